@@ -1,0 +1,4 @@
+// main.cpp -- the chart editor's program entry.
+#include "editor.h"
+
+int main() { return ScoreMakerMain(); }

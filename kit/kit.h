@@ -1,0 +1,267 @@
+// kit.h -- the platform layer under the game and the editor: window, frames, input, 2D and 3D
+// drawing, images, text, sound, files and dialogs. Nothing else in the programs touches SDL,
+// OpenGL, libvorbis, FreeType or fontconfig.
+//
+// Handles are plain ints. -1 means a failed load; drawing, playing or freeing -1 or a freed handle
+// does nothing and reports nothing. Text passed in is Shift-JIS (CP932) as the data files hold
+// it; valid UTF-8 is accepted too and shown the same.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+//---------------------------------------------------------------- App: window and frames
+
+// Before Init: window or full screen (desktop full screen), 4x multisampling, title, size.
+void SetWindowed(bool windowed);
+void SetMultisample(int samples);           // 0 or 1 = off
+void SetWindowTitle(const char* title);     // CP932 or UTF-8
+void SetScreenSize(int width, int height);  // the draw target's size in pixels
+void SetResizable(bool resizable);          // picture scaled and letterboxed into the window
+// Starts the chosen driver; false when it could not start (the first Present then fails).
+bool Init();
+// Releases everything the kit holds: images, sounds, fonts, the window.
+void Shutdown();
+bool IsRunning();
+
+// Present the finished frame at a steady 60 per second; 0 = success, non-zero = cannot go on.
+int Present();
+// Pump window events; 0 = go on, non-zero = the window was closed (or the script ended).
+int ProcessMessages();
+// Clear the whole draw target to black (colour and depth); 0 in practice.
+int ClearScreen();
+// Make the back buffer the draw target again: clip to the whole screen, default camera.
+void ResetDrawTarget();
+int ScreenWidth();
+int ScreenHeight();
+// Frames presented since Init.
+long FrameCount();
+
+//---------------------------------------------------------------- Input
+
+// Scan codes as the specification's keyboard table numbers them (Escape 1, D 32, F12 88 ...).
+enum Key : int {
+  KeyEscape = 1, Key1 = 2, Key2 = 3, Key3 = 4, Key4 = 5, Key5 = 6, Key6 = 7, Key7 = 8, Key8 = 9,
+  Key9 = 10, Key0 = 11, KeyMinus = 12, KeyEquals = 13, KeyBack = 14, KeyTab = 15,
+  KeyQ = 16, KeyW = 17, KeyE = 18, KeyR = 19, KeyT = 20, KeyY = 21, KeyU = 22, KeyI = 23,
+  KeyO = 24, KeyP = 25, KeyLBracket = 26, KeyRBracket = 27, KeyReturn = 28, KeyLCtrl = 29,
+  KeyA = 30, KeyS = 31, KeyD = 32, KeyF = 33, KeyG = 34, KeyH = 35, KeyJ = 36, KeyK = 37,
+  KeyL = 38, KeySemicolon = 39, KeyApostrophe = 40, KeyGrave = 41, KeyLShift = 42,
+  KeyBackslash = 43, KeyZ = 44, KeyX = 45, KeyC = 46, KeyV = 47, KeyB = 48, KeyN = 49,
+  KeyM = 50, KeyComma = 51, KeyPeriod = 52, KeySlash = 53, KeyRShift = 54, KeyMultiply = 55,
+  KeyLAlt = 56, KeySpace = 57, KeyCapsLock = 58, KeyF1 = 59, KeyF2 = 60, KeyF3 = 61, KeyF4 = 62,
+  KeyF5 = 63, KeyF6 = 64, KeyF7 = 65, KeyF8 = 66, KeyF9 = 67, KeyF10 = 68, KeyNumLock = 69,
+  KeyScrollLock = 70, KeyNumPad7 = 71, KeyNumPad8 = 72, KeyNumPad9 = 73, KeySubtract = 74,
+  KeyNumPad4 = 75, KeyNumPad5 = 76, KeyNumPad6 = 77, KeyAdd = 78, KeyNumPad1 = 79,
+  KeyNumPad2 = 80, KeyNumPad3 = 81, KeyNumPad0 = 82, KeyDecimal = 83, KeyF11 = 87, KeyF12 = 88,
+  KeyNumPadEnter = 156, KeyRCtrl = 157, KeyDivide = 181, KeySysRq = 183, KeyRAlt = 184,
+  KeyPause = 197, KeyHome = 199, KeyUp = 200, KeyPageUp = 201, KeyLeft = 203, KeyRight = 205,
+  KeyEnd = 207, KeyDown = 208, KeyPageDown = 209, KeyInsert = 210, KeyDelete = 211,
+};
+constexpr int kKeyCount = 256;
+
+int CheckKey(int scanCode);               // 1 while held, else 0
+void GetKeyStates(char states[kKeyCount]);  // 1 or 0 per scan code
+int CheckAnyInput();                      // non-zero while any key, pad or mouse button is held
+void GetMousePoint(int* x, int* y);       // in draw-target pixels, through the window's scaling
+enum MouseButton : int { MouseLeft = 1, MouseRight = 2, MouseMiddle = 4 };
+int GetMouseButtons();                    // bit set of MouseButton
+int TakeWheel();                          // notches since the last call (up positive), then reset
+// The scan code for a key name ("A", "F12", "Space", "LShift", "Escape" ...), or -1.
+int ScanCodeFromName(const char* name);
+
+//---------------------------------------------------------------- 2D drawing
+
+// The 32-bit screen colour value of (r, g, b): red in bits 16..23, green 8..15, blue 0..7.
+unsigned Colour(int r, int g, int b);
+// A packed 8-bit colour for 3D vertices.
+struct Colour8 {
+  std::uint8_t r = 0, g = 0, b = 0, a = 0;
+};
+Colour8 PackColour8(int r, int g, int b, int a);
+
+enum Blend : int { BlendOpaque = 0, BlendAlpha = 1, BlendAdd = 2 };
+void SetBlend(Blend mode, int param);      // param clamped to 0..255; opaque ignores it
+void SetColourMultiplier(int r, int g, int b);  // 255, 255, 255 = unchanged
+void SetClip(int x1, int y1, int x2, int y2);   // x2, y2 exclusive
+void ResetClip();
+
+// Images: transparent = honour the image's alpha; otherwise drawn as opaque pixels.
+void DrawImage(int x, int y, int image, bool transparent);
+void DrawImageF(float x, float y, int image, bool transparent);
+void DrawImageStretched(int x1, int y1, int x2, int y2, int image, bool transparent);
+void DrawImageStretchedF(float x1, float y1, float x2, float y2, int image, bool transparent);
+// Centred at (cx, cy), scaled, rotated clockwise by angle radians.
+void DrawImageRotated(int cx, int cy, double scale, double angle, int image, bool transparent);
+void DrawImageRotatedF(float cx, float cy, double scale, double angle, int image,
+                       bool transparent);
+// The w x h part of the image starting at (srcX, srcY), top-left at (x, y).
+void DrawImagePart(int x, int y, int srcX, int srcY, int w, int h, int image, bool transparent);
+void DrawImagePartF(float x, float y, int srcX, int srcY, int w, int h, int image,
+                    bool transparent);
+// x2, y2 exclusive for filled boxes; outline boxes draw the 1-pixel border inside.
+void DrawBox(int x1, int y1, int x2, int y2, unsigned colour, bool filled);
+void DrawLine(int x1, int y1, int x2, int y2, unsigned colour, int thickness);
+void DrawLineF(float x1, float y1, float x2, float y2, unsigned colour, float thickness);
+void DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, unsigned colour, bool filled);
+void DrawTriangleF(float x1, float y1, float x2, float y2, float x3, float y3, unsigned colour,
+                   bool filled);
+
+//---------------------------------------------------------------- Images and pixel buffers
+
+int LoadImage(const char* path);           // PNG; -1 on failure
+// Cut into `count` cells of w x h, `cols` per row, numbered row by row; all -1 on failure.
+int LoadImageCells(const char* path, int count, int cols, int rows, int w, int h, int* handles);
+void FreeImage(int image);
+bool GetImageSize(int image, int* w, int* h);
+// A drawable w x h image to copy the screen into.
+int MakeScreenImage(int w, int h, bool withAlpha);
+// Copies the rectangle (x1, y1)-(x2, y2) of what was drawn this frame into image's top-left.
+void CaptureScreen(int x1, int y1, int x2, int y2, int image);
+
+int LoadPixels(const char* path);          // a PNG into a pixel buffer; -1 on failure
+int CreatePixels(int w, int h);            // transparent black
+void FreePixels(int pixels);
+bool GetPixelsSize(int pixels, int* w, int* h);
+// Outside the buffer reads 0, 0, 0, 0 and writes nothing.
+void ReadPixel(int pixels, int x, int y, int* r, int* g, int* b, int* a);
+void WritePixel(int pixels, int x, int y, int r, int g, int b, int a);
+int MakeImageFromPixels(int pixels);
+
+//---------------------------------------------------------------- Text
+
+// A font by face name ("ＭＳ 明朝" in CP932 or UTF-8 falls back to an installed Japanese serif),
+// size in pixels, thickness 0..9, outline width in pixels. -1 only when no face can be found.
+int CreateFont(const char* face, int size, int thickness, int outline, bool antialias);
+void FreeFont(int font);
+// The default font: used when font is -1 in the calls below (a 16-pixel face).
+constexpr int kDefaultFont = -1;
+void DrawText(int x, int y, const char* text, unsigned colour, int font,
+              unsigned outlineColour = 0);
+void DrawTextF(float x, float y, const char* text, unsigned colour, int font,
+               unsigned outlineColour = 0);
+void DrawFormatText(int x, int y, unsigned colour, int font, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+int GetTextWidth(const char* text, int font);
+// CP932 (or already UTF-8) bytes to UTF-8; invalid bytes become U+FFFD.
+std::string ToUtf8(const char* text);
+std::string ToUtf8(const std::string& text);
+// UTF-8 to CP932 (characters without a CP932 form become '?').
+std::string ToCp932(const std::string& utf8);
+
+//---------------------------------------------------------------- 3D drawing
+
+struct Vec3 {
+  float x = 0, y = 0, z = 0;
+};
+struct Vertex3D {
+  Vec3 pos;
+  Vec3 norm;
+  Colour8 dif;  // diffuse: multiplies the texture
+  Colour8 spc;  // specular: unused while lighting is off
+  float u = 0, v = 0;
+};
+void SetCamera(Vec3 eye, Vec3 target, Vec3 up);
+void SetCameraNearFar(float nearDist, float farDist);
+void SetCameraScreenCentre(float x, float y);  // the point the view is centred on
+void SetLighting(bool on);
+void SetDepthTest(bool on);
+void SetDepthWrite(bool on);
+void SetFog(bool on);
+void SetFogRange(float start, float end);
+void SetFogColour(int r, int g, int b);
+// count vertices, three per triangle, textured with image (-1 = untextured white).
+void DrawTriangles3D(const Vertex3D* vertices, int count, int image, bool transparent);
+// A vertex list kept on the GPU, for geometry that does not change between frames.
+int CreateMesh(const Vertex3D* vertices, int count);
+void FreeMesh(int mesh);
+void DrawMesh(int mesh, int image, bool transparent);
+void DrawSphere3D(Vec3 centre, float radius, int divisions, unsigned colour, bool filled);
+// Where a world point lands on the screen with the current camera (for tests and tools).
+Vec3 WorldToScreen(Vec3 p);
+
+//---------------------------------------------------------------- Sound
+
+int LoadSound(const char* path, int buffers);  // Ogg Vorbis; -1 on failure
+int CopySound(int sound);                      // shares data; own volume, rate, state
+void FreeSound(int sound);                     // safe while playing
+enum PlayMode : int { PlayOnce = 0, PlayLoop = 1 };
+void PlaySound(int sound, PlayMode mode, bool fromStart);
+void StopSound(int sound);
+int IsSoundPlaying(int sound);                 // 1, 0, or -1 for a bad handle
+void SetSoundVolume(int sound, int volume);    // 0..255, logarithmic; 255 = unchanged
+void SetSoundRate(int sound, int hz);          // playback rate in samples per second
+int GetSoundRate(int sound);                   // the file's own rate, or -1
+long GetSoundPosition(int sound);              // sample frames of the sound's own rate, or -1
+void SetSoundPosition(int sound, long frames);
+long GetSoundLength(int sound);                // sample frames, or -1
+
+//---------------------------------------------------------------- Files
+
+// A path in the data files' form ("Musics\\song\\level1.txt"): backslashes are separators and a
+// name that differs only in case is found. Returns the path to use on this disk.
+std::string ResolvePath(const char* path);
+// fopen through ResolvePath; writing creates the file under the name given.
+std::FILE* OpenFile(const char* path, const char* mode);
+bool ReadWholeFile(const char* path, std::string* bytes);
+// Writes through a temporary file beside the target, renamed over it: never half a file.
+bool WriteFileAtomic(const char* path, const std::string& bytes);
+// "\n" line ends to "\r\n", as text files are stored.
+std::string ToCrLf(const std::string& text);
+struct DirEntry {
+  std::string name;
+  bool isDir = false;
+};
+// The entries of a folder (no "." or ".."), sorted by name; empty when it cannot be read.
+std::vector<DirEntry> ListFolder(const char* path);
+
+//---------------------------------------------------------------- Dialog
+
+// A modal message box with an OK button, owned by the window. Texts in CP932 or UTF-8.
+void ShowMessageBox(const char* text, const char* caption);
+
+//---------------------------------------------------------------- Scripted driver
+// Chosen by tests and tools before Init: no window, offscreen rendering, input from a script,
+// exactly 1/60 s per frame with no sleeping, no sound device, message boxes recorded.
+
+struct ScriptEvent {
+  enum Verb : int { Down, Up, Move, Press, Release, Wheel, Shot, Quit };
+  int frame = 0;
+  Verb verb = Down;
+  int a = 0, b = 0;   // key code, or x y, or button (1 left, 2 right), or wheel notches
+  std::string file;   // for Shot
+};
+// Parses the runner's script text ("FRAME VERB ARGS" per line); false with a message on error.
+bool ParseScript(const std::string& text, std::vector<ScriptEvent>* events, std::string* error);
+
+struct ScriptedOptions {
+  std::vector<ScriptEvent> events;
+  long maxFrames = -1;       // stop after this many frames (-1 = no limit)
+  std::string tracePath;     // draw trace written here when not empty
+  bool trace = false;        // keep the draw trace in memory (TraceLog)
+};
+void UseScriptedDriver(const ScriptedOptions& options);
+bool IsScripted();
+// Why the scripted run stopped ("quit", "frames", "closed"), empty while running.
+std::string StopReason();
+// Input set directly by tests, on top of the script.
+void ScriptSetKey(int scanCode, bool down);
+void ScriptSetMouse(int x, int y);
+void ScriptSetMouseButton(int button, bool down);
+void ScriptAddWheel(int notches);
+// Message boxes shown so far, as "caption: text" in UTF-8.
+const std::vector<std::string>& RecordedMessages();
+// The draw trace: one line per draw call (operation, handle, coordinates, blend, colour).
+const std::vector<std::string>& TraceLog();
+void ClearTrace();
+// The last presented frame (or the current draw target) as RGBA, for probes and screenshots.
+bool ReadScreenPixel(int x, int y, int* r, int* g, int* b);
+bool SaveScreenshot(const char* pngPath);
+// Mixes the playing sounds offline: frames of interleaved stereo float at the device rate.
+void RenderAudio(float* stereo, int frames);
+
+}  // namespace kit

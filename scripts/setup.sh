@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# setup.sh -- installs every Debian package the build, the programs and the tests need.
+# Idempotent: packages already present are left alone, and apt-get update runs only when
+# something is missing.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config g++ clang
+  libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0
+  libvorbis-dev libogg-dev libpng-dev
+  libfreetype-dev libfontconfig-dev fonts-ipafont-mincho fonts-dejavu-core
+  libcairo2-dev libglm-dev
+  libgtest-dev libbenchmark-dev
+  xvfb xdotool x11-apps x11-utils imagemagick
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  "${sudo_cmd[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
