@@ -1,0 +1,4 @@
+// loop.cpp -- placeholder entry until the editor lands.
+#include "editor.h"
+
+int ScoreMakerMain() { return 0; }
