@@ -21,3 +21,9 @@ void DrawSphere3D(Vec3 centre, float radius, int divisions, unsigned colour, boo
 Vec3 WorldToScreen(Vec3 p) { return {}; }
 
 }  // namespace kit
+
+namespace kit::detail {
+void Init3D() {}
+void Shutdown3D() {}
+void Reset3DCamera() {}
+}  // namespace kit::detail

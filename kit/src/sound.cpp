@@ -18,3 +18,9 @@ void SetSoundPosition(int sound, long frames) {}
 long GetSoundLength(int sound) { return -1; }
 
 }  // namespace kit
+
+namespace kit::detail {
+void InitSound(bool) {}
+void ShutdownSound() {}
+void AdvanceSoundFrame() {}
+}  // namespace kit::detail
