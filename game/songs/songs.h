@@ -5,6 +5,7 @@
 #include <string>
 
 constexpr int kMaxSongs = 16;
+constexpr int kLevelCount = 4;
 struct SongEntry {
   char title[64] = {};
   char composer[64] = {};
@@ -18,6 +19,13 @@ struct SongEntry {
   int creditImage = 0;  // 0 never loaded, -1 failed
 };
 
+//---------------------------------------------------------------- songfile.cpp
+
+// Fills the title, composer, tempo, length, offset and the four level groups of e from the
+// bytes of a song's Setting.txt (Shift-JIS or UTF-8, CR LF or LF). The title keeps what e held
+// when the file gives none; values the file does not reach are 0.
+void ReadSongSettings(const std::string& bytes, SongEntry* e);
+
 //---------------------------------------------------------------- library.cpp
 
 // Rebuilt by every scan; the valid entries are the first SongCount.
@@ -28,7 +36,9 @@ extern int CurrentSong;
 extern int CurrentLevel;
 // The current song's music: the preview in the select, the full music in play; -1 or 0 = none.
 extern int MusicHandle;
+// Folders under Musics in name order; a folder with a Setting.txt is a song (at most 16).
 void ScanSongLibrary();
+// Replaces MusicHandle with the song's intro.ogg, looping; silence when it is missing.
 void StartPreview(SongEntry& e);
 // The entry in use: SongList[CurrentSong mod SongCount]; nullptr when the library is empty.
 SongEntry* CurrentSongEntry();
@@ -36,6 +46,11 @@ int CurrentLevelIndex();
 
 //---------------------------------------------------------------- select.cpp
 
+// Scene state, reset by SelectInit.
+extern std::int32_t SelectTimer;
+extern std::int32_t ListScroll;
+extern std::int32_t LevelCursorY;
+extern std::int32_t ConfirmCounter;
 void SelectInit();  // scene 20, after the scan
 void SelectStep();  // scene 21
 
@@ -43,4 +58,12 @@ void SelectStep();  // scene 21
 
 // Slots 0..2 mirror the file, slot 3 is where a new score enters.
 extern std::int32_t RankingTable[4][4];
+// The table after entering newScore into row level, from the file's bytes (nullptr when there
+// is no file). Pure: the update procedure below is this plus the file's read and write.
+void EnterRankingScore(const std::string* fileBytes, int level, std::int32_t newScore,
+                       std::int32_t table[4][4]);
+// The 48 bytes of the file for a table: slots 0..2 of rows 0..3, little-endian.
+std::string RankingFileBytes(const std::int32_t table[4][4]);
+// Reads Musics\<folder>\rankdate.rnk, enters the score, writes the file back through a
+// temporary file (a folder that cannot be written keeps its old file) and leaves RankingTable.
 void UpdateRanking(const SongEntry& e, int level, std::int32_t newScore);

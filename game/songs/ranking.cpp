@@ -1,0 +1,66 @@
+// ranking.cpp -- the three best scores of each level, kept in the song's rankdate.rnk
+#include <cstdio>
+#include <utility>
+
+#include "kit.h"
+#include "songs/songs.h"
+
+std::int32_t RankingTable[4][4] = {};
+
+namespace {
+
+constexpr int kPathBytes = 260;
+constexpr int kStoredPlaces = 3;
+constexpr int kRankingSlots = 4;
+
+std::int32_t ReadLittleEndian(const std::string& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(bytes[at + k]);
+  return static_cast<std::int32_t>(v);
+}
+
+}  // namespace
+
+void EnterRankingScore(const std::string* fileBytes, int level, std::int32_t newScore,
+                       std::int32_t table[4][4]) {
+  level &= kLevelCount - 1;
+  for (int row = 0; row < kLevelCount; ++row)
+    for (int slot = 0; slot < kRankingSlots; ++slot) table[row][slot] = 0;
+
+  if (fileBytes == nullptr) {
+    table[level][0] = newScore;
+    return;
+  }
+  // Whole values fill the places in file order; a partial last value counts as nothing.
+  std::size_t at = 0;
+  for (int row = 0; row < kLevelCount; ++row)
+    for (int slot = 0; slot < kStoredPlaces; ++slot, at += 4)
+      if (at + 4 <= fileBytes->size()) table[row][slot] = ReadLittleEndian(*fileBytes, at);
+
+  table[level][3] = newScore;
+  // Equal scores are never swapped, so a new score sorts below the stored ones it equals.
+  std::int32_t* row = table[level];
+  for (int pass = 0; pass < kRankingSlots; ++pass)
+    for (int slot = 0; slot + 1 < kRankingSlots; ++slot)
+      if (row[slot] < row[slot + 1]) std::swap(row[slot], row[slot + 1]);
+}
+
+std::string RankingFileBytes(const std::int32_t table[4][4]) {
+  std::string bytes;
+  for (int row = 0; row < kLevelCount; ++row)
+    for (int slot = 0; slot < kStoredPlaces; ++slot) {
+      std::uint32_t v = static_cast<std::uint32_t>(table[row][slot]);
+      for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+    }
+  return bytes;
+}
+
+void UpdateRanking(const SongEntry& e, int level, std::int32_t newScore) {
+  char path[kPathBytes] = {};
+  std::snprintf(path, sizeof path, "Musics\\%s\\rankdate.rnk", e.folder);
+  std::string bytes;
+  bool opened = kit::ReadWholeFile(path, &bytes);
+  EnterRankingScore(opened ? &bytes : nullptr, level, newScore, RankingTable);
+  // A failed write leaves the old file whole; the scores still show for this play.
+  kit::WriteFileAtomic(path, RankingFileBytes(RankingTable));
+}

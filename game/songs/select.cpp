@@ -1,0 +1,264 @@
+// select.cpp -- the song select scene: the sliding song list, details, levels and the question
+#include <cmath>
+#include <cstdlib>
+
+#include "kit.h"
+#include "shell/shell.h"
+#include "songs/songs.h"
+
+std::int32_t SelectTimer = 0;
+std::int32_t ListScroll = 0;
+std::int32_t LevelCursorY = 0;
+std::int32_t ConfirmCounter = 0;
+
+namespace {
+
+constexpr int kTrailLength = 128;
+constexpr int kListEntries = 15;
+constexpr int kCentreEntry = 7;
+constexpr int kIntroFrames = 120;
+constexpr int kLevelRowPitch = 48;
+constexpr int kHandOverCount = 276;
+// Stars past this many lie beyond the right edge of the screen.
+constexpr int kMaxStarsDrawn = 26;
+constexpr double kDegree = 3.141592653589793 / 180.0;
+
+struct TrailSprite {
+  float x = 0;
+  float y = 0;
+  std::int32_t brightness = 0;
+};
+
+float LightPos[2] = {0, 0};
+float LightTarget[2] = {0, 0};
+TrailSprite LightTrail[kTrailLength];
+
+const unsigned kWhite = kit::Colour(255, 255, 255);
+
+// Queries of the play buttons: D, F, J, K short releases and L short or long.
+constexpr int kQueryAnyPress = 0;
+constexpr int kQueryPrevSong = 1;
+constexpr int kQueryNextSong = 11;
+constexpr int kQueryPrevLevel = 21;
+constexpr int kQueryNextLevel = 31;
+constexpr int kQueryConfirmShort = 41;
+constexpr int kQueryConfirmLong = 42;
+
+void MoveToSong(int step) {
+  CurrentSong += step;
+  ListScroll += step == 1 ? 10 : -10;
+  CurrentLevel = 0;
+  StartPreview(*CurrentSongEntry());
+}
+
+void Navigate() {
+  if (SongCount <= 0) return;
+  if (AskButton(kQueryPrevSong)) MoveToSong(SongCount - 1);
+  if (AskButton(kQueryNextSong)) MoveToSong(1);
+  if (AskButton(kQueryPrevLevel)) CurrentLevel += 3;
+  if (AskButton(kQueryNextLevel)) CurrentLevel += 1;
+  if (AskButton(kQueryConfirmShort) || AskButton(kQueryConfirmLong)) {
+    if (CurrentSongEntry()->stars[CurrentLevelIndex()] != 0) ConfirmCounter = 1;
+  }
+}
+
+void Confirm() {
+  int d = ConfirmCounter;
+  if (d >= 64) {
+    kit::DrawImageStretched(0, 0, 1024, 768, BurnFrames[31], true);
+    kit::SetBlend(kit::BlendAdd, 8 * (96 - d));
+  } else {
+    kit::SetBlend(kit::BlendAdd, 8 * d);
+  }
+  kit::DrawBox(0, 0, 1024, 768, kWhite, true);
+  kit::SetBlend(kit::BlendOpaque, 0);
+
+  ++d;
+  if (d > kHandOverCount) SceneCode = ScenePlayLoad;
+  if (d == 3) {
+    if (MusicHandle != -1) kit::StopSound(MusicHandle);
+    kit::PlaySound(Assets.soundSelect, kit::PlayOnce, true);
+  }
+  if (d == 2) {
+    kit::SetBlend(kit::BlendAlpha, 200);
+    kit::DrawBox(0, 0, 1024, 768, kit::Colour(0, 0, 0), true);
+    kit::SetBlend(kit::BlendOpaque, 0);
+    kit::DrawText(64, 350, "この曲で遊びますか？Yes=L No=Other", kit::Colour(255, 128, 128),
+                  Assets.font32);
+    // The title's bytes may be Shift-JIS while the brackets are UTF-8: one encoding per string.
+    kit::DrawFormatText(96, 400, kWhite, Assets.font32, "「%s」",
+                        kit::ToUtf8(CurrentSongEntry()->title).c_str());
+    d -= 1;
+    if (AskButton(kQueryPrevSong) || AskButton(kQueryNextSong) || AskButton(kQueryPrevLevel) ||
+        AskButton(kQueryNextLevel))
+      d = -1;
+    if (AskButton(kQueryConfirmShort)) d += 1;
+  }
+  ConfirmCounter = d;
+}
+
+void DrawLight(int t) {
+  if (t % 120 == 0) {
+    LightTarget[0] = static_cast<float>(GameRandom() % 1024);
+    LightTarget[1] = static_cast<float>(GameRandom() % 668);
+  }
+  for (int k = 0; k < 2; ++k) LightPos[k] += (LightTarget[k] - LightPos[k]) * 0.01f;
+  LightTrail[t % kTrailLength] = TrailSprite{LightPos[0], LightPos[1], 255};
+  for (TrailSprite& sprite : LightTrail) {
+    sprite.brightness = std::max(sprite.brightness - 2, 0);
+    kit::SetBlend(kit::BlendAdd, sprite.brightness / 10);
+    kit::DrawImageF(sprite.x, sprite.y, Assets.effects[0], true);
+  }
+}
+
+void DrawList(int t, double slide, int bounce) {
+  kit::SetColourMultiplier(100, 100, 100);
+  for (int i = 0; i < kListEntries; ++i) {
+    if (i == kCentreEntry && t > kIntroFrames) kit::SetColourMultiplier(255, 255, 255);
+    double k = (i - kCentreEntry) + ListScroll / 10.0;
+    double x = 550 + slide + 10 * k * k;
+    double y = 100 * i + 10 * ListScroll - bounce;
+    kit::DrawImageF(static_cast<float>(x), static_cast<float>(y - 392), Assets.musTitle, true);
+    long long shown = (100LL * SongCount + CurrentSong + i - kCentreEntry) % SongCount;
+    if (shown < 0) shown += SongCount;
+    const SongEntry& song = SongList[shown];
+    kit::DrawText(static_cast<int>(x + 20), static_cast<int>(y - 378), song.title, kWhite,
+                  Assets.font32);
+    kit::DrawText(static_cast<int>(x + 40), static_cast<int>(y - 340), song.composer, kWhite,
+                  Assets.font24);
+    if (i == kCentreEntry) kit::SetColourMultiplier(100, 100, 100);
+  }
+  kit::SetColourMultiplier(255, 255, 255);
+}
+
+void DrawDetails(const SongEntry& c, int bounce) {
+  if (c.creditImage != 0) kit::DrawImage(55, 207 - bounce, c.creditImage, true);
+  kit::DrawFormatText(64, 282 - bounce, kWhite, Assets.font24, "作曲/%s",
+                      kit::ToUtf8(c.composer).c_str());
+  kit::DrawFormatText(64, 310 - bounce, kWhite, Assets.font24, "Time:%d秒", c.lengthSeconds);
+  kit::DrawFormatText(256, 310 - bounce, kWhite, Assets.font24, "BPM:%d", c.bpm);
+}
+
+void DrawLevelRows(const SongEntry& c, int t, int bounce) {
+  int current = CurrentLevelIndex();
+  for (int r = 0; r < kLevelCount; ++r) {
+    int y = 350 + kLevelRowPitch * r - bounce;
+    int stars = std::min(c.stars[r], kMaxStarsDrawn);
+    if (r == current) {
+      kit::SetColourMultiplier(255, 255, 255);
+      kit::DrawFormatText(64, y, kWhite, Assets.font32, "%d:", r + 1);
+      for (int j = 0; j < stars; ++j) {
+        kit::DrawImage(110 + 36 * j, y, Assets.star, true);
+        int sparkle =
+            static_cast<int>(std::fabs(std::sin((t - 2 * j) * kDegree)) * 255 - 250) * 51;
+        if (sparkle < 128) sparkle = 0;
+        if (sparkle > 255) sparkle = 255;
+        kit::SetBlend(kit::BlendAdd, sparkle);
+        kit::DrawImage(94 + 36 * j, y - 16, Assets.starAdd, true);
+        kit::SetBlend(kit::BlendOpaque, 0);
+      }
+    } else {
+      kit::SetColourMultiplier(100, 100, 100);
+      kit::DrawFormatText(64, y, kWhite, Assets.font32, "%d:", r + 1);
+      for (int j = 0; j < stars; ++j) kit::DrawImage(110 + 36 * j, y, Assets.star, true);
+    }
+    if (c.stars[r] == 0) kit::DrawText(110, y, "No Date", kWhite, Assets.font32);
+  }
+  kit::SetColourMultiplier(255, 255, 255);
+}
+
+void DrawLevelCursor(int t, int bounce) {
+  int target = kLevelRowPitch * CurrentLevelIndex();
+  if (LevelCursorY < target) LevelCursorY = std::min(LevelCursorY + 4, target);
+  if (LevelCursorY > target) LevelCursorY = std::max(LevelCursorY - 4, target);
+  int blue = static_cast<int>(std::fabs(std::sin(t * kDegree)) * 255);
+  kit::SetColourMultiplier(255, 255, blue);
+  kit::DrawImage(54, LevelCursorY + 345 - bounce, Assets.frame, true);
+  kit::SetColourMultiplier(255, 255, 255);
+}
+
+}  // namespace
+
+void SelectInit() {
+  CurrentSong = 0;
+  CurrentLevel = 0;
+  ListScroll = 0;
+  LevelCursorY = 0;
+  ConfirmCounter = 0;
+  for (TrailSprite& sprite : LightTrail) sprite.brightness = 0;
+  LightPos[0] = 512;
+  LightPos[1] = 384;
+  LightTarget[0] = static_cast<float>(GameRandom() % 1024);
+  LightTarget[1] = static_cast<float>(GameRandom() % 768);
+  SelectTimer = SongCount;
+  if (SongCount > 0) StartPreview(*CurrentSongEntry());
+}
+
+void SelectStep() {
+  const int t = SelectTimer;
+  const int rememberedSong = CurrentSong;
+
+  double slide = 0;
+  if (t < 60) {
+    slide = 512;
+  } else if (t < kIntroFrames) {
+    slide = 512.0 * (kIntroFrames - t) * (kIntroFrames - t) / 3600.0;
+    ListScroll = 10 - t % 10;
+    CurrentSong = t / 10 + 1;
+  }
+  int bounce = t >= kIntroFrames ? 3 * (5 - std::abs(std::abs(ListScroll) - 5)) : 0;
+
+  kit::DrawImage(0, 0, Assets.titleSky, true);
+  DrawLight(t);
+
+  kit::SetBlend(kit::BlendOpaque, 0);
+  kit::SetClip(23, 159 - bounce, 488, 559 - bounce);
+  int o = (t / 4) % 512;
+  kit::DrawImage(o + 23, o + 159 - bounce, Assets.sBack, true);
+  kit::DrawImage(o + 23, o - 353 - bounce, Assets.sBack, true);
+  kit::DrawImage(o - 489, o + 159 - bounce, Assets.sBack, true);
+  kit::DrawImage(o - 489, o - 353 - bounce, Assets.sBack, true);
+  kit::ResetClip();
+  kit::DrawImage(23, 159 - bounce, Assets.window, true);
+
+  kit::SetBlend(kit::BlendAdd, static_cast<int>(std::fabs(std::sin(t * 0.05f) * 256)));
+  kit::DrawBox(0, 0, 305, 105, kWhite, true);
+  kit::SetBlend(kit::BlendOpaque, 0);
+
+  if (ListScroll > 0) --ListScroll;
+  if (ListScroll < 0) ++ListScroll;
+
+  // An empty library shows the backdrop and frame alone.
+  if (SongCount > 0) {
+    DrawList(t, slide, bounce);
+    if (t < kIntroFrames) CurrentSong = 0;
+    const SongEntry& c = *CurrentSongEntry();
+    DrawDetails(c, bounce);
+    DrawLevelRows(c, t, bounce);
+    DrawLevelCursor(t, bounce);
+  }
+  CurrentSong = rememberedSong;
+
+  kit::DrawImage(0, 0, Assets.selTop, true);
+  if (t < 64 && TitleScreenshot != 0) {
+    kit::SetBlend(kit::BlendAdd, 255 - 4 * t);
+    kit::DrawImage(0, 0, TitleScreenshot, false);
+    kit::SetBlend(kit::BlendOpaque, 0);
+  }
+  // Released on the last fade frame, or at once when the intro was skipped before it.
+  if (t >= 63 && TitleScreenshot != 0) {
+    kit::FreeImage(TitleScreenshot);
+    TitleScreenshot = 0;
+  }
+
+  SelectTimer = t + 1;
+  if (t + 1 < kIntroFrames) {
+    if (AskButton(kQueryAnyPress)) SelectTimer = kIntroFrames;
+    return;
+  }
+  if (ConfirmCounter != 0) {
+    Confirm();
+  } else {
+    Navigate();
+  }
+}
