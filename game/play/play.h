@@ -6,6 +6,7 @@
 
 constexpr int kMaxNotes = 4096;
 constexpr std::int32_t kSpareTime = 2147483647;
+constexpr int kLaneCount = 5;  // play lanes 1..5, one per button
 
 struct Note {
   std::int32_t time = kSpareTime;  // ticks, chart offset included
@@ -24,24 +25,124 @@ struct Chart {
 extern Chart chart;
 
 //---------------------------------------------------------------- chartfile.cpp
+// Pure functions shared with the editor: no globals, no kit calls.
 
 // The records a level file's bytes give: the counted ones (one per line feed), then the tail
 // record (what follows the last line feed), at most kMaxNotes in all.
 struct ChartRecords {
   Note notes[kMaxNotes];
-  int lineCount = 0;   // records completed by a line feed
+  int lineCount = 0;     // records completed by a line feed
   bool hasTail = false;  // a tail record follows at notes[lineCount]
 };
+// Digit runs beyond 2147483647 are clamped to it; records with a lane above 5 are dropped.
 void ReadChartBytes(const std::string& bytes, ChartRecords* out);
+// Stable sort of notes[0..count) by time: chords keep their file order.
+void SortNotesByTime(Note* notes, int count);
+struct ChartTotals {
+  std::int32_t maxScore = 1;
+  std::int32_t noteCount = 0;
+};
+// Walks notes[0..count) in order applying the overlap rule (a long note is cut where the next
+// record of its lane begins) and sums the flawless score: per note its uncut length, 100 and the
+// position bonus (k + 95) / 50. The sum is clamped to the 32-bit range.
+ChartTotals ApplyOverlapRule(Note* notes, int count);
 
-//---------------------------------------------------------------- load.cpp, playstep.cpp
+//---------------------------------------------------------------- load.cpp
+
+// Grade popups and sparks: freed by the chart load, created by the judge, advanced by the lane.
+constexpr int kMaxPopups = 32;
+constexpr int kMaxSparks = 128;
+struct JudgePopup {
+  std::int32_t grade = -1;  // -1 free slot
+  std::int32_t timer = 0;
+  std::int32_t lane = 0;    // lane index 0..4
+};
+struct Spark {
+  float x = -1.0f, y = -1.0f;
+  std::int32_t kind = -1;  // -1 free slot, else the lane index that picks the flight angle
+};
+extern JudgePopup judgePopups[kMaxPopups];
+extern Spark sparks[kMaxSparks];
+// Explosion frame per lane: 0 at a hit, advanced by the lane while below 32; 100 at start, never
+// reset by a load.
+extern std::int32_t hitBurst[kLaneCount];
+
+// Play state: reset by the chart load, advanced by the play step.
+extern float playTime;             // the play clock in ticks; 0.0 until the music runs
+extern std::int32_t previousTick;  // playTime's whole ticks at the start of the frame
+extern std::int32_t playFrame;     // frames since the load; 0 in the first play frame
+extern std::int32_t musicWaiting;  // 1 until the music starts at frame 400
+extern std::int32_t playSpeed;     // the level's speed (0 plays as 1)
+extern std::int32_t playClearRate; // the level's clear rate, in 1/10000 of maxScore
+extern std::int32_t firstLive;     // first record still live
+extern std::int32_t horizonEnd;    // first record beyond the look-ahead horizon
+extern std::int32_t combo;
+extern std::int32_t comboFlash;    // 512 at a combo increase, -4 per frame
+extern double comboScale;          // 0.5 at a combo increase, +0.1 per frame up to 1.0
+extern std::int32_t toneVolume[kLaneCount];
 
 // The PlayResult left for the result scene (with chart.maxScore, noteCount, lineCount, unhit).
 extern std::int32_t score;
 extern std::int32_t gradeCount[4];
 extern std::int32_t missCount;
 extern std::int32_t maxCombo;
-extern int PlayScreenshot;  // made by the play, freed by the result scene
+extern int PlayScreenshot;  // made by the play, freed by the result scene; 0 = none
 
+constexpr int kIntroFrames = 400;
+// Resets every play state above except hitBurst (and PlayScreenshot).
+void ResetPlayState(std::int32_t speed, std::int32_t clearRate);
+// Reads the level file at path into chart, each record shifted by offset, sorted, overlap
+// applied and totals computed. False when the file cannot be opened (chart left empty).
+bool LoadChartFile(const char* path, std::int32_t offset);
 void PlayLoadStep();  // scene 30
-void PlayStep();      // scene 31
+
+//---------------------------------------------------------------- judge.cpp
+
+// The judgement windows, best grade first: a press below `below` ticks from its note earns
+// `points`; at 15 ticks or more there is no hit.
+struct JudgeWindow {
+  int below = 0;
+  std::int32_t points = 0;
+};
+extern const JudgeWindow kJudgeWindows[4];
+// The grade 0..3 of a whole distance in ticks, or -1 when it is outside every window.
+int GradeOfDistance(std::int32_t distance);
+// Judges this frame's presses and holds of the five buttons against the chart at playTime.
+void JudgeInput();
+
+//---------------------------------------------------------------- playstep.cpp
+
+// The look-ahead horizon and the pass limit in ticks for a speed.
+double HorizonTicks(std::int32_t speed);
+double PassTicks(std::int32_t speed);
+// Sets each lane sound's volume from its button's hold count.
+void UpdateLaneSounds();
+// The clock sample of this frame: the music position in ticks, or -1.0 while the music waits.
+float SamplePlayClock();
+// Moves horizonEnd and firstLive for the current playTime.
+void MovePlayWindow();
+void PlayStep();  // scene 31
+
+//---------------------------------------------------------------- lane.cpp
+
+// Where a record's head (or tail, with length) lies along the lane, in world units.
+float LaneX(std::int32_t time, std::int32_t length, float clock, std::int32_t speed);
+// The centre across the lane of play lane 1..5 (3.2 .. -3.2).
+float LaneZ(int lane);
+// The 2D x of a lane index 0..4 where effects are placed on the judgement line (y 632).
+constexpr int kEffectLineY = 632;
+constexpr int EffectX(int laneIndex) { return 155 + 116 * laneIndex; }
+void DrawLane();
+
+//---------------------------------------------------------------- overlay.cpp
+
+// The clear threshold clearRate x maxScore / 10000, from the exact product.
+double ClearThreshold(std::int32_t clearRate, std::int32_t maxScore);
+// The gauge's fill in pixels, 0..700.
+int GaugeFill(std::int32_t score, std::int32_t maxScore);
+void DrawPlayBackground();
+void DrawSpotlights();
+void DrawComboNumber();
+void DrawIntro();
+void DrawGaugeAndScore();
+void DrawFadeIn();

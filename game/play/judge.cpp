@@ -1,0 +1,121 @@
+// judge.cpp -- judges the frame's presses and holds against the chart and scores them
+#include <cmath>
+#include <cstdint>
+
+#include "play/play.h"
+#include "shell/shell.h"
+
+const JudgeWindow kJudgeWindows[4] = {{4, 100}, {7, 80}, {10, 60}, {15, 40}};
+
+int GradeOfDistance(std::int32_t distance) {
+  for (int g = 0; g < 4; g++) {
+    if (distance < kJudgeWindows[g].below) return g;
+  }
+  return -1;
+}
+
+namespace {
+
+// The records the judge may look at: firstLive to horizonEnd inclusive, within the array.
+int WindowLast() { return horizonEnd < kMaxNotes ? horizonEnd : kMaxNotes - 1; }
+
+// The closest unhit record of the lane to playTime; a later record must be a whole tick closer.
+int FindCandidate(int lane, std::int32_t* bestDistance) {
+  std::int32_t best = 2147483647;
+  int bestK = -1;
+  for (int k = firstLive; k <= WindowLast(); k++) {
+    const Note& n = chart.notes[k];
+    if (n.lane != lane || n.unhit == 0) continue;
+    float t = static_cast<float>(n.time);
+    float d = std::fabs(playTime - t);
+    // Records are in time order: once ahead of the clock and farther, the rest are farther still.
+    if (t > playTime && d > static_cast<float>(best)) break;
+    if (static_cast<float>(best) > d) {
+      bestK = k;
+      best = static_cast<std::int32_t>(d);
+    }
+  }
+  *bestDistance = best;
+  return bestK;
+}
+
+// The combo goes on when the nearest earlier note (chord partners and bar lines passed over) was
+// hit, and breaks when it was not; the first notes of a chart leave it as it is.
+void UpdateCombo(int hitK) {
+  std::int32_t hitTime = chart.notes[hitK].time;
+  for (int k = hitK - 1; k >= 0; k--) {
+    const Note& n = chart.notes[k];
+    if (n.lane == 0 || n.time >= hitTime) continue;
+    if (n.unhit != 0) {
+      combo = 0;
+      return;
+    }
+    combo++;
+    comboScale = 0.5;
+    comboFlash = 512;
+    score += (combo + 95) / 50;
+    if (combo > maxCombo) maxCombo = combo;
+    return;
+  }
+}
+
+void AddSpark(int laneIndex, float x) {
+  for (Spark& s : sparks) {
+    if (s.kind != -1) continue;
+    s.kind = laneIndex;
+    s.x = x;
+    s.y = static_cast<float>(kEffectLineY);
+    return;
+  }
+}
+
+void AddPopup(int grade, int laneIndex) {
+  for (JudgePopup& p : judgePopups) {
+    if (p.grade != -1) continue;
+    p.grade = grade;
+    p.timer = 0;
+    p.lane = laneIndex;
+    return;
+  }
+}
+
+void JudgePress(int lane) {
+  std::int32_t distance = 0;
+  int k = FindCandidate(lane, &distance);
+  if (k < 0) return;
+  int grade = GradeOfDistance(distance);
+  if (grade < 0) return;
+  UpdateCombo(k);
+  chart.notes[k].unhit = 0;
+  score += kJudgeWindows[grade].points;
+  gradeCount[grade]++;
+  int laneIndex = lane - 1;
+  AddPopup(grade, laneIndex);
+  AddSpark(laneIndex, static_cast<float>(EffectX(laneIndex)));
+  hitBurst[laneIndex] = 0;
+}
+
+// A long note whose span holds the clock earns the whole ticks that passed in this frame.
+void JudgeHold(int lane) {
+  for (int k = firstLive; k <= WindowLast(); k++) {
+    const Note& n = chart.notes[k];
+    if (n.lane != lane) continue;
+    if (static_cast<float>(n.time) < playTime &&
+        static_cast<double>(n.time) + n.length > static_cast<double>(playTime)) {
+      score += static_cast<std::int32_t>(playTime) - previousTick;
+      int laneIndex = lane - 1;
+      AddSpark(laneIndex, static_cast<float>(GameRandom() % 16 + EffectX(laneIndex)));
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void JudgeInput() {
+  for (int i = 0; i < kButtonCount; i++) {
+    int lane = i + 1;
+    if (AskButton(3 + 10 * i)) JudgePress(lane);
+    if (ButtonState[i].held >= 1) JudgeHold(lane);
+  }
+}

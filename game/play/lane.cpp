@@ -1,0 +1,212 @@
+// lane.cpp -- draws the 3D lane with its notes and the lane effects, advancing the effect pools
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "play/play.h"
+#include "shell/shell.h"
+
+namespace {
+
+constexpr int kQuadVertices = 6;
+constexpr int kFloorVertices = 2 * kQuadVertices;
+constexpr int kButtonVertices = kButtonCount * kQuadVertices;
+constexpr int kExplosionFrames = 32;
+constexpr int kPopupFrames = 64;
+constexpr double kPi = 3.14159265358979323846;
+
+// Texture coordinates of the six vertices of every flat rectangle.
+constexpr float kQuadU[kQuadVertices] = {0, 1, 0, 1, 0, 1};
+constexpr float kQuadV[kQuadVertices] = {0, 0, 1, 1, 1, 0};
+
+// The tint of each button's light.
+constexpr int kButtonLight[kButtonCount][3] = {
+    {255, 0, 0}, {255, 64, 0}, {255, 255, 0}, {0, 255, 0}, {0, 64, 255}};
+
+kit::Vertex3D MakeVertex(float x, float y, float z, kit::Colour8 colour, float u, float v) {
+  kit::Vertex3D vertex;
+  vertex.pos = kit::Vec3{x, y, z};
+  vertex.norm = kit::Vec3{0.0f, 0.0f, -1.0f};
+  vertex.dif = colour;
+  vertex.spc = kit::Colour8{};
+  vertex.u = u;
+  vertex.v = v;
+  return vertex;
+}
+
+// Six vertices from the six positions of a flat rectangle, in the quad pattern.
+void MakeQuad(const kit::Vec3 corners[kQuadVertices], kit::Colour8 colour,
+              kit::Vertex3D out[kQuadVertices]) {
+  for (int i = 0; i < kQuadVertices; i++) {
+    out[i] = MakeVertex(corners[i].x, corners[i].y, corners[i].z, colour, kQuadU[i], kQuadV[i]);
+  }
+}
+
+// A strip along the lane from x1 (P0, P1, P5) to x2 (P2, P3, P4), z from za (P0, P2, P4) to zb.
+void MakeStrip(float x1, float x2, float y, float za, float zb, kit::Colour8 colour,
+               kit::Vertex3D out[kQuadVertices]) {
+  const kit::Vec3 corners[kQuadVertices] = {{x1, y, za}, {x1, y, zb}, {x2, y, za},
+                                            {x2, y, zb}, {x2, y, za}, {x1, y, zb}};
+  MakeQuad(corners, colour, out);
+}
+
+void BuildFloor(kit::Vertex3D floor[kFloorVertices]) {
+  float scroll = static_cast<float>(static_cast<std::int32_t>(playTime) % 300) / 600.0f;
+  const kit::Colour8 white200 = kit::Colour8{255, 255, 255, 200};
+  for (int q = 0; q < 2; q++) {
+    float shift = 13.0f * q;
+    MakeStrip(11.0f + shift, -2.0f + shift, 0.0f, 4.0f, -4.0f, white200, floor + q * 6);
+  }
+  for (int i = 0; i < kFloorVertices; i++) {
+    floor[i].v = kQuadV[i % kQuadVertices] * 0.5f + 0.5f - scroll;
+    // The far quad fades out towards its far edge.
+    if (floor[i].pos.x == 24.0f) floor[i].dif.a = 0;
+  }
+}
+
+void BuildButtons(kit::Vertex3D buttons[kButtonVertices]) {
+  const kit::Colour8 white = kit::Colour8{255, 255, 255, 255};
+  for (int b = 0; b < kButtonCount; b++) {
+    float nearZ = 4.0f - 1.6f * b;
+    float farZ = 2.4f - 1.6f * b;
+    kit::Vertex3D* quad = buttons + b * kQuadVertices;
+    MakeStrip(0.4f, -0.4f, 0.01f, nearZ, farZ, white, quad);
+    float row = ButtonState[b].held != 0 ? 0.2f : 0.0f;
+    for (int i = 0; i < kQuadVertices; i++) {
+      quad[i].u = kQuadU[i] / 5.0f + 0.2f * b;
+      quad[i].v = kQuadV[i] / 5.0f + row;
+    }
+  }
+}
+
+void DrawExplosions() {
+  kit::SetBlend(kit::BlendAdd, 192);
+  for (int i = 0; i < kLaneCount; i++) {
+    if (hitBurst[i] >= kExplosionFrames) continue;
+    kit::DrawImageRotated(EffectX(i), kEffectLineY, 2.0, 0.0, Assets.explose[hitBurst[i] / 2],
+                          true);
+    hitBurst[i]++;
+  }
+  kit::SetBlend(kit::BlendOpaque, 0);
+}
+
+int WindowEnd() { return std::min(horizonEnd, kMaxNotes); }
+
+bool LaneLit(const Note& n) {
+  return ButtonState[n.lane - 1].held != 0 && static_cast<double>(playTime) > n.time - 4.0;
+}
+
+void DrawNoteBodies() {
+  kit::Vertex3D quad[kQuadVertices];
+  for (int k = firstLive; k < WindowEnd(); k++) {
+    const Note& n = chart.notes[k];
+    float head = LaneX(n.time, 0, playTime, playSpeed);
+    if (n.lane == 0) {
+      MakeStrip(head - 0.05f, head + 0.05f, 0.02f, -5.0f, 5.0f, kit::Colour8{255, 255, 255, 255},
+                quad);
+      // The last vertex sits a hair higher, as the bar line has always been drawn.
+      quad[5].pos.y = 0.021f;
+      kit::DrawTriangles3D(quad, kQuadVertices, Assets.bar, true);
+      continue;
+    }
+    if (n.lane > kLaneCount) continue;
+    int b = n.lane - 1;
+    bool lit = LaneLit(n);
+    float z = LaneZ(n.lane);
+    if (n.unhit != 0) {
+      kit::DrawSphere3D(kit::Vec3{head, 0.0f, z}, 0.35f, 8, lit ? LaneColourLight[b] : LaneColour[b],
+                        true);
+    }
+    if (n.length != 0) {
+      float tail = LaneX(n.time, n.length, playTime, playSpeed);
+      MakeStrip(tail, head, 0.01f, z + 0.2f, z - 0.2f,
+                lit ? LaneVertexColourLight[b] : LaneVertexColour[b], quad);
+      kit::DrawTriangles3D(quad, kQuadVertices, Assets.node2, true);
+    }
+  }
+}
+
+void DrawSparks() {
+  for (Spark& s : sparks) {
+    if (s.x > 800.0f) s.kind = -1;
+    if (s.kind < 0 || s.kind >= kLaneCount) continue;
+    double angle = (5 + s.kind) * kPi / 180.0;
+    s.x += static_cast<float>(16.0 * std::cos(angle));
+    s.y += static_cast<float>(16.0 * std::sin(angle));
+    kit::DrawImageF(s.x, s.y, Assets.star, true);
+  }
+}
+
+void DrawButtonLights() {
+  for (int i = 0; i < kButtonCount; i++) {
+    kit::SetColourMultiplier(kButtonLight[i][0], kButtonLight[i][1], kButtonLight[i][2]);
+    if (ButtonState[i].held == 0) continue;
+    kit::SetBlend(kit::BlendAdd, 32);
+    kit::DrawImageRotated(EffectX(i), kEffectLineY, 2.0, 0.0, Assets.light, true);
+  }
+  kit::SetColourMultiplier(255, 255, 255);
+}
+
+void DrawNoteGlows() {
+  kit::Vertex3D quad[kQuadVertices];
+  for (int k = firstLive; k < WindowEnd(); k++) {
+    const Note& n = chart.notes[k];
+    if (n.lane < 1 || n.lane > kLaneCount) continue;
+    kit::SetBlend(kit::BlendAdd, 32);
+    if (n.length == 0) continue;
+    float head = LaneX(n.time, 0, playTime, playSpeed);
+    float tail = LaneX(n.time, n.length, playTime, playSpeed);
+    float z = LaneZ(n.lane);
+    MakeStrip(tail + 2.0f, head - 2.0f, 0.02f, z + 2.0f, z - 2.0f,
+              LaneVertexColour[n.lane - 1], quad);
+    kit::DrawTriangles3D(quad, kQuadVertices, Assets.node2l, true);
+  }
+}
+
+void DrawPopups() {
+  for (JudgePopup& p : judgePopups) {
+    if (p.timer >= kPopupFrames) p.grade = -1;
+    if (p.grade < 0 || p.grade >= 6) continue;
+    p.timer++;
+    kit::SetBlend(kit::BlendAlpha, std::min((kPopupFrames - p.timer) * 8, 255));
+    kit::DrawImageRotated(EffectX(p.lane), (319 - p.timer) * 2, 1.0, 0.0,
+                          Assets.resultLev2[p.grade], true);
+  }
+}
+
+}  // namespace
+
+float LaneX(std::int32_t time, std::int32_t length, float clock, std::int32_t speed) {
+  float ahead = clock - static_cast<float>(time) - static_cast<float>(length);
+  float x = static_cast<float>(speed) * ahead;
+  x = x / -60.0f;
+  x = x / 0.1f;
+  x = x / 100.0f;
+  return x;
+}
+
+float LaneZ(int lane) { return static_cast<float>(lane - 3) * 4.0f / -2.5f; }
+
+void DrawLane() {
+  kit::SetCamera(kit::Vec3{-6.0f, 10.0f, 0.0f}, kit::Vec3{19.0f, 0.0f, 0.0f},
+                 kit::Vec3{0.0f, 1.0f, 0.0f});
+  kit::Vertex3D floor[kFloorVertices];
+  BuildFloor(floor);
+  kit::Vertex3D buttons[kButtonVertices];
+  BuildButtons(buttons);
+
+  kit::SetClip(32, 32, 737, 737);
+  kit::DrawTriangles3D(buttons, kButtonVertices, Assets.button, true);
+  DrawExplosions();
+  DrawNoteBodies();
+  kit::DrawTriangles3D(floor, kFloorVertices, Assets.bord, true);
+  DrawSparks();
+  DrawButtonLights();
+  DrawNoteGlows();
+
+  kit::SetColourMultiplier(255, 255, 255);
+  kit::SetBlend(kit::BlendOpaque, 0);
+  kit::ResetClip();
+  kit::DrawLine(32, kEffectLineY, 736, kEffectLineY, kit::Colour(255, 255, 255), 1);
+  DrawPopups();
+}
