@@ -1,0 +1,259 @@
+// result.cpp -- the result scene: the score, the verdict, the judgement figures and the ranking
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "kit.h"
+#include "play/play.h"
+#include "result/result.h"
+#include "shell/shell.h"
+#include "songs/songs.h"
+
+std::int32_t ResultTimer = 0;
+float ShownScore = 0;
+Comet Comets[kMaxComets];
+ConfettiPiece Confetti[kMaxConfetti];
+
+namespace {
+
+constexpr int kSkipTarget = 1001;
+constexpr int kSkipBefore = 1000;
+constexpr int kEndFrame = 2200;
+constexpr int kButtonsFrom = 120;
+constexpr int kBarWidth = 704;
+constexpr int kScoreDigits = 9;
+constexpr int kFigureDigits = 4;
+constexpr int kQueryAnyPress = 0;
+
+// Comet colours by index: the lane colours.
+const int kCometColour[5][3] = {
+    {255, 0, 0}, {255, 128, 0}, {255, 255, 0}, {0, 255, 0}, {0, 0, 255}};
+
+// Per play: the song and level, and whether the play cleared.
+const SongEntry* playedSong = nullptr;
+int playedLevel = 0;
+bool cleared = false;
+
+bool HoldsImage(int handle) { return handle != 0 && handle != -1; }
+
+std::int32_t ClearRateOfPlay() {
+  return playedSong != nullptr ? playedSong->clearRate[playedLevel] : 0;
+}
+
+void RestartConfetti(ConfettiPiece& piece) {
+  piece.x = static_cast<float>(GameRandom() % 1024);
+  piece.r = GameRandom() % 256;
+  piece.g = GameRandom() % 256;
+  piece.b = GameRandom() % 256;
+}
+
+void StepComets(int t) {
+  if (t % 120 == 0) {
+    for (Comet& c : Comets) {
+      if (c.direction != -1) continue;
+      c.direction = GameRandom() % 4;
+      if (c.direction == 0) c.x = -256, c.y = GameRandom() % 736;
+      if (c.direction == 1) c.x = 1024, c.y = GameRandom() % 736;
+      if (c.direction == 2) c.y = -128, c.x = GameRandom() % 1024;
+      if (c.direction == 3) c.y = 896, c.x = GameRandom() % 1024;
+      c.colour = GameRandom() % 5;
+      break;
+    }
+  }
+  kit::SetBlend(kit::BlendAlpha, 128);
+  for (Comet& c : Comets) {
+    if (c.direction == -1) continue;
+    const int* rgb = kCometColour[c.colour];
+    kit::SetColourMultiplier(rgb[0], rgb[1], rgb[2]);
+    int direction = c.direction;
+    // A comet that leaves the screen in this frame is still drawn once.
+    if (direction == 0 && ++c.x > 1280) c.direction = -1;
+    if (direction == 1 && --c.x < -256) c.direction = -1;
+    if (direction == 2 && ++c.y > 896) c.direction = -1;
+    if (direction == 3 && --c.y < -128) c.direction = -1;
+    if (direction <= 1)
+      kit::DrawImage(c.x, c.y, Assets.node, true);
+    else
+      kit::DrawImageRotated(c.x, c.y, 1.0, 3.141592653589793 / 2, Assets.node, true);
+    kit::SetColourMultiplier(255, 255, 255);
+  }
+  kit::SetBlend(kit::BlendOpaque, 0);
+}
+
+void StepConfetti() {
+  for (ConfettiPiece& piece : Confetti) {
+    if (piece.y > 768) {
+      piece.y = -100;
+      RestartConfetti(piece);
+    }
+    kit::SetColourMultiplier(piece.r, piece.g, piece.b);
+    double a = std::sin(piece.y / 57.29577951308232);
+    kit::DrawImageRotatedF(static_cast<float>(piece.x + 100 * std::sin(a)),
+                           static_cast<float>(piece.y + 100 * std::cos(a)), 1.0, a,
+                           Assets.papers, true);
+    piece.y += 1;
+  }
+  kit::SetColourMultiplier(255, 255, 255);
+}
+
+// The fall of a panel that drops in from above: 0 once it has landed at frame `land`.
+double Drop(int t, int land) { return t < land ? (t - land) * (t - land) / 12.0 : 0.0; }
+
+// Digits of value, ones digit at onesX and each higher one `pitch` pixels to the left.
+void DrawDigits(std::int64_t value, int digits, int onesX, int y, const int (&cells)[10]) {
+  for (int p = 0; p < digits; ++p) {
+    kit::DrawImage(onesX - 24 * p, y, cells[value % 10], true);
+    value /= 10;
+  }
+}
+
+// The opening height of a judgement label that starts opening at frame `from`.
+double LabelHalfHeight(int t, int from) {
+  if (t < from) return 0;
+  if (t < from + 10) return (t - from) * (t - from) / 5.0;
+  return 20;
+}
+
+void DrawLabels(int t) {
+  for (int k = 0; k < 3; ++k) {
+    float c = static_cast<float>(356 + 50 * k);
+    float h = static_cast<float>(LabelHalfHeight(t, 580 + 3 * k));
+    if (h > 0) kit::DrawImageStretchedF(184, c - h, 384, c + h, Assets.resultLev[k], true);
+    h = static_cast<float>(LabelHalfHeight(t, 589 + 3 * k));
+    if (h > 0) kit::DrawImageStretchedF(510, c - h, 710, c + h, Assets.resultLev[k + 3], true);
+  }
+}
+
+void DrawFigures(int t) {
+  if (t < 764) kit::SetBlend(kit::BlendAlpha, 4 * t - 2800);
+  const std::int32_t right[3] = {gradeCount[3], missCount, maxCombo};
+  for (int k = 0; k < 3; ++k) {
+    int y = 336 + 50 * k;
+    DrawDigits(std::max(gradeCount[k], 0), kFigureDigits, 456, y, Assets.resNum);
+    DrawDigits(std::max(right[k], 0), kFigureDigits, 782, y, Assets.resNum);
+  }
+  if (t < 764) kit::SetBlend(kit::BlendOpaque, 0);
+}
+
+void DrawRanking(int t) {
+  if (t > 856) {
+    kit::DrawImage(153, 540, Assets.ranking, true);
+    for (int r = 0; r < 3; ++r)
+      DrawDigits(std::max(RankingTable[playedLevel][r], 0), kScoreDigits, 432, 554 + 64 * r,
+                 Assets.resNum);
+  }
+  kit::SetBlend(kit::BlendAdd, 255 - std::min(8 * std::abs(856 - t), 255));
+  kit::DrawBox(0, 0, 1024, 768, kit::Colour(255, 255, 255), true);
+  kit::SetBlend(kit::BlendOpaque, 0);
+}
+
+void DrawOpeningFade(int t) {
+  if (t < 60) {
+    if (HoldsImage(PlayScreenshot)) kit::DrawImage(0, 0, PlayScreenshot, false);
+    kit::SetBlend(kit::BlendAlpha, t * 255 / 60);
+  } else if (t >= 120) {
+    kit::SetBlend(kit::BlendAlpha, 255 + (120 - t) * 255 / 60);
+  }
+  kit::DrawBox(0, 0, 1024, 768, kit::Colour(0, 0, 0), true);
+  kit::SetBlend(kit::BlendOpaque, 0);
+}
+
+}  // namespace
+
+bool IsCleared(std::int32_t score, std::int32_t clearRate, std::int32_t maxScore) {
+  return std::int64_t{score} * 10000 > std::int64_t{clearRate} * maxScore;
+}
+
+bool ReachesThreshold(double shownScore, std::int32_t clearRate, std::int32_t maxScore) {
+  // The product is a whole number, so comparing it with the floor of the exact shown x 10000
+  // (well inside a double's 53 bits) decides C <= shown exactly.
+  double scaled = std::floor(shownScore * 10000.0);
+  return std::int64_t{clearRate} * maxScore <= static_cast<std::int64_t>(scaled);
+}
+
+int VerdictCell(bool isCleared, std::int32_t maxCombo, std::int32_t noteCount) {
+  if (!isCleared) return 1;
+  // The play's combo leaves out the chart's first note.
+  return std::int64_t{maxCombo} + 1 >= noteCount ? 2 : 0;
+}
+
+void ResultInit() {
+  ResultTimer = 0;
+  ShownScore = 0;
+  for (Comet& c : Comets) {
+    c.colour = 0;
+    c.direction = -1;
+  }
+  for (ConfettiPiece& piece : Confetti) {
+    piece.y = static_cast<float>(GameRandom() % 768);
+    RestartConfetti(piece);
+  }
+  // Every note record the play saw, the unterminated last line included, that was never hit.
+  int last = std::min(chart.lineCount, kMaxNotes - 1);
+  for (int k = 0; k <= last; ++k) {
+    const Note& n = chart.notes[k];
+    if (n.time == kSpareTime) continue;
+    if (n.lane != 0 && n.unhit) ++missCount;
+  }
+  playedSong = CurrentSongEntry();
+  playedLevel = CurrentLevelIndex();
+  cleared = IsCleared(score, ClearRateOfPlay(), std::max(chart.maxScore, 1));
+}
+
+void ResultStep() {
+  const int t = ResultTimer;
+  const std::int32_t maxScore = std::max(chart.maxScore, 1);
+
+  kit::DrawImage(0, 0, Assets.titleSky, true);
+  StepComets(t);
+  StepConfetti();
+
+  kit::SetClip(0, 280, 1024, 768);
+  if (t >= 270) kit::DrawImageF(153, static_cast<float>(287 - Drop(t, 330)), Assets.result2, true);
+  kit::ResetClip();
+  if (t >= 180) kit::DrawImageF(107, static_cast<float>(83 - Drop(t, 240)), Assets.result1, true);
+
+  if (t >= 400) {
+    ShownScore = std::min(ShownScore + maxScore / 128.0f, static_cast<float>(score));
+    int width = static_cast<int>(std::min(kBarWidth * static_cast<double>(ShownScore) / maxScore,
+                                          static_cast<double>(kBarWidth)));
+    int bar = ReachesThreshold(ShownScore, ClearRateOfPlay(), maxScore) ? Assets.resultBar2
+                                                                        : Assets.resultBar;
+    if (width > 0) kit::DrawImagePart(149, 116, 0, 0, width, 61, bar, true);
+  }
+  if (t >= 180) {
+    int y = 218 - static_cast<int>(Drop(t, 240));
+    DrawDigits(std::max(static_cast<std::int64_t>(ShownScore), std::int64_t{0}), kScoreDigits, 344,
+               y, Assets.num);
+  }
+  if (t >= 528) {
+    double scale = std::min((t - 528) / 15.0, 1.0);
+    int cell = VerdictCell(cleared, maxCombo, chart.noteCount);
+    kit::DrawImageRotated(700, 230, scale, 0.0, Assets.clear[cell], true);
+  }
+  if (t == 538) kit::PlaySound(Assets.soundClear, kit::PlayOnce, true);
+  if (t == 568 && cleared) kit::PlaySound(Assets.soundClear2, kit::PlayOnce, true);
+  if (t >= 580) DrawLabels(t);
+  if (t >= 700) DrawFigures(t);
+  if (t == 0 && playedSong != nullptr) UpdateRanking(*playedSong, playedLevel, score);
+  if (t >= 824) DrawRanking(t);
+  if (t < 180) DrawOpeningFade(t);
+
+  if (AskButton(kQueryAnyPress) && t > kButtonsFrom) {
+    if (t < kSkipBefore) {
+      ShownScore = static_cast<float>(score);
+      ResultTimer = kSkipTarget;
+      return;
+    }
+    ResultTimer = kEndFrame;
+  }
+  if (ResultTimer == kEndFrame) {
+    if (HoldsImage(PlayScreenshot)) kit::FreeImage(PlayScreenshot);
+    PlayScreenshot = 0;
+    SceneCode = SceneTitleInit;
+    kit::StopSound(Assets.soundResult);
+    kit::StopSound(Assets.soundClear2);
+  }
+  if (t == kButtonsFrom) kit::PlaySound(Assets.soundResult, kit::PlayLoop, true);
+  ++ResultTimer;
+}
