@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "kit.h"
 
@@ -25,9 +26,15 @@ enum SceneCodes : int {
 extern std::int32_t SceneCode;
 // The game's entry: settings, kit set-up, the frame loop, shut-down. Returns 0.
 int KestruneMain();
+// The kit set-up of the game's window and draw target, after the settings are read.
+void StartKit();
 // One iteration of the frame loop after the message step (clear, poll, keys, scene, present);
 // false when the loop ends. Tests drive the loop with it.
 bool RunFrame();
+// Runs what SceneCode selects for this frame (set-up codes run their set-up, then the step).
+void RunScene();
+// What F12 stops: the lane sounds, the music and the result and title sounds.
+void StopSoundsForTitle();
 
 //---------------------------------------------------------------- settings.cpp
 
@@ -39,6 +46,13 @@ struct GameSettings {
 extern GameSettings Settings;
 void ReadSettings();
 void WriteSettings();
+// The settings a file's bytes give: only the first byte and the digits opening line 2 count.
+// The volume in `out` stays when the first line has no line end.
+void ParseSettings(const std::string& bytes, GameSettings* out);
+// The file's text with "\n" line ends, in Shift-JIS, no final line end.
+std::string FormatSettings(const GameSettings& settings);
+// The text of the file made when none exists (window, volume 64).
+std::string DefaultSettingsText();
 
 //---------------------------------------------------------------- buttons.cpp
 
@@ -51,14 +65,23 @@ struct ButtonHold {
 // Polled once per frame before the scene step.
 extern ButtonHold ButtonState[kButtonCount];
 extern const int ButtonKeys[kButtonCount];  // scan codes of D F J K L
+// ButtonQuery codes are 10 x button + kind; code 0 asks whether any button was pressed.
+enum ButtonQueryKind : int { ButtonShortRelease = 1, ButtonLongRelease = 2, ButtonPress = 3 };
+constexpr int AnyPress = 0;
 int PollButtons();
 bool AskButton(int query);  // a ButtonQuery code 0..43
+// The poll on given key states: heldBefore = held for all, then held counts up or drops to 0.
+void UpdateButtons(ButtonHold state[kButtonCount], const bool down[kButtonCount]);
+// The answer to a ButtonQuery code for the given state; codes outside 0..43 are false.
+bool AskButtonOf(const ButtonHold state[kButtonCount], int query);
 
 //---------------------------------------------------------------- random.cpp
 
 // The game's one generator: state starts at 1 and is never reseeded; returns 0..32767.
 int GameRandom();
 extern std::uint32_t RandomState;
+// One draw from a given state (the same rule), for code that must not touch the game's own.
+int NextRandom(std::uint32_t* state);
 
 //---------------------------------------------------------------- assets.cpp
 
@@ -87,27 +110,82 @@ struct AssetTable {
   // Fonts of the Japanese serif face with an outline.
   int font32 = -1, font24 = -1;
 };
+constexpr int kBurnFrameCount = 32;
+constexpr int kBurnFrameWidth = 512;
+constexpr int kBurnFrameHeight = 384;
+constexpr int kTerrainSize = 128;
+constexpr int kBurnMaskSize = 1024;
+// The dark brown of the burning edge.
+constexpr int kBurnEdgeR = 45, kBurnEdgeG = 35, kBurnEdgeB = 14;
 // Loaded by the boot, live for the run.
 extern AssetTable Assets;
 extern int LaneSounds[kButtonCount];
-extern int BurnFrames[32];
-extern float TerrainHeights[128][128];
-extern std::uint8_t BurnMask[1024][1024];
+extern int BurnFrames[kBurnFrameCount];
+extern float TerrainHeights[kTerrainSize][kTerrainSize];  // [x][z], 0.0 to 1.0
+extern std::uint8_t BurnMask[kBurnMaskSize][kBurnMaskSize];  // [x][y]
 // Filled before the entry runs; read by the lane renderer.
 extern const unsigned LaneColour[kButtonCount];
 extern const unsigned LaneColourLight[kButtonCount];
 extern const kit::Colour8 LaneVertexColour[kButtonCount];
 extern const kit::Colour8 LaneVertexColourLight[kButtonCount];
 void Boot();
+// Sets the volume of the six shared sounds (result, title, select, clear, clear2, start).
+void SetSharedSoundVolumes(int volume);
+
+// Receives one value per cell of the plasma fractal.
+using PlasmaSink = void (*)(int x, int y, float v, void* context);
+// Midpoint displacement over the size x size cells at (x, y) with corners top-left c1,
+// top-right c2, bottom-left c3, bottom-right c4, drawing from *randomState. A square of size n
+// (a power of two) draws (4n^2 - 1) / 3 numbers.
+void PlasmaFractal(int x, int y, int size, float c1, float c2, float c3, float c4,
+                   std::uint32_t* randomState, PlasmaSink sink, void* context);
+struct BurnPixel {
+  int r = 0, g = 0, b = 0, a = 0;
+};
+// The pixel of burn frame `frame` over a paper pixel (r, g, b) whose mask byte is `mask`.
+BurnPixel BurnFramePixel(int r, int g, int b, int mask, int frame);
 
 //---------------------------------------------------------------- title.cpp
 
+constexpr int kTitleParticles = 64;
+constexpr int kTitleSparks = 32;
+constexpr int kTerrainQuads = kTerrainSize - 1;
+constexpr int kTerrainVertices = kTerrainQuads * kTerrainQuads * 6;
+struct TitleParticle {
+  float x = 0, y = 0, size = 0;
+  double direction = 0;
+};
+struct TitleSpark {
+  float x = 0, y = 0, scale = 0, speed = 0;
+  double direction = 0, spin = 0, angle = 0;
+  std::int32_t life = 0;
+  std::int32_t red = 0, green = 0, blue = 0;
+};
+// Reset by the title set-up.
+extern std::int32_t TitleFrame;
+extern double titleTime;
+extern TitleParticle TitleParticles[kTitleParticles];
+// Not reset by the set-up: sparks resume when the title is entered again.
+extern TitleSpark TitleSparks[kTitleSparks];
 // The title's last frame, made by the title and freed by the select scene.
 extern int TitleScreenshot;
 void TitleInit();
 void TitleStep();
+// The terrain's triangles from the height map: 6 vertices a quad, rows of z outer, x inner.
+void BuildTerrainVertices(const float heights[kTerrainSize][kTerrainSize],
+                          kit::Vertex3D out[kTerrainVertices]);
+// The height map bilinearly interpolated at (x, z).
+float TerrainHeightAt(const float heights[kTerrainSize][kTerrainSize], float x, float z);
+struct TitleCamera {
+  float eyeX = 0, eyeZ = 0, targetX = 0, targetZ = 0;
+};
+// Where the camera is on its four-phase path in frame `frame` at title time t.
+TitleCamera TitleCameraAt(int frame, double t);
 
 //---------------------------------------------------------------- notice.cpp
 
+// The notice runs with frame counts 0 to 181, 182 frames, then hands back to the title.
+constexpr int kNoticeLastFrame = 181;
+// Set to 0 by the loop on entry, counted up by every notice step.
 extern int noticeFrame;
 void NoticeStep();

@@ -1,0 +1,205 @@
+// assets.cpp -- the boot: loads every image, sound and font and makes the terrain, the burn mask
+// and the paper-burning frames; also the lane colour tables.
+#include "shell/shell.h"
+#include "songs/songs.h"
+
+AssetTable Assets;
+int LaneSounds[kButtonCount] = {-1, -1, -1, -1, -1};
+int BurnFrames[kBurnFrameCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                   -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+float TerrainHeights[kTerrainSize][kTerrainSize] = {};
+std::uint8_t BurnMask[kBurnMaskSize][kBurnMaskSize] = {};
+
+namespace {
+
+constexpr unsigned Rgb(int r, int g, int b) {
+  return (static_cast<unsigned>(r) << 16) | (static_cast<unsigned>(g) << 8) |
+         static_cast<unsigned>(b);
+}
+
+// "ＭＳ 明朝" in Shift-JIS; the kit falls back to an installed Japanese serif face.
+constexpr const char* kFontFace = "\x82\x6c\x82\x72 \x96\xbe\x92\xa9";
+
+// The paper's colours, read once so that the 32 frames do not read the buffer 32 times.
+std::uint8_t paperRgb[kBurnFrameHeight][kBurnFrameWidth][3] = {};
+
+void TerrainSink(int x, int y, float v, void*) {
+  if (x < kTerrainSize && y < kTerrainSize) TerrainHeights[x][y] = v;
+}
+
+void MaskSink(int x, int y, float v, void*) {
+  if (x < kBurnMaskSize && y < kBurnMaskSize) BurnMask[x][y] = static_cast<std::uint8_t>(v * 255);
+}
+
+}  // namespace
+
+const unsigned LaneColour[kButtonCount] = {Rgb(255, 0, 0), Rgb(255, 64, 0), Rgb(255, 255, 0),
+                                           Rgb(0, 255, 0), Rgb(0, 0, 255)};
+const unsigned LaneColourLight[kButtonCount] = {Rgb(255, 100, 100), Rgb(255, 164, 100),
+                                                Rgb(255, 255, 100), Rgb(100, 255, 100),
+                                                Rgb(100, 100, 255)};
+const kit::Colour8 LaneVertexColour[kButtonCount] = {
+    {255, 0, 0, 255}, {255, 64, 0, 255}, {255, 255, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+const kit::Colour8 LaneVertexColourLight[kButtonCount] = {{255, 100, 100, 255},
+                                                          {255, 164, 100, 255},
+                                                          {255, 255, 100, 255},
+                                                          {100, 255, 100, 255},
+                                                          {100, 100, 255, 255}};
+
+void PlasmaFractal(int x, int y, int size, float c1, float c2, float c3, float c4,
+                   std::uint32_t* randomState, PlasmaSink sink, void* context) {
+  // The bottom-right quarter continues in this loop, so the recursion depth is log2(size).
+  while (size >= 1) {
+    const int r = NextRandom(randomState);
+    const float d = (static_cast<float>(r) / 32767.0f - 0.5f) * static_cast<float>(size) *
+                    0.0078125f * 2.0f;
+    float e = d + (c1 + c2 + c3 + c4) * 0.25f;
+    if (e < 0.0f) e = 0.0f;
+    if (e > 1.0f) e = 1.0f;
+    const int half = size / 2;
+    const float top = (c1 + c2) * 0.5f;
+    const float left = (c1 + c3) * 0.5f;
+    const float right = (c2 + c4) * 0.5f;
+    const float bottom = (c3 + c4) * 0.5f;
+    PlasmaFractal(x, y, half, c1, top, left, e, randomState, sink, context);
+    PlasmaFractal(x + half, y, half, top, c2, e, right, randomState, sink, context);
+    PlasmaFractal(x, y + half, half, left, e, c3, bottom, randomState, sink, context);
+    x += half;
+    y += half;
+    size = half;
+    c1 = e;
+    c2 = right;
+    c3 = bottom;
+  }
+  sink(x, y, (c1 + c2 + c3 + c4) * 0.25f, context);
+}
+
+BurnPixel BurnFramePixel(int r, int g, int b, int mask, int frame) {
+  const int threshold = 8 * frame + 11;
+  BurnPixel p;
+  if (mask < threshold - 3) {
+    p = {r, g, b, 255};
+  } else if (mask < threshold) {
+    p = {kBurnEdgeR, kBurnEdgeG, kBurnEdgeB, 255};
+  } else {
+    p = {r, g, b, 0};
+  }
+  return p;
+}
+
+void SetSharedSoundVolumes(int volume) {
+  const int sounds[] = {Assets.soundResult, Assets.soundTitle,  Assets.soundSelect,
+                        Assets.soundClear,  Assets.soundClear2, Assets.soundStart};
+  for (int sound : sounds) kit::SetSoundVolume(sound, volume);
+}
+
+namespace {
+
+void LoadImages() {
+  AssetTable& a = Assets;
+  kit::LoadImageCells("Date/Graph/effects.png", 2, 1, 2, 32, 32, a.effects);
+  a.stone = kit::LoadImage("Date/Graph/stone.png");
+  a.titleSky = kit::LoadImage("Date/Graph/titlesky.png");
+  a.grMask = kit::LoadImage("Date/Graph/grmask.png");
+  a.six = kit::LoadImage("Date/Graph/6.png");
+  a.start = kit::LoadImage("Date/Graph/start.png");
+  a.startCur = kit::LoadImage("Date/Graph/startcur.png");
+  a.five = kit::LoadImage("Date/Graph/five.png");
+  a.notes = kit::LoadImage("Date/Graph/notes.png");
+  a.selTop = kit::LoadImage("Date/Graph/seltop.png");
+  a.window = kit::LoadImage("Date/Graph/window.png");
+  a.sBack = kit::LoadImage("Date/Graph/sback.png");
+  a.musTitle = kit::LoadImage("Date/Graph/mustitle.png");
+  a.star = kit::LoadImage("Date/Graph/star.png");
+  a.starAdd = kit::LoadImage("Date/Graph/staradd.png");
+  a.frame = kit::LoadImage("Date/Graph/frame.png");
+  a.paperPixels = kit::LoadPixels("Date/Graph/paper.png");
+  a.playBack = kit::LoadImage("Date/Graph/playback.png");
+  a.gauge = kit::LoadImage("Date/Graph/gauge.png");
+  a.gauge2 = kit::LoadImage("Date/Graph/gauge2.png");
+  kit::LoadImageCells("Date/Graph/Num.png", 10, 10, 1, 24, 40, a.num);
+  kit::LoadImageCells("Date/Graph/ComboNum.png", 10, 10, 1, 96, 128, a.comboNum);
+  a.bord = kit::LoadImage("Date/Graph/bord.png");
+  a.bar = kit::LoadImage("Date/Graph/bar.png");
+  a.button = kit::LoadImage("Date/Graph/button.png");
+  a.light = kit::LoadImage("Date/Graph/light.png");
+  a.node2 = kit::LoadImage("Date/Graph/node2.png");
+  a.node2l = kit::LoadImage("Date/Graph/node2l.png");
+  kit::LoadImageCells("Date/Graph/resultlev2.png", 6, 1, 6, 125, 25, a.resultLev2);
+  a.clearLine = kit::LoadImage("Date/Graph/clearline.png");
+  a.gaugeAdd = kit::LoadImage("Date/Graph/gaugeadd.png");
+  kit::LoadImageCells("Date/Graph/explose.png", 16, 8, 2, 96, 96, a.explose);
+  a.node = kit::LoadImage("Date/Graph/node.png");
+  a.papers = kit::LoadImage("Date/Graph/papers.png");
+  a.result1 = kit::LoadImage("Date/Graph/result1.png");
+  a.result2 = kit::LoadImage("Date/Graph/result2.png");
+  a.resultBar = kit::LoadImage("Date/Graph/resultbar.png");
+  a.resultBar2 = kit::LoadImage("Date/Graph/resultbar2.png");
+  a.strBack = kit::LoadImage("Date/Graph/strback.png");
+  a.ready = kit::LoadImage("Date/Graph/ready.png");
+  a.ranking = kit::LoadImage("Date/Graph/ranking.png");
+  kit::LoadImageCells("Date/Graph/resultlev.png", 6, 1, 6, 200, 40, a.resultLev);
+  kit::LoadImageCells("Date/Graph/ResNum.png", 10, 10, 1, 32, 40, a.resNum);
+  kit::LoadImageCells("Date/Graph/clear.png", 3, 1, 3, 256, 64, a.clear);
+  a.error = kit::LoadImage("Date/Graph/error.png");
+}
+
+void LoadSounds() {
+  AssetTable& a = Assets;
+  a.soundLow = kit::LoadSound("Date/Sounds/Low.ogg", 3);
+  a.soundResult = kit::LoadSound("Date/Sounds/result.ogg", 3);
+  a.soundTitle = kit::LoadSound("Date/Sounds/title.ogg", 3);
+  a.soundSelect = kit::LoadSound("Date/Sounds/select.ogg", 3);
+  a.soundClear = kit::LoadSound("Date/Sounds/clear.ogg", 3);
+  a.soundClear2 = kit::LoadSound("Date/Sounds/clear2.ogg", 3);
+  a.soundStart = kit::LoadSound("Date/Sounds/start.ogg", 3);
+  for (int k = 0; k < kButtonCount; ++k) {
+    LaneSounds[k] = kit::CopySound(a.soundLow);
+    kit::SetSoundRate(LaneSounds[k], 44100 + 2000 * k);
+  }
+}
+
+void MakeBurnFrames() {
+  for (int y = 0; y < kBurnFrameHeight; ++y) {
+    for (int x = 0; x < kBurnFrameWidth; ++x) {
+      int r = 0, g = 0, b = 0, alpha = 0;
+      kit::ReadPixel(Assets.paperPixels, x, y, &r, &g, &b, &alpha);
+      paperRgb[y][x][0] = static_cast<std::uint8_t>(r);
+      paperRgb[y][x][1] = static_cast<std::uint8_t>(g);
+      paperRgb[y][x][2] = static_cast<std::uint8_t>(b);
+    }
+  }
+  const int buffer = kit::CreatePixels(kBurnFrameWidth, kBurnFrameHeight);
+  for (int k = 0; k < kBurnFrameCount; ++k) {
+    for (int y = 0; y < kBurnFrameHeight; ++y) {
+      for (int x = 0; x < kBurnFrameWidth; ++x) {
+        const std::uint8_t* paper = paperRgb[y][x];
+        const BurnPixel p = BurnFramePixel(paper[0], paper[1], paper[2], BurnMask[x][y], k);
+        kit::WritePixel(buffer, x, y, p.r, p.g, p.b, p.a);
+      }
+    }
+    BurnFrames[k] = kit::MakeImageFromPixels(buffer);
+  }
+  kit::FreePixels(buffer);
+}
+
+}  // namespace
+
+void Boot() {
+  LoadImages();
+  LoadSounds();
+  SetSharedSoundVolumes(Settings.volume);
+  Assets.font32 = kit::CreateFont(kFontFace, 32, 2, 2, true);
+  Assets.font24 = kit::CreateFont(kFontFace, 24, 2, 1, true);
+  CurrentSong = 0;
+
+  // The first draw is the bottom-right corner.
+  float corner[4] = {};
+  for (float& c : corner) c = static_cast<float>(GameRandom()) / 32767.0f;
+  PlasmaFractal(0, 0, kTerrainSize, corner[3], corner[2], corner[1], corner[0], &RandomState,
+                TerrainSink, nullptr);
+  for (float& c : corner) c = static_cast<float>(GameRandom()) / 32767.0f;
+  PlasmaFractal(0, 0, kBurnMaskSize, corner[3], corner[2], corner[1], corner[0], &RandomState,
+                MaskSink, nullptr);
+  MakeBurnFrames();
+}

@@ -1,0 +1,17 @@
+// notice.cpp -- the scene shown when the chosen song cannot be loaded: the error image revealed
+// from under the paper, then back to the title.
+#include "shell/shell.h"
+
+int noticeFrame = 0;
+
+void NoticeStep() {
+  const int c = noticeFrame;
+  kit::DrawImage(256, 320, Assets.error, true);
+  if (c < 32) {
+    kit::SetBlend(kit::BlendAlpha, (31 - c) * 4);
+    kit::DrawImageStretched(0, 0, 1024, 768, BurnFrames[kBurnFrameCount - 1], true);
+    kit::SetBlend(kit::BlendOpaque, 0);
+  }
+  if (c >= kNoticeLastFrame) SceneCode = SceneTitleInit;
+  noticeFrame = c + 1;
+}

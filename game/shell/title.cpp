@@ -1,0 +1,271 @@
+// title.cpp -- the title scene: a flight over the foggy terrain, motes, sparks around the emblem,
+// the swinging logo, the start prompt and the volume setting.
+#include <algorithm>
+#include <cmath>
+
+#include "shell/shell.h"
+
+std::int32_t TitleFrame = 0;
+double titleTime = 0.0;
+TitleParticle TitleParticles[kTitleParticles];
+TitleSpark TitleSparks[kTitleSparks];
+int TitleScreenshot = -1;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// The motes' degrees-to-radians factor keeps its short form.
+constexpr double kMotePi = 3.141592;
+constexpr int kCameraPhaseFrames = 600;
+constexpr int kSparkCycle = 300;
+constexpr int kSparkBurstFrames = 8;
+constexpr int kStartFrame = 60;
+constexpr int kFlashEnd = 90;
+
+// The heights never change after the boot, so the terrain is built once and kept on the GPU.
+kit::Vertex3D terrainVertices[kTerrainVertices];
+int terrainMesh = -1;
+bool terrainBuilt = false;
+
+// The Volume text: "Volume:%d ⇔で変更" in Shift-JIS.
+constexpr const char* kVolumeFormat = "Volume:%d \x81\xcc\x82\xc5\x95\xcf\x8d\x58";
+
+void SpawnMote(TitleParticle& p, bool atBottom) {
+  p.x = static_cast<float>(GameRandom() % 1152 - 64);
+  if (atBottom) {
+    p.y = 784.0f;
+  } else {
+    p.y = static_cast<float>(GameRandom() % 768);
+  }
+  p.size = static_cast<float>(GameRandom() % 4 + 6);
+  p.direction = (GameRandom() % 20 - 105) * kMotePi / 180;
+}
+
+void DrawTerrain() {
+  kit::SetFog(true);
+  if (terrainMesh != -1) {
+    kit::DrawMesh(terrainMesh, Assets.stone, false);
+  } else {
+    kit::DrawTriangles3D(terrainVertices, kTerrainVertices, Assets.stone, false);
+  }
+  kit::SetFog(false);
+}
+
+void PlaceCamera(int frame) {
+  const TitleCamera cam = TitleCameraAt(frame, titleTime);
+  const float h = TerrainHeightAt(TerrainHeights, cam.eyeX, cam.eyeZ);
+  kit::SetCamera({cam.eyeX, 25 * h + 2, cam.eyeZ}, {cam.targetX, 25 * h + 8, cam.targetZ},
+                 {0, 1, 0});
+}
+
+void MoveMotes() {
+  for (TitleParticle& p : TitleParticles) {
+    if (p.y < -8) {
+      SpawnMote(p, true);
+      continue;
+    }
+    kit::DrawImageStretchedF(p.x, p.y, p.x + p.size, p.y + p.size, Assets.effects[0], true);
+    p.x = static_cast<float>(p.x + std::cos(p.direction));
+    p.y = static_cast<float>(p.y + std::sin(p.direction));
+  }
+}
+
+void BurstSparks(int frame) {
+  const int m = frame % kSparkCycle;
+  if (m >= kSparkBurstFrames) return;
+  for (int i = 4 * m; i < 4 * m + 4; ++i) {
+    TitleSpark& s = TitleSparks[i];
+    s.speed = static_cast<float>((GameRandom() % 16) * 0.125);
+    s.scale = static_cast<float>((GameRandom() % 4) * 0.125 + 0.8);
+    s.direction = (GameRandom() % 360) * kPi / 180;
+    s.angle = (GameRandom() % 360) * kPi / 180;
+    s.spin = (GameRandom() % 16) / 180.0;
+    s.red = GameRandom() % 256;
+    s.green = GameRandom() % 256;
+    s.blue = GameRandom() % 256;
+    s.x = 512;
+    s.y = 200;
+    s.life = 400;
+  }
+}
+
+void MoveSparks() {
+  for (TitleSpark& s : TitleSparks) {
+    if (s.life < 0) continue;
+    kit::SetBlend(kit::BlendAlpha, std::min(s.life, 255));
+    kit::SetColourMultiplier(s.red, s.green, s.blue);
+    kit::DrawImageRotatedF(s.x, s.y, s.scale, s.angle, Assets.effects[1], true);
+    s.x = static_cast<float>(s.x + std::cos(s.direction) * s.speed);
+    s.y = static_cast<float>(s.y + std::sin(s.direction) * s.speed);
+    s.life -= 2;
+    s.angle += s.spin;
+  }
+}
+
+void DrawEmblem(int frame) {
+  kit::DrawImageRotated(512, 200, 0.8, 4 * titleTime, Assets.six, true);
+  const int m = frame % kSparkCycle;
+  for (int b = 0; b < 3; ++b) {
+    const int off = 66 + 6 * b;
+    if (m < off - 60 || m > off) continue;
+    kit::SetBlend(kit::BlendAdd, ((6 * b + 6 - m) * 128 / 60 + 128) / (b + 1));
+    const double scale = (m - off + 60) * (b + 1) / 400.0 + 0.9;
+    kit::DrawImageRotatedF(512, 200, scale, 4 * titleTime, Assets.six, true);
+  }
+  kit::SetBlend(kit::BlendOpaque, 0);
+}
+
+void ChangeVolume() {
+  if (kit::CheckKey(kit::KeyLeft) == 1) {
+    Settings.volume = std::max(Settings.volume - 1, 0);
+    SetSharedSoundVolumes(Settings.volume);
+  }
+  if (kit::CheckKey(kit::KeyRight) == 1) {
+    Settings.volume = std::min(Settings.volume + 1, 255);
+    SetSharedSoundVolumes(Settings.volume);
+  }
+}
+
+void DrawLogo(int frame) {
+  if (frame < kFlashEnd) {
+    const double theta = (frame - kFlashEnd) * kPi / 180;
+    kit::DrawImageF(static_cast<float>(1024 - 738 * std::cos(theta)),
+                    static_cast<float>(164 - 738 * std::sin(theta)), Assets.notes, true);
+    kit::DrawImageF(static_cast<float>(405 * std::cos(theta) - 183),
+                    static_cast<float>(405 * std::sin(theta) + 36), Assets.five, true);
+    return;
+  }
+  const double rho = 7 * std::cos(frame * kPi / 180) * kPi / 180;
+  kit::DrawImageRotated(542, 256, 1.0, -rho, Assets.notes, true);
+  kit::DrawImageRotated(478, 128, 1.0, rho, Assets.five, true);
+}
+
+void StartIfAsked(int frame) {
+  const bool arrow = kit::CheckKey(kit::KeyLeft) == 1 || kit::CheckKey(kit::KeyRight) == 1;
+  if (kit::CheckAnyInput() == 0 || arrow || frame <= kStartFrame) return;
+  // A picture the select did not free yet would otherwise be lost.
+  if (TitleScreenshot != -1) kit::FreeImage(TitleScreenshot);
+  TitleScreenshot = kit::MakeScreenImage(1024, 768, false);
+  kit::CaptureScreen(0, 0, 1024, 768, TitleScreenshot);
+  SceneCode = SceneSelectInit;
+  kit::StopSound(Assets.soundTitle);
+}
+
+}  // namespace
+
+void BuildTerrainVertices(const float heights[kTerrainSize][kTerrainSize],
+                          kit::Vertex3D out[kTerrainVertices]) {
+  // Corner offsets (dx, dz) and texture coordinates of the six vertices of a quad.
+  constexpr int kCorner[6][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}, {0, 0}, {1, 1}};
+  constexpr float kUv[6][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 1}, {1, 0}};
+  int n = 0;
+  for (int a = 0; a < kTerrainQuads; ++a) {
+    for (int i = 0; i < kTerrainQuads; ++i) {
+      for (int c = 0; c < 6; ++c) {
+        const int x = i + kCorner[c][0];
+        const int z = a + kCorner[c][1];
+        kit::Vertex3D& v = out[n++];
+        v.pos = {static_cast<float>(x), 25 * heights[x][z], static_cast<float>(z)};
+        v.norm = {0, 0, -1};
+        v.dif = {255, 255, 255, 255};
+        v.spc = {0, 0, 0, 0};
+        v.u = kUv[c][0];
+        v.v = kUv[c][1];
+      }
+    }
+  }
+}
+
+float TerrainHeightAt(const float heights[kTerrainSize][kTerrainSize], float x, float z) {
+  // The camera paths stay inside the map; the clamp only guards the table's edges.
+  const int ix = std::clamp(static_cast<int>(std::floor(x)), 0, kTerrainSize - 2);
+  const int iz = std::clamp(static_cast<int>(std::floor(z)), 0, kTerrainSize - 2);
+  const float fx = x - ix;
+  const float fz = z - iz;
+  const float a = heights[ix][iz] + fx * (heights[ix + 1][iz] - heights[ix][iz]);
+  const float b = heights[ix][iz + 1] + fx * (heights[ix + 1][iz + 1] - heights[ix][iz + 1]);
+  return a + fz * (b - a);
+}
+
+TitleCamera TitleCameraAt(int frame, double t) {
+  const int phase = (frame / kCameraPhaseFrames) % 4;
+  const int f = frame % kCameraPhaseFrames;
+  const double s = f * 0.10666667 / 10;
+  const double u = 64 + (kCameraPhaseFrames - 1 - f) * 0.10666667 / 10;
+  TitleCamera cam;
+  switch (phase) {
+    case 0:
+      cam.eyeX = static_cast<float>(64 + 50 * std::cos(t));
+      cam.eyeZ = static_cast<float>(64 + 50 * std::sin(t));
+      cam.targetX = 64;
+      cam.targetZ = 64;
+      break;
+    case 1:
+      cam.eyeX = cam.eyeZ = static_cast<float>(s);
+      cam.targetX = cam.targetZ = static_cast<float>(s + 100);
+      break;
+    case 2:
+      cam.eyeX = static_cast<float>(64 + 25 * std::cos(-t));
+      cam.eyeZ = static_cast<float>(64 + 25 * std::sin(-t));
+      cam.targetX = static_cast<float>(cam.eyeX - 100 * std::cos(-t - kPi / 6));
+      cam.targetZ = static_cast<float>(cam.eyeZ - 100 * std::sin(-t - kPi / 6));
+      break;
+    default:
+      cam.eyeX = cam.eyeZ = static_cast<float>(u);
+      cam.targetX = static_cast<float>(u);
+      cam.targetZ = static_cast<float>(u + 100);
+      break;
+  }
+  return cam;
+}
+
+void TitleInit() {
+  kit::SetFogRange(5.0f, 64.0f);
+  kit::SetFogColour(0, 0, 0);
+  kit::SetCameraScreenCentre(512, 384);
+  titleTime = 0.0;
+  if (!terrainBuilt) {
+    BuildTerrainVertices(TerrainHeights, terrainVertices);
+    terrainMesh = kit::CreateMesh(terrainVertices, kTerrainVertices);
+    terrainBuilt = true;
+  }
+  for (TitleParticle& p : TitleParticles) SpawnMote(p, false);
+  TitleFrame = 0;
+}
+
+void TitleStep() {
+  const int frame = TitleFrame;
+  kit::DrawImage(0, 0, Assets.titleSky, true);
+  titleTime += 0.0005;
+  PlaceCamera(frame);
+  DrawTerrain();
+
+  kit::SetBlend(kit::BlendAdd, 255);
+  MoveMotes();
+  BurstSparks(frame);
+  MoveSparks();
+  kit::SetColourMultiplier(255, 255, 255);
+  kit::SetBlend(kit::BlendOpaque, 0);
+
+  kit::DrawImage(0, 0, Assets.grMask, true);
+  DrawEmblem(frame);
+
+  kit::DrawImage(384, 672, Assets.start, true);
+  kit::DrawImageRotated(416, 704, 1.0, 8 * titleTime, Assets.startCur, true);
+  kit::DrawImageRotated(608, 704, 1.0, kPi - 8 * titleTime, Assets.startCur, true);
+  kit::DrawFormatText(8, 712, kit::Colour(255, 255, 255), Assets.font24, kVolumeFormat,
+                      static_cast<int>(Settings.volume));
+  ChangeVolume();
+
+  if (frame <= kFlashEnd) {
+    kit::SetBlend(kit::BlendAdd, std::min((kFlashEnd - frame) * 255 / 30, 255));
+    kit::DrawBox(0, 0, 1024, 768, kit::Colour(255, 255, 255), true);
+    kit::SetBlend(kit::BlendOpaque, 0);
+  }
+  DrawLogo(frame);
+  StartIfAsked(frame);
+
+  if (frame == kStartFrame) kit::PlaySound(Assets.soundTitle, kit::PlayLoop, true);
+  if (frame == 30) kit::PlaySound(Assets.soundStart, kit::PlayOnce, true);
+  TitleFrame = frame + 1;
+}
