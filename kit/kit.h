@@ -41,6 +41,17 @@ int ScreenHeight();
 // Frames presented since Init.
 long FrameCount();
 
+// Frame pacing at 60 per second, fed any clock (seconds): the live driver feeds the real one,
+// tests a fake one. Frames are due at steady multiples of the period; a loop that falls more
+// than a frame behind starts a new count instead of rushing to catch up.
+struct FramePacer {
+  double period = 1.0 / 60.0;
+  double next = 0;       // when the next frame is due
+  bool started = false;
+};
+// The time to wait until before presenting the frame that is ready at `now`.
+double PaceFrame(FramePacer* pacer, double now);
+
 //---------------------------------------------------------------- Input
 
 // Scan codes as the specification's keyboard table numbers them (Escape 1, D 32, F12 88 ...).

@@ -5,8 +5,11 @@
 
 #include <cstdarg>
 #include <string>
+#include <vector>
 
 #include "kit.h"
+
+struct SDL_Window;
 
 namespace kit::detail {
 
@@ -15,8 +18,53 @@ namespace kit::detail {
 bool Scripted();           // the scripted driver is in use
 int TargetWidth();         // draw target size
 int TargetHeight();
+// Seconds on the driver's clock: real time (live) or frames / 60 (scripted).
+double Now();
+
+//---------------------------------------------------------------- Drivers (drivers/*.cpp)
+
+// The live driver: events into the input state, the frame into the window, pacing.
+bool LiveCreateWindow(const char* titleUtf8, int w, int h, bool windowed, bool resizable);
+int LiveProcessMessages();
+void LivePresent();
+void LiveShowMessageBox(const std::string& textUtf8, const std::string& captionUtf8);
+void LiveShutdown();
+// The scripted driver: script events into the input state, shots, trace file, messages.
+bool ScriptedCreateWindow(int w, int h);
+int ScriptedProcessMessages();
+void ScriptedPresent();
+void ScriptedRecordMessage(const std::string& textUtf8, const std::string& captionUtf8);
+void ScriptedShutdown();
+// The script frame whose input is current: message steps made so far minus one.
+long ScriptFrame();
+// The SDL window and GL context shared by both drivers (app.cpp).
+SDL_Window* Window();
 
 //---------------------------------------------------------------- GL renderer (render2d.cpp)
+
+// The draw target is an offscreen framebuffer in GL's usual orientation: GL row 0 is the bottom
+// of the screen, so a projection maps screen y = 0 to NDC y = +1. Textures keep image row 0 (the
+// top) at t = 0, so a 2D quad's top edge samples v = 0.
+bool InitRenderer(int w, int h, int samples);  // after the GL context exists
+void ShutdownRenderer();
+// Resolves the draw target into the presented frame (kept for ReadScreenPixel and screenshots).
+void ResolvePresented();
+// Draws the presented frame into the bound window framebuffer of size winW x winH, letterboxed.
+void BlitPresentedToWindow(int winW, int winH);
+// The letterbox rectangle of the picture in a window of winW x winH.
+void LetterboxRect(int winW, int winH, int* x, int* y, int* w, int* h);
+// Copies the screen rectangle (x, y, w, h) of the current frame into the texture `texture` at
+// (dstX, dstY), keeping image orientation.
+void CopyTargetToTexture(int x, int y, int w, int h, GLuint texture, int dstX, int dstY);
+// Queues one textured quad (corners in screen pixels, clockwise from top-left; uv in texture
+// pixels) with a colour (r, g, b, a in 0..1) already multiplied by the draw state.
+struct SpriteCorner {
+  float x = 0, y = 0, u = 0, v = 0;
+};
+void QueueQuad(GLuint texture, int texW, int texH, const SpriteCorner corners[4], bool honourAlpha,
+               float r, float g, float b, float a);
+// The colour a draw of `colour` (0xRRGGBB) gets under the current multiplier and blend.
+void DrawColour(unsigned colour, float* r, float* g, float* b, float* a);
 
 // One loaded image or one cell of it: a part of a GL texture.
 struct ImageRec {
@@ -28,7 +76,8 @@ struct ImageRec {
 // nullptr for -1, freed or unknown handles.
 const ImageRec* FindImage(int image);
 
-// Draw settings shared by 2D and 3D.
+// Draw settings shared by 2D and 3D. blendParam is 255 in opaque mode, so a shader can always
+// multiply its alpha by blendParam / 255; the colour multiplier is for the shader to apply.
 struct DrawState {
   Blend blend = BlendOpaque;
   int blendParam = 255;
@@ -38,11 +87,41 @@ struct DrawState {
 const DrawState& CurrentDrawState();
 // Sends any queued 2D sprites, so that 3D drawing lands after them in call order.
 void FlushSprites();
-// Binds the draw target and applies the blend mode (for a draw with `textureAlpha` honoured or
-// not) and the clip rectangle as GL state.
+// Binds the draw target and applies the blend mode (for a draw with the texture's alpha honoured
+// or not) and the clip rectangle as GL state, with the viewport of the whole target. The shader's
+// alpha should be (texel alpha if honoured, else 1) x blendParam / 255: opaque without alpha
+// turns blending off, alpha blends by source alpha, additive adds colour x source alpha.
 void ApplyDrawState(bool honourAlpha);
 // 2D drawing turns depth testing off; 3D sets its own state each draw.
 void Set2DDepthState();
+
+//---------------------------------------------------------------- Images (images.cpp)
+
+// A new image handle for a part of a texture (the record is copied); 1 and up.
+int AddImage(const ImageRec& rec);
+GLuint CreateTexture(int w, int h, const unsigned char* rgba);  // rgba may be nullptr
+// PNG files: RGBA rows, top row first. false on any failure.
+bool ReadPng(const char* path, std::vector<unsigned char>* rgba, int* w, int* h);
+bool WritePngRgb(const char* path, const unsigned char* rgb, int w, int h);
+void FreeAllImages();
+
+//---------------------------------------------------------------- Input (input.cpp)
+
+// The state the drivers write and the input calls read.
+void SetKeyState(int scanCode, bool down);
+void SetMouseTarget(int x, int y);      // already in draw-target pixels
+void SetMouseButton(int button, bool down);
+void AddWheel(int notches);
+void SetPadButtonsHeld(int count);
+void ClearInput();
+// Our scan code for an SDL scancode, or 0 for keys the table does not number.
+int ScanCodeFromSdl(int sdlScancode);
+
+//---------------------------------------------------------------- Text (text.cpp)
+
+void ShutdownText();
+// Text to code points: valid UTF-8 with non-ASCII bytes is UTF-8, anything else CP932.
+std::u32string DecodeText(const char* text);
 
 //---------------------------------------------------------------- 3D (render3d.cpp)
 
@@ -58,9 +137,50 @@ void ShutdownSound();
 // exactly 1/60 s of its own rate times its rate factor.
 void AdvanceSoundFrame();
 
+// Decoded sound data (sound_decode.cpp), shared by a sound and its copies. A long file goes on
+// decoding on a worker thread after the load has returned.
+struct SoundData;
+SoundData* LoadSoundData(const char* path);  // nullptr when the file is no usable Ogg Vorbis
+void RetainSoundData(SoundData* data);       // one more sound holds it
+void ReleaseSoundData(SoundData* data);      // safe while it decodes; nullptr is ignored
+int SoundDataRate(const SoundData* data);
+// Blocks until `frames` frames have decoded or decoding has ended (offline rendering only).
+void WaitForSoundData(const SoundData* data, std::int64_t frames);
+void WaitForSoundDecoders();                 // once every sound is released
+
+// The samples as the mixer reads them (mixer.cpp).
+struct MixSource {
+  const float* samples = nullptr;  // interleaved, `channels` (1 or 2) per frame
+  int channels = 1;
+  std::int64_t decoded = 0;        // frames that may be read
+  std::int64_t length = 0;         // frames in the sound
+  bool complete = false;           // nothing more will decode
+};
+MixSource ViewSoundData(const SoundData* data);
+// Voice positions are source frames in 32.32 fixed point.
+constexpr int kPositionShift = 32;
+struct MixVoice {
+  std::int64_t position = 0;
+  float gain = 0;  // moves toward the target gain a little every output frame
+};
+struct MixResult {
+  std::int64_t advanced = 0;  // 32.32 source frames the voice moved
+  int endFrame = -1;          // output frame at which a once-played voice ran out, or -1
+};
+// Adds `frames` stereo frames of one voice into `stereo`, stepping `step` (32.32) source frames
+// per output frame. Where the data has not decoded yet the voice stands still and adds nothing.
+MixResult MixVoiceInto(const MixSource& source, bool loop, std::int64_t step, float gainTarget,
+                       MixVoice* voice, float* stereo, int frames);
+float VolumeGain(int volume);                 // 0..255 to a linear gain
+void LimitStereo(float* stereo, int frames);  // bends peaks above 0.9 so that nothing clips
+
 //---------------------------------------------------------------- Trace (scripted driver)
 
 bool TraceOn();
+// One line, prefixed with the frame number: "FRAME OP ARGS".
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Where the trace goes (trace.cpp): memory and/or a file.
+void StartTrace(bool keep, const std::string& path);
+void StopTrace();
 
 }  // namespace kit::detail

@@ -1,0 +1,183 @@
+// app.cpp -- the kit's start and end, the GL context, and the frame calls both drivers share
+#include <SDL2/SDL.h>
+
+#include "internal.h"
+
+namespace kit {
+namespace {
+
+// Chosen before Init; kept for the run.
+struct AppConfig {
+  bool windowed = true;
+  int samples = 0;
+  std::string title = "Kestrune";
+  int width = 640;
+  int height = 480;
+  bool resizable = false;
+};
+AppConfig config;
+
+// Set by Init, cleared by Shutdown.
+struct AppState {
+  bool running = false;
+  bool sdlStarted = false;
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  long frames = 0;
+};
+AppState app;
+
+}  // namespace
+
+namespace detail {
+
+int TargetWidth() { return config.width; }
+int TargetHeight() { return config.height; }
+SDL_Window* Window() { return app.window; }
+
+double Now() {
+  if (Scripted()) return static_cast<double>(app.frames) / 60.0;
+  return static_cast<double>(SDL_GetPerformanceCounter()) /
+         static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+}  // namespace detail
+
+void SetWindowed(bool windowed) { config.windowed = windowed; }
+void SetMultisample(int samples) { config.samples = samples > 1 ? samples : 0; }
+void SetWindowTitle(const char* title) {
+  config.title = title ? ToUtf8(title) : std::string();
+  if (app.window) SDL_SetWindowTitle(app.window, config.title.c_str());
+}
+void SetScreenSize(int width, int height) {
+  if (app.running || width <= 0 || height <= 0) return;
+  config.width = width;
+  config.height = height;
+}
+void SetResizable(bool resizable) {
+  config.resizable = resizable;
+  if (app.window) SDL_SetWindowResizable(app.window, resizable ? SDL_TRUE : SDL_FALSE);
+}
+
+bool Init() {
+  if (app.running) return true;
+  bool scripted = detail::Scripted();
+  if (scripted && !SDL_getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  Uint32 systems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+  if (!scripted) systems |= SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER;
+  if (SDL_Init(systems) != 0) {
+    std::fprintf(stderr, "kit: SDL_Init failed: %s\n", SDL_GetError());
+    return false;
+  }
+  app.sdlStarted = true;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+
+  bool opened = scripted ? detail::ScriptedCreateWindow(config.width, config.height)
+                         : detail::LiveCreateWindow(config.title.c_str(), config.width,
+                                                    config.height, config.windowed,
+                                                    config.resizable);
+  if (!opened) {
+    std::fprintf(stderr, "kit: no window: %s\n", SDL_GetError());
+    Shutdown();
+    return false;
+  }
+  app.window = SDL_GL_GetCurrentWindow();
+  app.context = SDL_GL_GetCurrentContext();
+  if (!detail::InitRenderer(config.width, config.height, config.samples)) {
+    std::fprintf(stderr, "kit: the renderer could not start\n");
+    Shutdown();
+    return false;
+  }
+  detail::Init3D();
+  detail::InitSound(scripted);
+  app.frames = 0;
+  app.running = true;
+  ResetDrawTarget();
+  ClearScreen();
+  return true;
+}
+
+void Shutdown() {
+  if (app.running) {
+    detail::ShutdownSound();
+    detail::Shutdown3D();
+    detail::ShutdownText();
+    detail::FreeAllImages();
+    detail::ShutdownRenderer();
+  }
+  if (detail::Scripted()) {
+    detail::ScriptedShutdown();
+  } else {
+    detail::LiveShutdown();
+  }
+  if (app.context) SDL_GL_DeleteContext(app.context);
+  if (app.window) SDL_DestroyWindow(app.window);
+  app.context = nullptr;
+  app.window = nullptr;
+  if (app.sdlStarted) SDL_Quit();
+  app.sdlStarted = false;
+  app.running = false;
+}
+
+bool IsRunning() { return app.running; }
+
+int Present() {
+  if (!app.running) return -1;
+  detail::ResolvePresented();
+  if (detail::Scripted()) {
+    detail::ScriptedPresent();
+  } else {
+    detail::LivePresent();
+  }
+  ++app.frames;
+  return 0;
+}
+
+int ProcessMessages() {
+  if (!app.running) return -1;
+  return detail::Scripted() ? detail::ScriptedProcessMessages() : detail::LiveProcessMessages();
+}
+
+int ScreenWidth() { return config.width; }
+int ScreenHeight() { return config.height; }
+long FrameCount() { return app.frames; }
+
+void ResetDrawTarget() {
+  if (!app.running) return;
+  ResetClip();
+  detail::Reset3DCamera();
+}
+
+unsigned Colour(int r, int g, int b) {
+  auto c = [](int v) { return static_cast<unsigned>(v < 0 ? 0 : v > 255 ? 255 : v); };
+  return (c(r) << 16) | (c(g) << 8) | c(b);
+}
+
+Colour8 PackColour8(int r, int g, int b, int a) {
+  auto c = [](int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+  Colour8 out;
+  out.r = c(r);
+  out.g = c(g);
+  out.b = c(b);
+  out.a = c(a);
+  return out;
+}
+
+double PaceFrame(FramePacer* pacer, double now) {
+  if (!pacer->started || now > pacer->next + pacer->period) {
+    // First frame, or more than a frame late (a stall, a dragged window): count afresh.
+    pacer->started = true;
+    pacer->next = now + pacer->period;
+    return now;
+  }
+  double due = pacer->next;
+  pacer->next += pacer->period;
+  return due;
+}
+
+}  // namespace kit

@@ -1,0 +1,167 @@
+// live.cpp -- the live driver: an SDL2 window, real input events, and frames paced at 60 a second
+#include <SDL2/SDL.h>
+
+#include "internal.h"
+
+namespace kit::detail {
+namespace {
+
+constexpr int kMaxPads = 8;
+
+// Made by LiveCreateWindow, released by LiveShutdown.
+struct LiveState {
+  bool closed = false;
+  bool vsync = false;
+  FramePacer pacer;
+  SDL_Joystick* pads[kMaxPads] = {};
+  int padButtons = 0;
+};
+LiveState live;
+
+// Vsync paces for us only where the display runs at 60 Hz; elsewhere the timer does it all.
+void ChooseSwapInterval() {
+  SDL_DisplayMode mode;
+  SDL_zero(mode);
+  int display = SDL_GetWindowDisplayIndex(Window());
+  bool sixty = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 &&
+               mode.refresh_rate >= 59 && mode.refresh_rate <= 61;
+  live.vsync = sixty && SDL_GL_SetSwapInterval(1) == 0;
+  if (!live.vsync) SDL_GL_SetSwapInterval(0);
+}
+
+// Sleeps most of the way, then spins the last stretch for a precise wake-up.
+void WaitUntil(double deadline) {
+  for (;;) {
+    double remaining = deadline - Now();
+    if (remaining <= 0) return;
+    if (remaining > 0.002) {
+      SDL_Delay(static_cast<Uint32>((remaining - 0.0015) * 1000.0));
+    }
+  }
+}
+
+void MapPointer(int wx, int wy) {
+  int winW = 0, winH = 0;
+  SDL_GetWindowSize(Window(), &winW, &winH);
+  int x = 0, y = 0, w = 0, h = 0;
+  LetterboxRect(winW, winH, &x, &y, &w, &h);
+  if (w <= 0 || h <= 0) return;
+  // Floor division, so that points left of or above the picture come out negative.
+  auto toTarget = [](int p, int origin, int size, int target) {
+    long long v = static_cast<long long>(p - origin) * target;
+    long long q = v / size;
+    if (v < 0 && q * size != v) --q;
+    return static_cast<int>(q);
+  };
+  SetMouseTarget(toTarget(wx, x, w, TargetWidth()), toTarget(wy, y, h, TargetHeight()));
+}
+
+int ButtonBit(Uint8 button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT: return MouseLeft;
+    case SDL_BUTTON_RIGHT: return MouseRight;
+    case SDL_BUTTON_MIDDLE: return MouseMiddle;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+bool LiveCreateWindow(const char* titleUtf8, int w, int h, bool windowed, bool resizable) {
+  live = LiveState{};
+  Uint32 flags = SDL_WINDOW_OPENGL;
+  if (resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (!windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_Window* window = SDL_CreateWindow(titleUtf8, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        w, h, flags);
+  if (!window) return false;
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  if (!context) {
+    SDL_DestroyWindow(window);
+    return false;
+  }
+  SDL_GL_MakeCurrent(window, context);
+  ChooseSwapInterval();
+  return true;
+}
+
+int LiveProcessMessages() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+        live.closed = true;
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        SetKeyState(ScanCodeFromSdl(event.key.keysym.scancode), event.type == SDL_KEYDOWN);
+        break;
+      case SDL_MOUSEMOTION:
+        MapPointer(event.motion.x, event.motion.y);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        MapPointer(event.button.x, event.button.y);
+        SetMouseButton(ButtonBit(event.button.button), event.type == SDL_MOUSEBUTTONDOWN);
+        break;
+      case SDL_MOUSEWHEEL: {
+        int notches = event.wheel.y;
+        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+        AddWheel(notches);
+        break;
+      }
+      case SDL_JOYDEVICEADDED:
+        for (SDL_Joystick*& pad : live.pads) {
+          if (!pad) {
+            pad = SDL_JoystickOpen(event.jdevice.which);
+            break;
+          }
+        }
+        break;
+      case SDL_JOYBUTTONDOWN:
+        SetPadButtonsHeld(++live.padButtons);
+        break;
+      case SDL_JOYBUTTONUP:
+        live.padButtons = live.padButtons > 0 ? live.padButtons - 1 : 0;
+        SetPadButtonsHeld(live.padButtons);
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) ChooseSwapInterval();
+        // Keys released while another window had the focus never report their release.
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          for (int k = 1; k < kKeyCount; ++k) SetKeyState(k, false);
+          SetMouseButton(MouseLeft | MouseRight | MouseMiddle, false);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return live.closed ? 1 : 0;
+}
+
+void LivePresent() {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(Window(), &w, &h);
+  BlitPresentedToWindow(w, h);
+  double due = PaceFrame(&live.pacer, Now());
+  // Under vsync the swap itself waits for the blank; the timer only guards against a display
+  // that does not really wait, so it stops a little short of the due time.
+  WaitUntil(live.vsync ? due - 0.004 : due);
+  SDL_GL_SwapWindow(Window());
+}
+
+void LiveShowMessageBox(const std::string& textUtf8, const std::string& captionUtf8) {
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, captionUtf8.c_str(), textUtf8.c_str(),
+                           Window());
+}
+
+void LiveShutdown() {
+  for (SDL_Joystick*& pad : live.pads) {
+    if (pad) SDL_JoystickClose(pad);
+    pad = nullptr;
+  }
+  live = LiveState{};
+}
+
+}  // namespace kit::detail

@@ -1,0 +1,110 @@
+// scripted.cpp -- the scripted driver: no window, input from a script, a virtual 60 Hz clock
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+
+#include "internal.h"
+
+namespace kit {
+namespace {
+
+// Set by UseScriptedDriver; the run's script, position and outcome.
+struct ScriptedState {
+  bool on = false;
+  ScriptedOptions options;
+  size_t nextEvent = 0;
+  long step = 0;                 // message steps made so far
+  std::string stopReason;
+  std::vector<std::string> pendingShots;
+  std::vector<std::string> messages;
+};
+ScriptedState scripted;
+
+void ApplyEvent(const ScriptEvent& e) {
+  switch (e.verb) {
+    case ScriptEvent::Down: detail::SetKeyState(e.a, true); break;
+    case ScriptEvent::Up: detail::SetKeyState(e.a, false); break;
+    case ScriptEvent::Move: detail::SetMouseTarget(e.a, e.b); break;
+    case ScriptEvent::Press: detail::SetMouseButton(e.a, true); break;
+    case ScriptEvent::Release: detail::SetMouseButton(e.a, false); break;
+    case ScriptEvent::Wheel: detail::AddWheel(e.a); break;
+    case ScriptEvent::Shot: scripted.pendingShots.push_back(e.file); break;
+    case ScriptEvent::Quit: scripted.stopReason = "quit"; break;
+  }
+}
+
+}  // namespace
+
+namespace detail {
+
+bool Scripted() { return scripted.on; }
+
+long ScriptFrame() { return scripted.step - 1; }
+
+bool ScriptedCreateWindow(int w, int h) {
+  SDL_Window* window = SDL_CreateWindow("kit", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (!window) return false;
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  if (!context) {
+    SDL_DestroyWindow(window);
+    return false;
+  }
+  SDL_GL_MakeCurrent(window, context);
+  SDL_GL_SetSwapInterval(0);
+  return true;
+}
+
+int ScriptedProcessMessages() {
+  if (!scripted.stopReason.empty()) return 1;
+  long frame = scripted.step;
+  if (scripted.options.maxFrames >= 0 && frame >= scripted.options.maxFrames) {
+    scripted.stopReason = "frames";
+    return 1;
+  }
+  const std::vector<ScriptEvent>& events = scripted.options.events;
+  while (scripted.nextEvent < events.size() && events[scripted.nextEvent].frame <= frame) {
+    ApplyEvent(events[scripted.nextEvent++]);
+    if (!scripted.stopReason.empty()) return 1;
+  }
+  ++scripted.step;
+  return 0;
+}
+
+void ScriptedPresent() {
+  AdvanceSoundFrame();
+  for (const std::string& file : scripted.pendingShots) {
+    if (!SaveScreenshot(file.c_str())) std::fprintf(stderr, "kit: cannot write %s\n", file.c_str());
+  }
+  scripted.pendingShots.clear();
+}
+
+void ScriptedRecordMessage(const std::string& textUtf8, const std::string& captionUtf8) {
+  std::string line = captionUtf8 + ": " + textUtf8;
+  scripted.messages.push_back(line);
+  std::printf("message box: %s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void ScriptedShutdown() { StopTrace(); }
+
+}  // namespace detail
+
+void UseScriptedDriver(const ScriptedOptions& options) {
+  scripted = ScriptedState{};
+  scripted.on = true;
+  scripted.options = options;
+  std::stable_sort(scripted.options.events.begin(), scripted.options.events.end(),
+                   [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+  detail::ClearInput();
+  detail::StartTrace(options.trace, options.tracePath);
+}
+
+bool IsScripted() { return scripted.on; }
+std::string StopReason() { return scripted.stopReason; }
+void ScriptSetKey(int scanCode, bool down) { detail::SetKeyState(scanCode, down); }
+void ScriptSetMouse(int x, int y) { detail::SetMouseTarget(x, y); }
+void ScriptSetMouseButton(int button, bool down) { detail::SetMouseButton(button, down); }
+void ScriptAddWheel(int notches) { detail::AddWheel(notches); }
+const std::vector<std::string>& RecordedMessages() { return scripted.messages; }
+
+}  // namespace kit

@@ -1,0 +1,242 @@
+// images.cpp -- images from PNG (whole or in cells), screen images and captures, pixel buffers
+#include <png.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "internal.h"
+
+namespace kit {
+namespace detail {
+namespace {
+
+// Image handles index this table; 0 is never handed out and slots are never reused, so a
+// stale handle stays a no-op. Emptied by Shutdown.
+struct ImageSlot {
+  ImageRec rec;
+  bool alive = false;
+};
+std::vector<ImageSlot> images(1);
+
+struct PixelBuffer {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgba;
+  bool alive = false;
+};
+// Pixel buffer handles, numbered like the images.
+std::vector<PixelBuffer> pixelBuffers(1);
+
+PixelBuffer* FindPixels(int pixels) {
+  if (pixels <= 0 || pixels >= static_cast<int>(pixelBuffers.size())) return nullptr;
+  PixelBuffer* p = &pixelBuffers[static_cast<size_t>(pixels)];
+  return p->alive ? p : nullptr;
+}
+
+int AddTextureImage(int w, int h, const unsigned char* rgba) {
+  if (!IsRunning()) return -1;
+  ImageRec rec;
+  rec.texture = CreateTexture(w, h, rgba);
+  rec.texW = rec.w = w;
+  rec.texH = rec.h = h;
+  rec.ownsTexture = true;
+  return AddImage(rec);
+}
+
+}  // namespace
+
+GLuint CreateTexture(int w, int h, const unsigned char* rgba) {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return texture;
+}
+
+const ImageRec* FindImage(int image) {
+  if (image <= 0 || image >= static_cast<int>(images.size())) return nullptr;
+  const ImageSlot& slot = images[static_cast<size_t>(image)];
+  return slot.alive ? &slot.rec : nullptr;
+}
+
+int AddImage(const ImageRec& rec) {
+  ImageSlot slot;
+  slot.rec = rec;
+  slot.alive = true;
+  images.push_back(slot);
+  return static_cast<int>(images.size()) - 1;
+}
+
+bool ReadPng(const char* path, std::vector<unsigned char>* rgba, int* w, int* h) {
+  *w = *h = 0;
+  std::string bytes;
+  if (!path || !ReadWholeFile(path, &bytes)) return false;
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
+  image.format = PNG_FORMAT_RGBA;
+  // Refuse absurd sizes a corrupt header may claim.
+  if (image.width == 0 || image.height == 0 || image.width > 16384 || image.height > 16384) {
+    png_image_free(&image);
+    return false;
+  }
+  rgba->assign(PNG_IMAGE_SIZE(image), 0);
+  if (!png_image_finish_read(&image, nullptr, rgba->data(), 0, nullptr)) {
+    png_image_free(&image);
+    rgba->clear();
+    return false;
+  }
+  *w = static_cast<int>(image.width);
+  *h = static_cast<int>(image.height);
+  return true;
+}
+
+bool WritePngRgb(const char* path, const unsigned char* rgb, int w, int h) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(w);
+  image.height = static_cast<png_uint_32>(h);
+  image.format = PNG_FORMAT_RGB;
+  return png_image_write_to_file(&image, path, 0, rgb, 0, nullptr) != 0;
+}
+
+void FreeAllImages() {
+  FlushSprites();
+  for (ImageSlot& slot : images) {
+    if (slot.alive && slot.rec.ownsTexture) glDeleteTextures(1, &slot.rec.texture);
+  }
+  images.assign(1, ImageSlot{});
+  pixelBuffers.assign(1, PixelBuffer{});
+}
+
+}  // namespace detail
+
+int LoadImage(const char* path) {
+  std::vector<unsigned char> rgba;
+  int w = 0, h = 0;
+  if (!IsRunning() || !detail::ReadPng(path, &rgba, &w, &h)) return -1;
+  return detail::AddTextureImage(w, h, rgba.data());
+}
+
+int LoadImageCells(const char* path, int count, int cols, int rows, int w, int h, int* handles) {
+  if (!handles || count <= 0) return -1;
+  for (int i = 0; i < count; ++i) handles[i] = -1;
+  std::vector<unsigned char> rgba;
+  int imgW = 0, imgH = 0;
+  if (!IsRunning() || cols <= 0 || rows <= 0 || w <= 0 || h <= 0 || count > cols * rows) return -1;
+  if (!detail::ReadPng(path, &rgba, &imgW, &imgH)) return -1;
+  if (cols * w > imgW || rows * h > imgH) return -1;
+  // Each cell gets a texture of its own, so that scaled cells never bleed into their neighbours.
+  std::vector<unsigned char> cell(static_cast<size_t>(w) * h * 4);
+  for (int i = 0; i < count; ++i) {
+    int cx = (i % cols) * w, cy = (i / cols) * h;
+    for (int y = 0; y < h; ++y) {
+      std::memcpy(cell.data() + static_cast<size_t>(y) * w * 4,
+                  rgba.data() + (static_cast<size_t>(cy + y) * imgW + cx) * 4,
+                  static_cast<size_t>(w) * 4);
+    }
+    handles[i] = detail::AddTextureImage(w, h, cell.data());
+  }
+  return 0;
+}
+
+void FreeImage(int image) {
+  if (image <= 0 || image >= static_cast<int>(detail::images.size())) return;
+  detail::ImageSlot& slot = detail::images[static_cast<size_t>(image)];
+  if (!slot.alive) return;
+  // A queued sprite may still use the texture.
+  detail::FlushSprites();
+  if (slot.rec.ownsTexture) glDeleteTextures(1, &slot.rec.texture);
+  slot = detail::ImageSlot{};
+}
+
+bool GetImageSize(int image, int* w, int* h) {
+  const detail::ImageRec* img = detail::FindImage(image);
+  if (!img) return false;
+  if (w) *w = img->w;
+  if (h) *h = img->h;
+  return true;
+}
+
+int MakeScreenImage(int w, int h, bool withAlpha) {
+  if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return -1;
+  // Opaque black until something is captured into it (transparent black with alpha).
+  std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4, 0);
+  if (!withAlpha) {
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  }
+  return detail::AddTextureImage(w, h, rgba.data());
+}
+
+void CaptureScreen(int x1, int y1, int x2, int y2, int image) {
+  const detail::ImageRec* img = detail::FindImage(image);
+  if (!img) return;
+  if (detail::TraceOn()) detail::Trace("CaptureScreen h=%d %d %d %d %d", image, x1, y1, x2, y2);
+  int w = std::min(x2 - x1, img->w), h = std::min(y2 - y1, img->h);
+  if (w <= 0 || h <= 0) return;
+  detail::CopyTargetToTexture(x1, y1, w, h, img->texture, img->x, img->y);
+}
+
+int LoadPixels(const char* path) {
+  detail::PixelBuffer buffer;
+  if (!detail::ReadPng(path, &buffer.rgba, &buffer.w, &buffer.h)) return -1;
+  buffer.alive = true;
+  detail::pixelBuffers.push_back(std::move(buffer));
+  return static_cast<int>(detail::pixelBuffers.size()) - 1;
+}
+
+int CreatePixels(int w, int h) {
+  if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return -1;
+  detail::PixelBuffer buffer;
+  buffer.w = w;
+  buffer.h = h;
+  buffer.rgba.assign(static_cast<size_t>(w) * h * 4, 0);
+  buffer.alive = true;
+  detail::pixelBuffers.push_back(std::move(buffer));
+  return static_cast<int>(detail::pixelBuffers.size()) - 1;
+}
+
+void FreePixels(int pixels) {
+  detail::PixelBuffer* p = detail::FindPixels(pixels);
+  if (p) *p = detail::PixelBuffer{};
+}
+
+bool GetPixelsSize(int pixels, int* w, int* h) {
+  const detail::PixelBuffer* p = detail::FindPixels(pixels);
+  if (!p) return false;
+  if (w) *w = p->w;
+  if (h) *h = p->h;
+  return true;
+}
+
+void ReadPixel(int pixels, int x, int y, int* r, int* g, int* b, int* a) {
+  int dummy = 0;
+  int* outs[4] = {r ? r : &dummy, g ? g : &dummy, b ? b : &dummy, a ? a : &dummy};
+  for (int* o : outs) *o = 0;
+  const detail::PixelBuffer* p = detail::FindPixels(pixels);
+  if (!p || x < 0 || y < 0 || x >= p->w || y >= p->h) return;
+  const unsigned char* px = p->rgba.data() + (static_cast<size_t>(y) * p->w + x) * 4;
+  for (int i = 0; i < 4; ++i) *outs[i] = px[i];
+}
+
+void WritePixel(int pixels, int x, int y, int r, int g, int b, int a) {
+  detail::PixelBuffer* p = detail::FindPixels(pixels);
+  if (!p || x < 0 || y < 0 || x >= p->w || y >= p->h) return;
+  unsigned char* px = p->rgba.data() + (static_cast<size_t>(y) * p->w + x) * 4;
+  int values[4] = {r, g, b, a};
+  for (int i = 0; i < 4; ++i) px[i] = static_cast<unsigned char>(std::clamp(values[i], 0, 255));
+}
+
+int MakeImageFromPixels(int pixels) {
+  const detail::PixelBuffer* p = detail::FindPixels(pixels);
+  if (!p) return -1;
+  return detail::AddTextureImage(p->w, p->h, p->rgba.data());
+}
+
+}  // namespace kit

@@ -1,0 +1,171 @@
+// input.cpp -- keyboard by scan code, pointer, buttons and wheel, as the drivers last set them
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "internal.h"
+
+namespace kit {
+namespace {
+
+// Written by the drivers once per message step (and by tests); read by the programs.
+struct InputState {
+  char keys[kKeyCount] = {};
+  int mouseX = 0, mouseY = 0;
+  int buttons = 0;
+  int wheel = 0;
+  int padButtons = 0;
+};
+InputState input;
+
+struct SdlKey {
+  SDL_Scancode sdl = SDL_SCANCODE_UNKNOWN;
+  int code = 0;
+};
+// SDL's USB-style scancodes to the table's numbers.
+const SdlKey kSdlKeys[] = {
+    {SDL_SCANCODE_ESCAPE, KeyEscape}, {SDL_SCANCODE_1, Key1}, {SDL_SCANCODE_2, Key2},
+    {SDL_SCANCODE_3, Key3}, {SDL_SCANCODE_4, Key4}, {SDL_SCANCODE_5, Key5},
+    {SDL_SCANCODE_6, Key6}, {SDL_SCANCODE_7, Key7}, {SDL_SCANCODE_8, Key8},
+    {SDL_SCANCODE_9, Key9}, {SDL_SCANCODE_0, Key0}, {SDL_SCANCODE_MINUS, KeyMinus},
+    {SDL_SCANCODE_EQUALS, KeyEquals}, {SDL_SCANCODE_BACKSPACE, KeyBack},
+    {SDL_SCANCODE_TAB, KeyTab}, {SDL_SCANCODE_Q, KeyQ}, {SDL_SCANCODE_W, KeyW},
+    {SDL_SCANCODE_E, KeyE}, {SDL_SCANCODE_R, KeyR}, {SDL_SCANCODE_T, KeyT},
+    {SDL_SCANCODE_Y, KeyY}, {SDL_SCANCODE_U, KeyU}, {SDL_SCANCODE_I, KeyI},
+    {SDL_SCANCODE_O, KeyO}, {SDL_SCANCODE_P, KeyP}, {SDL_SCANCODE_LEFTBRACKET, KeyLBracket},
+    {SDL_SCANCODE_RIGHTBRACKET, KeyRBracket}, {SDL_SCANCODE_RETURN, KeyReturn},
+    {SDL_SCANCODE_LCTRL, KeyLCtrl}, {SDL_SCANCODE_A, KeyA}, {SDL_SCANCODE_S, KeyS},
+    {SDL_SCANCODE_D, KeyD}, {SDL_SCANCODE_F, KeyF}, {SDL_SCANCODE_G, KeyG},
+    {SDL_SCANCODE_H, KeyH}, {SDL_SCANCODE_J, KeyJ}, {SDL_SCANCODE_K, KeyK},
+    {SDL_SCANCODE_L, KeyL}, {SDL_SCANCODE_SEMICOLON, KeySemicolon},
+    {SDL_SCANCODE_APOSTROPHE, KeyApostrophe}, {SDL_SCANCODE_GRAVE, KeyGrave},
+    {SDL_SCANCODE_LSHIFT, KeyLShift}, {SDL_SCANCODE_BACKSLASH, KeyBackslash},
+    {SDL_SCANCODE_Z, KeyZ}, {SDL_SCANCODE_X, KeyX}, {SDL_SCANCODE_C, KeyC},
+    {SDL_SCANCODE_V, KeyV}, {SDL_SCANCODE_B, KeyB}, {SDL_SCANCODE_N, KeyN},
+    {SDL_SCANCODE_M, KeyM}, {SDL_SCANCODE_COMMA, KeyComma}, {SDL_SCANCODE_PERIOD, KeyPeriod},
+    {SDL_SCANCODE_SLASH, KeySlash}, {SDL_SCANCODE_RSHIFT, KeyRShift},
+    {SDL_SCANCODE_KP_MULTIPLY, KeyMultiply}, {SDL_SCANCODE_LALT, KeyLAlt},
+    {SDL_SCANCODE_SPACE, KeySpace}, {SDL_SCANCODE_CAPSLOCK, KeyCapsLock},
+    {SDL_SCANCODE_F1, KeyF1}, {SDL_SCANCODE_F2, KeyF2}, {SDL_SCANCODE_F3, KeyF3},
+    {SDL_SCANCODE_F4, KeyF4}, {SDL_SCANCODE_F5, KeyF5}, {SDL_SCANCODE_F6, KeyF6},
+    {SDL_SCANCODE_F7, KeyF7}, {SDL_SCANCODE_F8, KeyF8}, {SDL_SCANCODE_F9, KeyF9},
+    {SDL_SCANCODE_F10, KeyF10}, {SDL_SCANCODE_NUMLOCKCLEAR, KeyNumLock},
+    {SDL_SCANCODE_SCROLLLOCK, KeyScrollLock}, {SDL_SCANCODE_KP_7, KeyNumPad7},
+    {SDL_SCANCODE_KP_8, KeyNumPad8}, {SDL_SCANCODE_KP_9, KeyNumPad9},
+    {SDL_SCANCODE_KP_MINUS, KeySubtract}, {SDL_SCANCODE_KP_4, KeyNumPad4},
+    {SDL_SCANCODE_KP_5, KeyNumPad5}, {SDL_SCANCODE_KP_6, KeyNumPad6},
+    {SDL_SCANCODE_KP_PLUS, KeyAdd}, {SDL_SCANCODE_KP_1, KeyNumPad1},
+    {SDL_SCANCODE_KP_2, KeyNumPad2}, {SDL_SCANCODE_KP_3, KeyNumPad3},
+    {SDL_SCANCODE_KP_0, KeyNumPad0}, {SDL_SCANCODE_KP_PERIOD, KeyDecimal},
+    {SDL_SCANCODE_F11, KeyF11}, {SDL_SCANCODE_F12, KeyF12},
+    {SDL_SCANCODE_KP_ENTER, KeyNumPadEnter}, {SDL_SCANCODE_RCTRL, KeyRCtrl},
+    {SDL_SCANCODE_KP_DIVIDE, KeyDivide}, {SDL_SCANCODE_PRINTSCREEN, KeySysRq},
+    {SDL_SCANCODE_RALT, KeyRAlt}, {SDL_SCANCODE_PAUSE, KeyPause}, {SDL_SCANCODE_HOME, KeyHome},
+    {SDL_SCANCODE_UP, KeyUp}, {SDL_SCANCODE_PAGEUP, KeyPageUp}, {SDL_SCANCODE_LEFT, KeyLeft},
+    {SDL_SCANCODE_RIGHT, KeyRight}, {SDL_SCANCODE_END, KeyEnd}, {SDL_SCANCODE_DOWN, KeyDown},
+    {SDL_SCANCODE_PAGEDOWN, KeyPageDown}, {SDL_SCANCODE_INSERT, KeyInsert},
+    {SDL_SCANCODE_DELETE, KeyDelete},
+};
+
+struct KeyName {
+  const char* name = "";
+  int code = 0;
+};
+// The names scripts use for keys, besides single letters and digits.
+const KeyName kKeyNames[] = {
+    {"Escape", KeyEscape}, {"F1", KeyF1}, {"F2", KeyF2}, {"F3", KeyF3}, {"F4", KeyF4},
+    {"F5", KeyF5}, {"F6", KeyF6}, {"F7", KeyF7}, {"F8", KeyF8}, {"F9", KeyF9}, {"F10", KeyF10},
+    {"F11", KeyF11}, {"F12", KeyF12}, {"Space", KeySpace}, {"Delete", KeyDelete},
+    {"Left", KeyLeft}, {"Right", KeyRight}, {"Up", KeyUp}, {"Down", KeyDown},
+    {"LCtrl", KeyLCtrl}, {"LShift", KeyLShift}, {"LAlt", KeyLAlt}, {"RCtrl", KeyRCtrl},
+    {"RShift", KeyRShift}, {"RAlt", KeyRAlt}, {"Enter", KeyReturn}, {"Tab", KeyTab},
+    {"Back", KeyBack}, {"Home", KeyHome}, {"End", KeyEnd}, {"PageUp", KeyPageUp},
+    {"PageDown", KeyPageDown}, {"Insert", KeyInsert},
+};
+
+// Letters in keyboard order with their codes.
+const KeyName kLetters[] = {
+    {"A", KeyA}, {"B", KeyB}, {"C", KeyC}, {"D", KeyD}, {"E", KeyE}, {"F", KeyF}, {"G", KeyG},
+    {"H", KeyH}, {"I", KeyI}, {"J", KeyJ}, {"K", KeyK}, {"L", KeyL}, {"M", KeyM}, {"N", KeyN},
+    {"O", KeyO}, {"P", KeyP}, {"Q", KeyQ}, {"R", KeyR}, {"S", KeyS}, {"T", KeyT}, {"U", KeyU},
+    {"V", KeyV}, {"W", KeyW}, {"X", KeyX}, {"Y", KeyY}, {"Z", KeyZ},
+};
+
+}  // namespace
+
+namespace detail {
+
+void SetKeyState(int scanCode, bool down) {
+  if (scanCode > 0 && scanCode < kKeyCount) input.keys[scanCode] = down ? 1 : 0;
+}
+void SetMouseTarget(int x, int y) {
+  input.mouseX = x;
+  input.mouseY = y;
+}
+void SetMouseButton(int button, bool down) {
+  if (down) {
+    input.buttons |= button;
+  } else {
+    input.buttons &= ~button;
+  }
+}
+void AddWheel(int notches) { input.wheel += notches; }
+void SetPadButtonsHeld(int count) { input.padButtons = std::max(0, count); }
+void ClearInput() { input = InputState{}; }
+
+int ScanCodeFromSdl(int sdlScancode) {
+  static int table[SDL_NUM_SCANCODES] = {};
+  static bool built = false;
+  if (!built) {
+    for (const SdlKey& k : kSdlKeys) table[k.sdl] = k.code;
+    built = true;
+  }
+  if (sdlScancode <= 0 || sdlScancode >= SDL_NUM_SCANCODES) return 0;
+  return table[sdlScancode];
+}
+
+}  // namespace detail
+
+int CheckKey(int scanCode) {
+  if (scanCode <= 0 || scanCode >= kKeyCount) return 0;
+  return input.keys[scanCode] ? 1 : 0;
+}
+
+void GetKeyStates(char states[kKeyCount]) { std::memcpy(states, input.keys, kKeyCount); }
+
+int CheckAnyInput() {
+  int held = input.buttons != 0 || input.padButtons > 0 ? 1 : 0;
+  for (int i = 1; i < kKeyCount && !held; ++i) held = input.keys[i] ? 1 : 0;
+  return held;
+}
+
+void GetMousePoint(int* x, int* y) {
+  if (x) *x = input.mouseX;
+  if (y) *y = input.mouseY;
+}
+
+int GetMouseButtons() { return input.buttons; }
+
+int TakeWheel() {
+  int notches = input.wheel;
+  input.wheel = 0;
+  return notches;
+}
+
+int ScanCodeFromName(const char* name) {
+  if (!name || !name[0]) return -1;
+  if (name[1] == '\0') {
+    char c = name[0];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c >= 'A' && c <= 'Z') return kLetters[c - 'A'].code;
+    if (c == '0') return Key0;
+    if (c >= '1' && c <= '9') return Key1 + (c - '1');
+  }
+  for (const KeyName& k : kKeyNames) {
+    if (SDL_strcasecmp(k.name, name) == 0) return k.code;
+  }
+  return -1;
+}
+
+}  // namespace kit

@@ -1,0 +1,735 @@
+// render2d.cpp -- the offscreen draw target, the batched sprite path and every 2D drawing call
+#include <algorithm>
+#include <cmath>
+
+#include "internal.h"
+
+namespace kit {
+namespace detail {
+namespace {
+
+const char* kSpriteVertexShader = R"(#version 330 core
+layout(location = 0) in vec2 inPos;
+layout(location = 1) in vec2 inUv;
+layout(location = 2) in vec4 inColour;
+uniform vec2 screenSize;
+out vec2 uv;
+out vec4 colour;
+void main() {
+  gl_Position = vec4(inPos.x / screenSize.x * 2.0 - 1.0, 1.0 - inPos.y / screenSize.y * 2.0, 0.0, 1.0);
+  uv = inUv;
+  colour = inColour;
+}
+)";
+
+const char* kSpriteFragmentShader = R"(#version 330 core
+in vec2 uv;
+in vec4 colour;
+uniform sampler2D image;
+uniform int honourAlpha;
+out vec4 fragColour;
+void main() {
+  vec4 texel = texture(image, uv);
+  float alpha = honourAlpha != 0 ? texel.a : 1.0;
+  fragColour = vec4(texel.rgb * colour.rgb, alpha * colour.a);
+}
+)";
+
+struct SpriteVertex {
+  float x = 0, y = 0, u = 0, v = 0;
+  float r = 0, g = 0, b = 0, a = 0;
+};
+constexpr int kMaxBatchVertices = 6 * 4096;
+
+// The GL objects of the renderer; made by InitRenderer, released by ShutdownRenderer.
+struct Renderer {
+  bool ready = false;
+  int width = 0, height = 0, samples = 0;
+  GLuint program = 0;
+  GLint screenSizeLoc = -1, imageLoc = -1, honourLoc = -1;
+  GLuint vao = 0, vbo = 0;
+  GLuint white = 0;
+  // The draw target: multisampled renderbuffers, or a texture when not multisampled.
+  GLuint targetFbo = 0, targetColour = 0, targetColourTex = 0, targetDepth = 0;
+  // Single-sample copies: scratch for captures, presented for screenshots and the window.
+  GLuint scratchFbo = 0, scratchTex = 0;
+  GLuint presentedFbo = 0, presentedTex = 0;
+  GLuint copyFbo = 0;
+};
+Renderer gl;
+
+// The queued sprites: one texture, one blend setting and one alpha rule per batch.
+struct Batch {
+  SpriteVertex vertices[kMaxBatchVertices];
+  int count = 0;
+  GLuint texture = 0;
+  bool honourAlpha = false;
+};
+Batch batch;
+
+// The settings of the next draw; reset by ResetDrawTarget (clip) and by the programs.
+DrawState state;
+
+// The presented frame read back for probes; invalid after every present.
+struct Readback {
+  std::vector<unsigned char> rgba;
+  bool valid = false;
+  bool anyPresented = false;
+};
+Readback readback;
+
+GLuint CompileShader(GLenum kind, const char* source) {
+  GLuint shader = glCreateShader(kind);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    std::fprintf(stderr, "kit: shader: %s\n", log);
+  }
+  return shader;
+}
+
+GLuint MakeColourFbo(int w, int h, GLuint* texture) {
+  *texture = CreateTexture(w, h, nullptr);
+  GLuint fbo = 0;
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, *texture, 0);
+  return fbo;
+}
+
+int BlendKey(bool honourAlpha) {
+  if (state.blend == BlendAdd) return 2;
+  if (state.blend == BlendOpaque && !honourAlpha) return 0;
+  return 1;
+}
+
+const char* BlendName() {
+  switch (state.blend) {
+    case BlendAlpha: return "alpha";
+    case BlendAdd: return "add";
+    default: return "opaque";
+  }
+}
+
+// The common tail of a trace line: blend, multiplier.
+void TraceDraw(const char* op, const char* args) {
+  Trace("%s %s blend=%s:%d mul=%02x%02x%02x", op, args, BlendName(), state.blendParam, state.mulR,
+        state.mulG, state.mulB);
+}
+
+void QueueTriangle(GLuint texture, const SpriteVertex& a, const SpriteVertex& b,
+                   const SpriteVertex& c, bool honourAlpha) {
+  if (!gl.ready) return;
+  if (batch.count > 0 && (batch.texture != texture || batch.honourAlpha != honourAlpha ||
+                          batch.count + 3 > kMaxBatchVertices)) {
+    FlushSprites();
+  }
+  batch.texture = texture;
+  batch.honourAlpha = honourAlpha;
+  batch.vertices[batch.count++] = a;
+  batch.vertices[batch.count++] = b;
+  batch.vertices[batch.count++] = c;
+}
+
+SpriteVertex Plain(float x, float y, float r, float g, float b, float a) {
+  SpriteVertex v;
+  v.x = x;
+  v.y = y;
+  v.u = 0.5f;
+  v.v = 0.5f;
+  v.r = r;
+  v.g = g;
+  v.b = b;
+  v.a = a;
+  return v;
+}
+
+void FillRect(float x1, float y1, float x2, float y2, unsigned colour) {
+  float r = 0, g = 0, b = 0, a = 0;
+  DrawColour(colour, &r, &g, &b, &a);
+  SpriteVertex tl = Plain(x1, y1, r, g, b, a), tr = Plain(x2, y1, r, g, b, a);
+  SpriteVertex br = Plain(x2, y2, r, g, b, a), bl = Plain(x1, y2, r, g, b, a);
+  QueueTriangle(gl.white, tl, tr, br, false);
+  QueueTriangle(gl.white, tl, br, bl, false);
+}
+
+void FillTriangle(float x1, float y1, float x2, float y2, float x3, float y3, unsigned colour) {
+  float r = 0, g = 0, b = 0, a = 0;
+  DrawColour(colour, &r, &g, &b, &a);
+  QueueTriangle(gl.white, Plain(x1, y1, r, g, b, a), Plain(x2, y2, r, g, b, a),
+                Plain(x3, y3, r, g, b, a), false);
+}
+
+// A line as a quad of the given thickness around the segment between pixel centres.
+void ThickLine(float x1, float y1, float x2, float y2, unsigned colour, float thickness) {
+  float dx = x2 - x1, dy = y2 - y1;
+  float length = std::sqrt(dx * dx + dy * dy);
+  if (length <= 0.0f || thickness <= 0.0f) return;
+  float nx = -dy / length * thickness * 0.5f, ny = dx / length * thickness * 0.5f;
+  float ax = x1 + 0.5f, ay = y1 + 0.5f, bx = x2 + 0.5f, by = y2 + 0.5f;
+  float r = 0, g = 0, b = 0, a = 0;
+  DrawColour(colour, &r, &g, &b, &a);
+  SpriteVertex p1 = Plain(ax + nx, ay + ny, r, g, b, a), p2 = Plain(bx + nx, by + ny, r, g, b, a);
+  SpriteVertex p3 = Plain(bx - nx, by - ny, r, g, b, a), p4 = Plain(ax - nx, ay - ny, r, g, b, a);
+  QueueTriangle(gl.white, p1, p2, p3, false);
+  QueueTriangle(gl.white, p1, p3, p4, false);
+}
+
+// An image's part (sx, sy, sw, sh within the image) onto four screen corners.
+void ImageQuad(const ImageRec* img, float sx, float sy, float sw, float sh, const float xs[4],
+               const float ys[4], bool transparent) {
+  float r = 0, g = 0, b = 0, a = 0;
+  DrawColour(0xffffff, &r, &g, &b, &a);
+  SpriteCorner c[4];
+  float us[4] = {sx, sx + sw, sx + sw, sx};
+  float vs[4] = {sy, sy, sy + sh, sy + sh};
+  for (int i = 0; i < 4; ++i) {
+    c[i].x = xs[i];
+    c[i].y = ys[i];
+    c[i].u = static_cast<float>(img->x) + us[i];
+    c[i].v = static_cast<float>(img->y) + vs[i];
+  }
+  QueueQuad(img->texture, img->texW, img->texH, c, transparent, r, g, b, a);
+}
+
+void AxisImage(const ImageRec* img, float sx, float sy, float sw, float sh, float x1, float y1,
+               float x2, float y2, bool transparent) {
+  float xs[4] = {x1, x2, x2, x1};
+  float ys[4] = {y1, y1, y2, y2};
+  ImageQuad(img, sx, sy, sw, sh, xs, ys, transparent);
+}
+
+void RotatedImage(const ImageRec* img, float cx, float cy, float halfW, float halfH, double scale,
+                  double angle, bool transparent) {
+  float cs = static_cast<float>(std::cos(angle)), sn = static_cast<float>(std::sin(angle));
+  float s = static_cast<float>(scale);
+  float lx[4] = {-halfW, static_cast<float>(img->w) - halfW, static_cast<float>(img->w) - halfW,
+                 -halfW};
+  float ly[4] = {-halfH, -halfH, static_cast<float>(img->h) - halfH,
+                 static_cast<float>(img->h) - halfH};
+  float xs[4] = {}, ys[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    xs[i] = cx + (lx[i] * cs - ly[i] * sn) * s;
+    ys[i] = cy + (lx[i] * sn + ly[i] * cs) * s;
+  }
+  ImageQuad(img, 0, 0, static_cast<float>(img->w), static_cast<float>(img->h), xs, ys,
+            transparent);
+}
+
+void ReadPresented() {
+  if (readback.valid) return;
+  if (!readback.anyPresented) ResolvePresented();
+  int w = gl.width, h = gl.height;
+  std::vector<unsigned char> rows(static_cast<size_t>(w) * h * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.presentedFbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  readback.rgba.resize(rows.size());
+  size_t stride = static_cast<size_t>(w) * 4;
+  for (int y = 0; y < h; ++y) {
+    std::copy_n(rows.data() + static_cast<size_t>(h - 1 - y) * stride, stride,
+                readback.rgba.data() + static_cast<size_t>(y) * stride);
+  }
+  readback.valid = true;
+}
+
+}  // namespace
+
+bool InitRenderer(int w, int h, int samples) {
+  gl.width = w;
+  gl.height = h;
+  GLint maxSamples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  gl.samples = samples > 1 ? std::min(samples, static_cast<int>(maxSamples)) : 0;
+
+  GLuint vs = CompileShader(GL_VERTEX_SHADER, kSpriteVertexShader);
+  GLuint fs = CompileShader(GL_FRAGMENT_SHADER, kSpriteFragmentShader);
+  gl.program = glCreateProgram();
+  glAttachShader(gl.program, vs);
+  glAttachShader(gl.program, fs);
+  glLinkProgram(gl.program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint linked = 0;
+  glGetProgramiv(gl.program, GL_LINK_STATUS, &linked);
+  if (!linked) return false;
+  gl.screenSizeLoc = glGetUniformLocation(gl.program, "screenSize");
+  gl.imageLoc = glGetUniformLocation(gl.program, "image");
+  gl.honourLoc = glGetUniformLocation(gl.program, "honourAlpha");
+
+  glGenVertexArrays(1, &gl.vao);
+  glGenBuffers(1, &gl.vbo);
+  glBindVertexArray(gl.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, gl.vbo);
+  glBufferData(GL_ARRAY_BUFFER, sizeof(SpriteVertex) * kMaxBatchVertices, nullptr,
+               GL_STREAM_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                        reinterpret_cast<void*>(2 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                        reinterpret_cast<void*>(4 * sizeof(float)));
+  glBindVertexArray(0);
+
+  const unsigned char whitePixel[4] = {255, 255, 255, 255};
+  gl.white = CreateTexture(1, 1, whitePixel);
+
+  glGenFramebuffers(1, &gl.targetFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, gl.targetFbo);
+  glGenRenderbuffers(1, &gl.targetDepth);
+  glBindRenderbuffer(GL_RENDERBUFFER, gl.targetDepth);
+  if (gl.samples > 1) {
+    glGenRenderbuffers(1, &gl.targetColour);
+    glBindRenderbuffer(GL_RENDERBUFFER, gl.targetColour);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, gl.samples, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              gl.targetColour);
+    glBindRenderbuffer(GL_RENDERBUFFER, gl.targetDepth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, gl.samples, GL_DEPTH24_STENCIL8, w, h);
+  } else {
+    gl.targetColourTex = CreateTexture(w, h, nullptr);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           gl.targetColourTex, 0);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+  }
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                            gl.targetDepth);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+  gl.scratchFbo = MakeColourFbo(w, h, &gl.scratchTex);
+  gl.presentedFbo = MakeColourFbo(w, h, &gl.presentedTex);
+  glGenFramebuffers(1, &gl.copyFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+  state = DrawState{};
+  state.clipX2 = w;
+  state.clipY2 = h;
+  batch.count = 0;
+  readback = Readback{};
+  gl.ready = true;
+  return true;
+}
+
+void ShutdownRenderer() {
+  if (!gl.ready) return;
+  batch.count = 0;
+  GLuint textures[] = {gl.white, gl.targetColourTex, gl.scratchTex, gl.presentedTex};
+  for (GLuint t : textures) {
+    if (t) glDeleteTextures(1, &t);
+  }
+  GLuint fbos[] = {gl.targetFbo, gl.scratchFbo, gl.presentedFbo, gl.copyFbo};
+  for (GLuint f : fbos) {
+    if (f) glDeleteFramebuffers(1, &f);
+  }
+  GLuint rbs[] = {gl.targetColour, gl.targetDepth};
+  for (GLuint r : rbs) {
+    if (r) glDeleteRenderbuffers(1, &r);
+  }
+  glDeleteBuffers(1, &gl.vbo);
+  glDeleteVertexArrays(1, &gl.vao);
+  glDeleteProgram(gl.program);
+  gl = Renderer{};
+  readback = Readback{};
+}
+
+const DrawState& CurrentDrawState() { return state; }
+
+void ApplyDrawState(bool honourAlpha) {
+  glBindFramebuffer(GL_FRAMEBUFFER, gl.targetFbo);
+  glViewport(0, 0, gl.width, gl.height);
+  // The target stays opaque: drawing never changes its alpha.
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+  switch (BlendKey(honourAlpha)) {
+    case 0:
+      glDisable(GL_BLEND);
+      break;
+    case 2:
+      glEnable(GL_BLEND);
+      glBlendEquation(GL_FUNC_ADD);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+      break;
+    default:
+      glEnable(GL_BLEND);
+      glBlendEquation(GL_FUNC_ADD);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      break;
+  }
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(state.clipX1, gl.height - state.clipY2, std::max(0, state.clipX2 - state.clipX1),
+            std::max(0, state.clipY2 - state.clipY1));
+}
+
+void Set2DDepthState() {
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+}
+
+void FlushSprites() {
+  if (!gl.ready || batch.count == 0) return;
+  ApplyDrawState(batch.honourAlpha);
+  Set2DDepthState();
+  glUseProgram(gl.program);
+  glUniform2f(gl.screenSizeLoc, static_cast<float>(gl.width), static_cast<float>(gl.height));
+  glUniform1i(gl.imageLoc, 0);
+  glUniform1i(gl.honourLoc, batch.honourAlpha ? 1 : 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, batch.texture);
+  glBindVertexArray(gl.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, gl.vbo);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(SpriteVertex) * batch.count, batch.vertices);
+  glDrawArrays(GL_TRIANGLES, 0, batch.count);
+  glBindVertexArray(0);
+  batch.count = 0;
+}
+
+void QueueQuad(GLuint texture, int texW, int texH, const SpriteCorner corners[4], bool honourAlpha,
+               float r, float g, float b, float a) {
+  SpriteVertex v[4];
+  for (int i = 0; i < 4; ++i) {
+    v[i].x = corners[i].x;
+    v[i].y = corners[i].y;
+    v[i].u = corners[i].u / static_cast<float>(texW);
+    v[i].v = corners[i].v / static_cast<float>(texH);
+    v[i].r = r;
+    v[i].g = g;
+    v[i].b = b;
+    v[i].a = a;
+  }
+  QueueTriangle(texture, v[0], v[1], v[2], honourAlpha);
+  QueueTriangle(texture, v[0], v[2], v[3], honourAlpha);
+}
+
+void DrawColour(unsigned colour, float* r, float* g, float* b, float* a) {
+  *r = static_cast<float>((colour >> 16) & 0xff) * static_cast<float>(state.mulR) / (255.0f * 255.0f);
+  *g = static_cast<float>((colour >> 8) & 0xff) * static_cast<float>(state.mulG) / (255.0f * 255.0f);
+  *b = static_cast<float>(colour & 0xff) * static_cast<float>(state.mulB) / (255.0f * 255.0f);
+  *a = static_cast<float>(state.blendParam) / 255.0f;
+}
+
+void ResolvePresented() {
+  if (!gl.ready) return;
+  FlushSprites();
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.targetFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl.presentedFbo);
+  glBlitFramebuffer(0, 0, gl.width, gl.height, 0, 0, gl.width, gl.height, GL_COLOR_BUFFER_BIT,
+                    GL_NEAREST);
+  readback.valid = false;
+  readback.anyPresented = true;
+}
+
+void LetterboxRect(int winW, int winH, int* x, int* y, int* w, int* h) {
+  if (winW <= 0 || winH <= 0 || gl.width <= 0 || gl.height <= 0) {
+    *x = *y = 0;
+    *w = winW;
+    *h = winH;
+    return;
+  }
+  // The largest picture of the target's shape that fits, centred.
+  long long scaledW = static_cast<long long>(winH) * gl.width / gl.height;
+  if (scaledW <= winW) {
+    *w = static_cast<int>(scaledW);
+    *h = winH;
+  } else {
+    *w = winW;
+    *h = static_cast<int>(static_cast<long long>(winW) * gl.height / gl.width);
+  }
+  *x = (winW - *w) / 2;
+  *y = (winH - *h) / 2;
+}
+
+void BlitPresentedToWindow(int winW, int winH) {
+  if (!gl.ready) return;
+  int x = 0, y = 0, w = 0, h = 0;
+  LetterboxRect(winW, winH, &x, &y, &w, &h);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glViewport(0, 0, winW, winH);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.presentedFbo);
+  bool exact = w == gl.width && h == gl.height;
+  glBlitFramebuffer(0, 0, gl.width, gl.height, x, winH - y - h, x + w, winH - y,
+                    GL_COLOR_BUFFER_BIT, exact ? GL_NEAREST : GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void CopyTargetToTexture(int x, int y, int w, int h, GLuint texture, int dstX, int dstY) {
+  if (!gl.ready || texture == 0) return;
+  // Keep to the screen; the image keeps its offsets for what was cut away.
+  int x1 = std::max(0, x), y1 = std::max(0, y);
+  int x2 = std::min(gl.width, x + w), y2 = std::min(gl.height, y + h);
+  if (x2 <= x1 || y2 <= y1) return;
+  dstX += x1 - x;
+  dstY += y1 - y;
+  FlushSprites();
+  glDisable(GL_SCISSOR_TEST);
+  int glY1 = gl.height - y2, glY2 = gl.height - y1;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.targetFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl.scratchFbo);
+  glBlitFramebuffer(x1, glY1, x2, glY2, x1, glY1, x2, glY2, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl.copyFbo);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.scratchFbo);
+  glBlitFramebuffer(x1, glY1, x2, glY2, dstX, dstY + (y2 - y1), dstX + (x2 - x1), dstY,
+                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+}  // namespace detail
+
+using detail::state;
+using detail::gl;
+
+int ClearScreen() {
+  if (!gl.ready) return 0;
+  detail::FlushSprites();
+  glBindFramebuffer(GL_FRAMEBUFFER, gl.targetFbo);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glClearColor(0, 0, 0, 1);
+  glClearDepth(1.0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  return 0;
+}
+
+void SetBlend(Blend mode, int param) {
+  if (mode != BlendAlpha && mode != BlendAdd) mode = BlendOpaque;
+  int p = mode == BlendOpaque ? 255 : std::clamp(param, 0, 255);
+  if (mode != state.blend) detail::FlushSprites();
+  state.blend = mode;
+  state.blendParam = p;
+}
+
+void SetColourMultiplier(int r, int g, int b) {
+  state.mulR = std::clamp(r, 0, 255);
+  state.mulG = std::clamp(g, 0, 255);
+  state.mulB = std::clamp(b, 0, 255);
+}
+
+void SetClip(int x1, int y1, int x2, int y2) {
+  int nx1 = std::clamp(std::min(x1, x2), 0, gl.width), nx2 = std::clamp(std::max(x1, x2), 0, gl.width);
+  int ny1 = std::clamp(std::min(y1, y2), 0, gl.height), ny2 = std::clamp(std::max(y1, y2), 0, gl.height);
+  if (nx1 != state.clipX1 || nx2 != state.clipX2 || ny1 != state.clipY1 || ny2 != state.clipY2) {
+    detail::FlushSprites();
+  }
+  state.clipX1 = nx1;
+  state.clipY1 = ny1;
+  state.clipX2 = nx2;
+  state.clipY2 = ny2;
+  if (detail::TraceOn()) detail::Trace("SetClip %d %d %d %d", nx1, ny1, nx2, ny2);
+}
+
+void ResetClip() { SetClip(0, 0, gl.width, gl.height); }
+
+void DrawImage(int x, int y, int image, bool transparent) {
+  const detail::ImageRec* img = detail::FindImage(image);
+  if (!img) return;
+  if (detail::TraceOn()) {
+    char args[96] = {};
+    std::snprintf(args, sizeof args, "h=%d x=%d y=%d t=%d", image, x, y, transparent ? 1 : 0);
+    detail::TraceDraw("DrawImage", args);
+  }
+  float fx = static_cast<float>(x), fy = static_cast<float>(y);
+  detail::AxisImage(img, 0, 0, static_cast<float>(img->w), static_cast<float>(img->h), fx, fy,
+                    fx + static_cast<float>(img->w), fy + static_cast<float>(img->h), transparent);
+}
+
+void DrawImageF(float x, float y, int image, bool transparent) {
+  const detail::ImageRec* img = detail::FindImage(image);
+  if (!img) return;
+  if (detail::TraceOn()) {
+    char args[96] = {};
+    std::snprintf(args, sizeof args, "h=%d x=%.2f y=%.2f t=%d", image, x, y, transparent ? 1 : 0);
+    detail::TraceDraw("DrawImageF", args);
+  }
+  detail::AxisImage(img, 0, 0, static_cast<float>(img->w), static_cast<float>(img->h), x, y,
+                    x + static_cast<float>(img->w), y + static_cast<float>(img->h), transparent);
+}
+
+void DrawImageStretched(int x1, int y1, int x2, int y2, int image, bool transparent) {
+  const detail::ImageRec* img = detail::FindImage(image);
+  if (!img) return;
+  if (detail::TraceOn()) {
+    char args[128] = {};
+    std::snprintf(args, sizeof args, "h=%d x1=%d y1=%d x2=%d y2=%d t=%d", image, x1, y1, x2, y2,
+                  transparent ? 1 : 0);
+    detail::TraceDraw("DrawImageStretched", args);
+  }
+  detail::AxisImage(img, 0, 0, static_cast<float>(img->w), static_cast<float>(img->h),
+                    static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                    static_cast<float>(y2), transparent);
+}
+
+void DrawImageStretchedF(float x1, float y1, float x2, float y2, int image, bool transparent) {
+  const detail::ImageRec* img = detail::FindImage(image);
+  if (!img) return;
+  if (detail::TraceOn()) {
+    char args[128] = {};
+    std::snprintf(args, sizeof args, "h=%d x1=%.2f y1=%.2f x2=%.2f y2=%.2f t=%d", image, x1, y1,
+                  x2, y2, transparent ? 1 : 0);
+    detail::TraceDraw("DrawImageStretchedF", args);
+  }
+  detail::AxisImage(img, 0, 0, static_cast<float>(img->w), static_cast<float>(img->h), x1, y1, x2,
+                    y2, transparent);
+}
+
+void DrawImageRotated(int cx, int cy, double scale, double angle, int image, bool transparent) {
+  const detail::ImageRec* img = detail::FindImage(image);
+  if (!img) return;
+  if (detail::TraceOn()) {
+    char args[128] = {};
+    std::snprintf(args, sizeof args, "h=%d cx=%d cy=%d scale=%.3f angle=%.3f t=%d", image, cx, cy,
+                  scale, angle, transparent ? 1 : 0);
+    detail::TraceDraw("DrawImageRotated", args);
+  }
+  // Whole-pixel centring keeps an unrotated, unscaled image on the pixel grid.
+  detail::RotatedImage(img, static_cast<float>(cx), static_cast<float>(cy),
+                       static_cast<float>(img->w / 2), static_cast<float>(img->h / 2), scale,
+                       angle, transparent);
+}
+
+void DrawImageRotatedF(float cx, float cy, double scale, double angle, int image,
+                       bool transparent) {
+  const detail::ImageRec* img = detail::FindImage(image);
+  if (!img) return;
+  if (detail::TraceOn()) {
+    char args[128] = {};
+    std::snprintf(args, sizeof args, "h=%d cx=%.2f cy=%.2f scale=%.3f angle=%.3f t=%d", image, cx,
+                  cy, scale, angle, transparent ? 1 : 0);
+    detail::TraceDraw("DrawImageRotatedF", args);
+  }
+  detail::RotatedImage(img, cx, cy, static_cast<float>(img->w) * 0.5f,
+                       static_cast<float>(img->h) * 0.5f, scale, angle, transparent);
+}
+
+void DrawImagePart(int x, int y, int srcX, int srcY, int w, int h, int image, bool transparent) {
+  DrawImagePartF(static_cast<float>(x), static_cast<float>(y), srcX, srcY, w, h, image,
+                 transparent);
+}
+
+void DrawImagePartF(float x, float y, int srcX, int srcY, int w, int h, int image,
+                    bool transparent) {
+  const detail::ImageRec* img = detail::FindImage(image);
+  if (!img) return;
+  // Only the part that lies inside the image is drawn, where it would have been.
+  int sx1 = std::max(0, srcX), sy1 = std::max(0, srcY);
+  int sx2 = std::min(img->w, srcX + w), sy2 = std::min(img->h, srcY + h);
+  if (sx2 <= sx1 || sy2 <= sy1) return;
+  if (detail::TraceOn()) {
+    char args[160] = {};
+    std::snprintf(args, sizeof args, "h=%d x=%.2f y=%.2f sx=%d sy=%d w=%d h=%d t=%d", image, x, y,
+                  srcX, srcY, w, h, transparent ? 1 : 0);
+    detail::TraceDraw("DrawImagePart", args);
+  }
+  float dx = x + static_cast<float>(sx1 - srcX), dy = y + static_cast<float>(sy1 - srcY);
+  detail::AxisImage(img, static_cast<float>(sx1), static_cast<float>(sy1),
+                    static_cast<float>(sx2 - sx1), static_cast<float>(sy2 - sy1), dx, dy,
+                    dx + static_cast<float>(sx2 - sx1), dy + static_cast<float>(sy2 - sy1),
+                    transparent);
+}
+
+void DrawBox(int x1, int y1, int x2, int y2, unsigned colour, bool filled) {
+  if (!gl.ready) return;
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
+  if (x2 == x1 || y2 == y1) return;
+  if (detail::TraceOn()) {
+    char args[128] = {};
+    std::snprintf(args, sizeof args, "x1=%d y1=%d x2=%d y2=%d col=%06x fill=%d", x1, y1, x2, y2,
+                  colour & 0xffffff, filled ? 1 : 0);
+    detail::TraceDraw("DrawBox", args);
+  }
+  float fx1 = static_cast<float>(x1), fy1 = static_cast<float>(y1);
+  float fx2 = static_cast<float>(x2), fy2 = static_cast<float>(y2);
+  if (filled || x2 - x1 <= 2 || y2 - y1 <= 2) {
+    detail::FillRect(fx1, fy1, fx2, fy2, colour);
+    return;
+  }
+  detail::FillRect(fx1, fy1, fx2, fy1 + 1, colour);
+  detail::FillRect(fx1, fy2 - 1, fx2, fy2, colour);
+  detail::FillRect(fx1, fy1 + 1, fx1 + 1, fy2 - 1, colour);
+  detail::FillRect(fx2 - 1, fy1 + 1, fx2, fy2 - 1, colour);
+}
+
+void DrawLine(int x1, int y1, int x2, int y2, unsigned colour, int thickness) {
+  if (!gl.ready) return;
+  if (detail::TraceOn()) {
+    char args[128] = {};
+    std::snprintf(args, sizeof args, "x1=%d y1=%d x2=%d y2=%d col=%06x w=%d", x1, y1, x2, y2,
+                  colour & 0xffffff, thickness);
+    detail::TraceDraw("DrawLine", args);
+  }
+  detail::ThickLine(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                    static_cast<float>(y2), colour, static_cast<float>(thickness));
+}
+
+void DrawLineF(float x1, float y1, float x2, float y2, unsigned colour, float thickness) {
+  if (!gl.ready) return;
+  if (detail::TraceOn()) {
+    char args[160] = {};
+    std::snprintf(args, sizeof args, "x1=%.2f y1=%.2f x2=%.2f y2=%.2f col=%06x w=%.2f", x1, y1,
+                  x2, y2, colour & 0xffffff, thickness);
+    detail::TraceDraw("DrawLineF", args);
+  }
+  detail::ThickLine(x1, y1, x2, y2, colour, thickness);
+}
+
+void DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, unsigned colour, bool filled) {
+  DrawTriangleF(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                static_cast<float>(y2), static_cast<float>(x3), static_cast<float>(y3), colour,
+                filled);
+}
+
+void DrawTriangleF(float x1, float y1, float x2, float y2, float x3, float y3, unsigned colour,
+                   bool filled) {
+  if (!gl.ready) return;
+  if (detail::TraceOn()) {
+    char args[192] = {};
+    std::snprintf(args, sizeof args, "%.2f %.2f %.2f %.2f %.2f %.2f col=%06x fill=%d", x1, y1, x2,
+                  y2, x3, y3, colour & 0xffffff, filled ? 1 : 0);
+    detail::TraceDraw("DrawTriangle", args);
+  }
+  if (filled) {
+    detail::FillTriangle(x1, y1, x2, y2, x3, y3, colour);
+    return;
+  }
+  detail::ThickLine(x1, y1, x2, y2, colour, 1.0f);
+  detail::ThickLine(x2, y2, x3, y3, colour, 1.0f);
+  detail::ThickLine(x3, y3, x1, y1, colour, 1.0f);
+}
+
+bool ReadScreenPixel(int x, int y, int* r, int* g, int* b) {
+  *r = *g = *b = 0;
+  if (!gl.ready || x < 0 || y < 0 || x >= gl.width || y >= gl.height) return false;
+  detail::ReadPresented();
+  const unsigned char* p =
+      detail::readback.rgba.data() + (static_cast<size_t>(y) * gl.width + x) * 4;
+  *r = p[0];
+  *g = p[1];
+  *b = p[2];
+  return true;
+}
+
+bool SaveScreenshot(const char* pngPath) {
+  if (!gl.ready || !pngPath) return false;
+  detail::ReadPresented();
+  std::vector<unsigned char> rgb(static_cast<size_t>(gl.width) * gl.height * 3);
+  for (size_t i = 0, n = static_cast<size_t>(gl.width) * gl.height; i < n; ++i) {
+    rgb[i * 3 + 0] = detail::readback.rgba[i * 4 + 0];
+    rgb[i * 3 + 1] = detail::readback.rgba[i * 4 + 1];
+    rgb[i * 3 + 2] = detail::readback.rgba[i * 4 + 2];
+  }
+  return detail::WritePngRgb(pngPath, rgb.data(), gl.width, gl.height);
+}
+
+}  // namespace kit

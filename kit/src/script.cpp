@@ -1,0 +1,118 @@
+// script.cpp -- reads the scripted runner's event scripts ("FRAME VERB ARGS" per line)
+#include <cstdlib>
+#include <sstream>
+
+#include "internal.h"
+
+namespace kit {
+namespace {
+
+bool ParseInt(const std::string& word, long* value) {
+  if (word.empty()) return false;
+  char* end = nullptr;
+  long v = std::strtol(word.c_str(), &end, 10);
+  if (*end != '\0') return false;
+  *value = v;
+  return true;
+}
+
+// A key name or a scan code number 1..255.
+int ParseKey(const std::string& word) {
+  long number = 0;
+  if (word.size() > 1 && ParseInt(word, &number)) {
+    return number > 0 && number < kKeyCount ? static_cast<int>(number) : -1;
+  }
+  int code = ScanCodeFromName(word.c_str());
+  if (code < 0 && ParseInt(word, &number) && number > 0 && number < kKeyCount) {
+    code = static_cast<int>(number);
+  }
+  return code;
+}
+
+int ParseButton(const std::string& word) {
+  if (word == "left") return MouseLeft;
+  if (word == "right") return MouseRight;
+  if (word == "middle") return MouseMiddle;
+  return 0;
+}
+
+}  // namespace
+
+bool ParseScript(const std::string& text, std::vector<ScriptEvent>* events, std::string* error) {
+  events->clear();
+  std::istringstream lines(text);
+  std::string line;
+  int lineNumber = 0;
+  auto fail = [&](const std::string& why) {
+    if (error) *error = "line " + std::to_string(lineNumber) + ": " + why;
+    return false;
+  };
+  while (std::getline(lines, line)) {
+    ++lineNumber;
+    size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::string frameWord, verb;
+    if (!(words >> frameWord)) continue;
+    long frame = 0;
+    if (!ParseInt(frameWord, &frame) || frame < 0) return fail("the frame must be a number 0 or more");
+    if (!(words >> verb)) return fail("a verb must follow the frame");
+    std::vector<std::string> args;
+    std::string word;
+    while (words >> word) args.push_back(word);
+    ScriptEvent e;
+    e.frame = static_cast<int>(frame);
+    auto need = [&](size_t n) { return args.size() == n; };
+    if (verb == "down" || verb == "up" || verb == "tap" || verb == "hold") {
+      size_t count = verb == "hold" ? 2 : 1;
+      if (!need(count)) return fail(verb + " takes " + (count == 2 ? "KEY COUNT" : "KEY"));
+      int key = ParseKey(args[0]);
+      if (key < 0) return fail("unknown key " + args[0]);
+      e.a = key;
+      e.verb = verb == "up" ? ScriptEvent::Up : ScriptEvent::Down;
+      events->push_back(e);
+      long length = verb == "tap" ? 1 : 0;
+      if (verb == "hold" && (!ParseInt(args[1], &length) || length < 1)) {
+        return fail("hold needs a count of 1 or more frames");
+      }
+      if (length > 0) {
+        ScriptEvent up = e;
+        up.verb = ScriptEvent::Up;
+        up.frame = static_cast<int>(frame + length);
+        events->push_back(up);
+      }
+    } else if (verb == "move") {
+      long x = 0, y = 0;
+      if (!need(2) || !ParseInt(args[0], &x) || !ParseInt(args[1], &y)) return fail("move takes X Y");
+      e.verb = ScriptEvent::Move;
+      e.a = static_cast<int>(x);
+      e.b = static_cast<int>(y);
+      events->push_back(e);
+    } else if (verb == "press" || verb == "release") {
+      if (!need(1) || ParseButton(args[0]) == 0) return fail(verb + " takes left or right");
+      e.verb = verb == "press" ? ScriptEvent::Press : ScriptEvent::Release;
+      e.a = ParseButton(args[0]);
+      events->push_back(e);
+    } else if (verb == "wheel") {
+      long n = 0;
+      if (!need(1) || !ParseInt(args[0], &n)) return fail("wheel takes a number of notches");
+      e.verb = ScriptEvent::Wheel;
+      e.a = static_cast<int>(n);
+      events->push_back(e);
+    } else if (verb == "shot") {
+      if (!need(1)) return fail("shot takes one FILE.png");
+      e.verb = ScriptEvent::Shot;
+      e.file = args[0];
+      events->push_back(e);
+    } else if (verb == "quit") {
+      if (!need(0)) return fail("quit takes nothing");
+      e.verb = ScriptEvent::Quit;
+      events->push_back(e);
+    } else {
+      return fail("unknown verb " + verb);
+    }
+  }
+  return true;
+}
+
+}  // namespace kit
