@@ -13,7 +13,6 @@ int GetTextWidth(const char* text, int font) { return -1; }
 std::string ToUtf8(const char* text) { return text ? text : ""; }
 std::string ToUtf8(const std::string& text) { return text; }
 std::string ToCp932(const std::string& utf8) { return {}; }
-void RenderAudio(float* stereo, int frames) {}
 
 }  // namespace kit
 
