@@ -1,0 +1,593 @@
+// text.cpp -- fonts through fontconfig and FreeType, a glyph atlas, and CP932 / UTF-8 text
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_GLYPH_H
+#include FT_OUTLINE_H
+#include FT_STROKER_H
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <unordered_map>
+
+#include "internal.h"
+
+namespace kit {
+namespace {
+
+constexpr int kAtlasSize = 2048;
+constexpr int kDefaultFontSize = 16;
+constexpr size_t kMaxDecodedTexts = 1024;
+
+struct Font {
+  FT_Face face = nullptr;
+  FT_Face fallback = nullptr;  // the Japanese serif, for glyphs the face lacks
+  int size = 0, thickness = 0, outline = 0;
+  bool antialias = true;
+  int ascender = 0;
+  bool alive = false;
+};
+
+// One glyph's fill and outline images in the atlas, with its placement.
+struct GlyphPart {
+  int x = 0, y = 0, w = 0, h = 0;  // in the atlas
+  int left = 0, top = 0;           // from the pen on the baseline
+};
+struct Glyph {
+  GlyphPart fill, edge;
+  int advance = 0;
+};
+
+// The text system: started by the first font, emptied by ShutdownText.
+struct TextState {
+  bool ftReady = false;
+  FT_Library library = nullptr;
+  FT_Stroker stroker = nullptr;
+  std::vector<Font> fonts = std::vector<Font>(1);
+  int defaultFont = 0;
+  GLuint atlas = 0;
+  int shelfX = 0, shelfY = 0, shelfH = 0;
+  std::unordered_map<std::uint64_t, Glyph> glyphs;
+  std::unordered_map<std::string, std::u32string> decoded;
+};
+TextState text;
+
+// iconv descriptors live for the run.
+iconv_t FromCp932() {
+  static iconv_t cd = iconv_open("UTF-8", "CP932");
+  return cd;
+}
+iconv_t ToCp932Converter() {
+  static iconv_t cd = iconv_open("CP932", "UTF-8");
+  return cd;
+}
+
+// Valid UTF-8 with at least one byte above 127; plain ASCII is read the same either way.
+bool IsNonAsciiUtf8(const std::string& s) {
+  bool nonAscii = false;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    int extra = 0;
+    unsigned cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xc2 && c <= 0xdf) {
+      extra = 1;
+      cp = c & 0x1f;
+    } else if (c >= 0xe0 && c <= 0xef) {
+      extra = 2;
+      cp = c & 0x0f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+      extra = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + static_cast<size_t>(extra) >= s.size()) return false;
+    for (int k = 1; k <= extra; ++k) {
+      unsigned char d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xc0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3f);
+    }
+    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10ffff)) ||
+        (cp >= 0xd800 && cp <= 0xdfff)) {
+      return false;
+    }
+    nonAscii = true;
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return nonAscii;
+}
+
+std::u32string DecodeUtf8(const std::string& s) {
+  std::u32string out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    int extra = c < 0x80 ? 0 : c < 0xe0 ? 1 : c < 0xf0 ? 2 : 3;
+    char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1f) : extra == 2 ? (c & 0x0f) : (c & 0x07);
+    for (int k = 1; k <= extra && i + k < s.size(); ++k) {
+      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
+    }
+    out.push_back(cp);
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return out;
+}
+
+FT_Face OpenFace(const std::string& file, int index, int size) {
+  FT_Face face = nullptr;
+  if (FT_New_Face(text.library, file.c_str(), index, &face) != 0) return nullptr;
+  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
+  return face;
+}
+
+// fontconfig's best file for a pattern; with `exact`, only when one of its families is `family`.
+bool MatchFace(const char* family, const char* lang, bool exact, std::string* file, int* index) {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+  if (lang) {
+    FcLangSet* langs = FcLangSetCreate();
+    FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>(lang));
+    FcPatternAddLangSet(pattern, FC_LANG, langs);
+    FcLangSetDestroy(langs);
+  }
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return false;
+  bool ok = !exact;
+  FcChar8* name = nullptr;
+  for (int i = 0; exact && FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+    if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family)) == 0) ok = true;
+  }
+  FcChar8* path = nullptr;
+  int faceIndex = 0;
+  if (ok && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
+    *file = reinterpret_cast<const char*>(path);
+    FcPatternGetInteger(match, FC_INDEX, 0, &faceIndex);
+    *index = faceIndex;
+  } else {
+    ok = false;
+  }
+  FcPatternDestroy(match);
+  return ok;
+}
+
+bool StartText() {
+  if (text.ftReady) return true;
+  if (!FcInit() || FT_Init_FreeType(&text.library) != 0) return false;
+  FT_Stroker_New(text.library, &text.stroker);
+  text.ftReady = true;
+  return true;
+}
+
+bool EnsureAtlas() {
+  if (text.atlas) return true;
+  if (!IsRunning()) return false;
+  std::vector<unsigned char> clear(static_cast<size_t>(kAtlasSize) * kAtlasSize * 4, 0);
+  text.atlas = detail::CreateTexture(kAtlasSize, kAtlasSize, clear.data());
+  text.shelfX = text.shelfY = text.shelfH = 0;
+  return true;
+}
+
+// Places a coverage bitmap in the atlas; false when the atlas is full.
+bool PackBitmap(const FT_Bitmap& bitmap, GlyphPart* part) {
+  int w = static_cast<int>(bitmap.width), h = static_cast<int>(bitmap.rows);
+  part->w = w;
+  part->h = h;
+  if (w == 0 || h == 0) return true;
+  if (w + 1 > kAtlasSize || h + 1 > kAtlasSize) return false;
+  if (text.shelfX + w + 1 > kAtlasSize) {
+    text.shelfX = 0;
+    text.shelfY += text.shelfH;
+    text.shelfH = 0;
+  }
+  if (text.shelfY + h + 1 > kAtlasSize) return false;
+  part->x = text.shelfX;
+  part->y = text.shelfY;
+  text.shelfX += w + 1;
+  text.shelfH = std::max(text.shelfH, h + 1);
+  std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4, 255);
+  for (int y = 0; y < h; ++y) {
+    const unsigned char* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
+    for (int x = 0; x < w; ++x) {
+      unsigned char a = bitmap.pixel_mode == FT_PIXEL_MODE_MONO
+                            ? ((row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0)
+                            : row[x];
+      rgba[(static_cast<size_t>(y) * w + x) * 4 + 3] = a;
+    }
+  }
+  glBindTexture(GL_TEXTURE_2D, text.atlas);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, part->x, part->y, w, h, GL_RGBA, GL_UNSIGNED_BYTE,
+                  rgba.data());
+  return true;
+}
+
+// Renders the glyph outline `source` (filled, or stroked by `edge` pixels) into the atlas.
+bool RenderPart(FT_Glyph source, const Font& font, int edge, GlyphPart* part) {
+  FT_Glyph glyph = nullptr;
+  if (FT_Glyph_Copy(source, &glyph) != 0) return true;
+  if (edge > 0 && glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+    FT_Stroker_Set(text.stroker, edge * 64, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND,
+                   0);
+    FT_Glyph_StrokeBorder(&glyph, text.stroker, 0, 1);
+  }
+  FT_Render_Mode mode = font.antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO;
+  bool ok = true;
+  if (FT_Glyph_To_Bitmap(&glyph, mode, nullptr, 1) == 0) {
+    FT_BitmapGlyph bitmap = reinterpret_cast<FT_BitmapGlyph>(glyph);
+    part->left = bitmap->left;
+    part->top = bitmap->top;
+    ok = PackBitmap(bitmap->bitmap, part);
+  }
+  FT_Done_Glyph(glyph);
+  return ok;
+}
+
+void ResetAtlas() {
+  detail::FlushSprites();
+  text.glyphs.clear();
+  text.shelfX = text.shelfY = text.shelfH = 0;
+}
+
+const Glyph* FindGlyph(int fontHandle, const Font& font, char32_t cp) {
+  std::uint64_t key = (static_cast<std::uint64_t>(fontHandle) << 32) | cp;
+  auto it = text.glyphs.find(key);
+  if (it != text.glyphs.end()) return &it->second;
+  FT_Face face = font.face;
+  FT_UInt index = FT_Get_Char_Index(face, cp);
+  if (index == 0 && font.fallback) {
+    FT_UInt other = FT_Get_Char_Index(font.fallback, cp);
+    if (other != 0) {
+      face = font.fallback;
+      index = other;
+    }
+  }
+  FT_Int32 flags = FT_LOAD_NO_BITMAP | (font.antialias ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
+  if (FT_Load_Glyph(face, index, flags) != 0) return nullptr;
+  Glyph g;
+  // Thicker than the middle of the 0..9 scale reads as bold.
+  FT_Pos bold = font.thickness > 5 ? (font.thickness - 5) * font.size * 64 / 40 : 0;
+  if (bold > 0 && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+    FT_Outline_Embolden(&face->glyph->outline, bold);
+  }
+  g.advance = static_cast<int>((face->glyph->advance.x + bold + 32) >> 6);
+  FT_Glyph source = nullptr;
+  if (FT_Get_Glyph(face->glyph, &source) != 0) return nullptr;
+  bool packed = RenderPart(source, font, 0, &g.fill) &&
+                (font.outline <= 0 || RenderPart(source, font, font.outline, &g.edge));
+  if (!packed) {
+    // The atlas is full: start it afresh (the glyphs of this frame are drawn again as needed).
+    ResetAtlas();
+    g.fill = GlyphPart{};
+    g.edge = GlyphPart{};
+    packed = RenderPart(source, font, 0, &g.fill) &&
+             (font.outline <= 0 || RenderPart(source, font, font.outline, &g.edge));
+  }
+  FT_Done_Glyph(source);
+  if (!packed) return nullptr;
+  return &text.glyphs.emplace(key, g).first->second;
+}
+
+int OpenFont(const std::string& faceUtf8, int size, int thickness, int outline, bool antialias) {
+  if (!StartText()) return -1;
+  std::string file, fallbackFile;
+  int index = 0, fallbackIndex = 0;
+  bool haveFallback = MatchFace("serif", "ja", false, &fallbackFile, &fallbackIndex);
+  bool found = !faceUtf8.empty() && MatchFace(faceUtf8.c_str(), nullptr, true, &file, &index);
+  if (!found) {
+    if (!haveFallback) return -1;
+    file = fallbackFile;
+    index = fallbackIndex;
+  }
+  Font font;
+  font.size = std::clamp(size, 1, 512);
+  font.thickness = std::clamp(thickness, 0, 9);
+  font.outline = std::clamp(outline, 0, 32);
+  font.antialias = antialias;
+  font.face = OpenFace(file, index, font.size);
+  if (!font.face) return -1;
+  if (haveFallback && fallbackFile != file) font.fallback = OpenFace(fallbackFile, fallbackIndex, font.size);
+  font.ascender = static_cast<int>((font.face->size->metrics.ascender + 63) >> 6);
+  font.alive = true;
+  text.fonts.push_back(font);
+  return static_cast<int>(text.fonts.size()) - 1;
+}
+
+// The font for a handle: kDefaultFont (or any bad handle) gives the default face.
+int UsableFont(int font) {
+  if (font > 0 && font < static_cast<int>(text.fonts.size()) &&
+      text.fonts[static_cast<size_t>(font)].alive) {
+    return font;
+  }
+  if (font != kDefaultFont) return 0;
+  if (text.defaultFont == 0) {
+    text.defaultFont = OpenFont("sans-serif", kDefaultFontSize, 4, 0, true);
+    if (text.defaultFont < 0) text.defaultFont = -1;
+  }
+  return text.defaultFont > 0 ? text.defaultFont : 0;
+}
+
+const std::u32string& Decoded(const char* s) {
+  std::string key(s);
+  auto it = text.decoded.find(key);
+  if (it != text.decoded.end()) return it->second;
+  if (text.decoded.size() >= kMaxDecodedTexts) text.decoded.clear();
+  return text.decoded.emplace(key, detail::DecodeText(s)).first->second;
+}
+
+void DrawString(float x, float y, const char* s, unsigned colour, int fontHandle,
+                unsigned outlineColour) {
+  if (!s || !s[0] || !IsRunning()) return;
+  int handle = UsableFont(fontHandle);
+  if (handle <= 0 || !EnsureAtlas()) return;
+  if (detail::TraceOn()) {
+    detail::Trace("DrawText font=%d x=%.2f y=%.2f col=%06x edge=%06x text=%s", fontHandle, x, y,
+                  colour & 0xffffff, outlineColour & 0xffffff, ToUtf8(s).c_str());
+  }
+  const Font& font = text.fonts[static_cast<size_t>(handle)];
+  const std::u32string& chars = Decoded(s);
+  std::vector<const Glyph*> glyphs;
+  glyphs.reserve(chars.size());
+  for (char32_t cp : chars) glyphs.push_back(FindGlyph(handle, font, cp));
+  // A reset of a full atlas in the middle of a string invalidates the earlier glyphs: look again.
+  for (size_t i = 0; i < chars.size(); ++i) glyphs[i] = FindGlyph(handle, font, chars[i]);
+  float baseX = x + static_cast<float>(font.outline);
+  float baseY = y + static_cast<float>(font.outline + font.ascender);
+  for (int pass = font.outline > 0 ? 0 : 1; pass < 2; ++pass) {
+    float r = 0, g = 0, b = 0, a = 0;
+    detail::DrawColour(pass == 0 ? outlineColour : colour, &r, &g, &b, &a);
+    float penX = baseX;
+    for (const Glyph* glyph : glyphs) {
+      if (!glyph) continue;
+      const GlyphPart& part = pass == 0 ? glyph->edge : glyph->fill;
+      if (part.w > 0 && part.h > 0) {
+        float left = penX + static_cast<float>(part.left), top = baseY - static_cast<float>(part.top);
+        float right = left + static_cast<float>(part.w), bottom = top + static_cast<float>(part.h);
+        detail::SpriteCorner c[4];
+        float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
+        float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
+        for (int k = 0; k < 4; ++k) {
+          c[k].x = xs[k];
+          c[k].y = ys[k];
+          c[k].u = static_cast<float>(part.x) + us[k] * static_cast<float>(part.w);
+          c[k].v = static_cast<float>(part.y) + vs[k] * static_cast<float>(part.h);
+        }
+        detail::QueueQuad(text.atlas, kAtlasSize, kAtlasSize, c, true, r, g, b, a);
+      }
+      penX += static_cast<float>(glyph->advance);
+    }
+  }
+}
+
+// printf over a format whose literal text and %s arguments may each be CP932 or UTF-8: every
+// piece is brought to UTF-8 on its own, so that mixing the two still reads right.
+std::string FormatUtf8(const char* format, va_list args) {
+  std::string out;
+  std::string literal;
+  auto flushLiteral = [&]() {
+    out += ToUtf8(literal);
+    literal.clear();
+  };
+  for (const char* p = format; *p;) {
+    if (*p != '%') {
+      literal += *p++;
+      continue;
+    }
+    if (p[1] == '%') {
+      literal += '%';
+      p += 2;
+      continue;
+    }
+    flushLiteral();
+    std::string spec = "%";
+    ++p;
+    while (*p && std::strchr("-+ #0", *p)) spec += *p++;
+    auto number = [&]() {
+      if (*p == '*') {
+        spec += std::to_string(va_arg(args, int));
+        ++p;
+      } else {
+        while (*p >= '0' && *p <= '9') spec += *p++;
+      }
+    };
+    number();
+    if (*p == '.') {
+      spec += *p++;
+      number();
+    }
+    std::string length;
+    while (*p && std::strchr("hlLqjzt", *p)) length += *p++;
+    char conv = *p ? *p++ : '\0';
+    char buffer[512] = {};
+    std::string fmt = spec + length + conv;
+    switch (conv) {
+      case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c':
+        if (length == "l") {
+          std::snprintf(buffer, sizeof buffer, fmt.c_str(), va_arg(args, long));
+        } else if (length == "ll" || length == "q" || length == "j") {
+          std::snprintf(buffer, sizeof buffer, fmt.c_str(), va_arg(args, long long));
+        } else if (length == "z" || length == "t") {
+          std::snprintf(buffer, sizeof buffer, fmt.c_str(), va_arg(args, size_t));
+        } else {
+          std::snprintf(buffer, sizeof buffer, fmt.c_str(), va_arg(args, int));
+        }
+        out += buffer;
+        break;
+      case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
+        if (length == "L") {
+          std::snprintf(buffer, sizeof buffer, fmt.c_str(), va_arg(args, long double));
+        } else {
+          std::snprintf(buffer, sizeof buffer, fmt.c_str(), va_arg(args, double));
+        }
+        out += buffer;
+        break;
+      case 's': {
+        const char* s = va_arg(args, const char*);
+        std::string piece = ToUtf8(s ? s : "(null)");
+        std::string sfmt = spec + 's';
+        std::vector<char> big(piece.size() + 512);
+        std::snprintf(big.data(), big.size(), sfmt.c_str(), piece.c_str());
+        out += big.data();
+        break;
+      }
+      case 'p':
+        std::snprintf(buffer, sizeof buffer, fmt.c_str(), va_arg(args, void*));
+        out += buffer;
+        break;
+      default:
+        out += fmt;
+        break;
+    }
+  }
+  flushLiteral();
+  return out;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::u32string DecodeText(const char* s) { return DecodeUtf8(ToUtf8(s)); }
+
+void ShutdownText() {
+  for (Font& f : text.fonts) {
+    if (f.face) FT_Done_Face(f.face);
+    if (f.fallback) FT_Done_Face(f.fallback);
+  }
+  if (text.atlas) glDeleteTextures(1, &text.atlas);
+  if (text.stroker) FT_Stroker_Done(text.stroker);
+  if (text.library) FT_Done_FreeType(text.library);
+  text = TextState{};
+}
+
+}  // namespace detail
+
+std::string ToUtf8(const std::string& s) {
+  bool ascii = std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii || IsNonAsciiUtf8(s)) return s;
+  std::string out;
+  iconv_t cd = FromCp932();
+  if (cd == reinterpret_cast<iconv_t>(-1)) return s;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::vector<char> input(s.begin(), s.end());
+  char* in = input.data();
+  size_t inLeft = input.size();
+  char buffer[1024];
+  while (inLeft > 0) {
+    char* o = buffer;
+    size_t outLeft = sizeof buffer;
+    size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
+    out.append(buffer, static_cast<size_t>(o - buffer));
+    if (r == static_cast<size_t>(-1)) {
+      if (errno == E2BIG) continue;
+      // A byte that starts no CP932 character: show a replacement and go on after it.
+      out += "\xEF\xBF\xBD";
+      ++in;
+      --inLeft;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  return out;
+}
+
+std::string ToUtf8(const char* s) { return s ? ToUtf8(std::string(s)) : std::string(); }
+
+std::string ToCp932(const std::string& utf8) {
+  iconv_t cd = ToCp932Converter();
+  if (cd == reinterpret_cast<iconv_t>(-1)) return utf8;
+  std::string out;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::u32string chars = DecodeUtf8(utf8);
+  // One character at a time, so that one without a CP932 form becomes '?' alone.
+  for (char32_t cp : chars) {
+    std::string one;
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+      continue;
+    }
+    if (cp < 0x800) {
+      one += static_cast<char>(0xc0 | (cp >> 6));
+      one += static_cast<char>(0x80 | (cp & 0x3f));
+    } else if (cp < 0x10000) {
+      one += static_cast<char>(0xe0 | (cp >> 12));
+      one += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+      one += static_cast<char>(0x80 | (cp & 0x3f));
+    } else {
+      one += static_cast<char>(0xf0 | (cp >> 18));
+      one += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
+      one += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+      one += static_cast<char>(0x80 | (cp & 0x3f));
+    }
+    char* in = one.data();
+    size_t inLeft = one.size();
+    char buffer[8];
+    char* o = buffer;
+    size_t outLeft = sizeof buffer;
+    if (iconv(cd, &in, &inLeft, &o, &outLeft) == static_cast<size_t>(-1)) {
+      out += '?';
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    } else {
+      out.append(buffer, static_cast<size_t>(o - buffer));
+    }
+  }
+  return out;
+}
+
+int CreateFont(const char* face, int size, int thickness, int outline, bool antialias) {
+  return OpenFont(ToUtf8(face ? face : ""), size, thickness, outline, antialias);
+}
+
+void FreeFont(int font) {
+  if (font <= 0 || font >= static_cast<int>(text.fonts.size())) return;
+  Font& f = text.fonts[static_cast<size_t>(font)];
+  if (!f.alive) return;
+  detail::FlushSprites();
+  if (f.face) FT_Done_Face(f.face);
+  if (f.fallback) FT_Done_Face(f.fallback);
+  f = Font{};
+  for (auto it = text.glyphs.begin(); it != text.glyphs.end();) {
+    it = (it->first >> 32) == static_cast<std::uint64_t>(font) ? text.glyphs.erase(it) : std::next(it);
+  }
+  if (text.defaultFont == font) text.defaultFont = 0;
+}
+
+void DrawText(int x, int y, const char* s, unsigned colour, int font, unsigned outlineColour) {
+  DrawString(static_cast<float>(x), static_cast<float>(y), s, colour, font, outlineColour);
+}
+
+void DrawTextF(float x, float y, const char* s, unsigned colour, int font,
+               unsigned outlineColour) {
+  DrawString(x, y, s, colour, font, outlineColour);
+}
+
+void DrawFormatText(int x, int y, unsigned colour, int font, const char* format, ...) {
+  if (!format) return;
+  va_list args;
+  va_start(args, format);
+  std::string s = FormatUtf8(format, args);
+  va_end(args);
+  DrawString(static_cast<float>(x), static_cast<float>(y), s.c_str(), colour, font, 0);
+}
+
+int GetTextWidth(const char* s, int font) {
+  if (!s || !IsRunning()) return 0;
+  int handle = UsableFont(font);
+  if (handle <= 0 || !EnsureAtlas()) return 0;
+  const Font& f = text.fonts[static_cast<size_t>(handle)];
+  int width = 0;
+  for (char32_t cp : Decoded(s)) {
+    const Glyph* g = FindGlyph(handle, f, cp);
+    if (g) width += g->advance;
+  }
+  return width;
+}
+
+}  // namespace kit
