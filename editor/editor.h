@@ -1,5 +1,228 @@
 // editor.h -- KestruneScoreMaker: entry, input, chart model, timeline, files, playback, drawing.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+//---------------------------------------------------------------- loop.cpp
+
+constexpr int kEditorWidth = 640;
+constexpr int kEditorHeight = 480;
+
 // The editor's entry: kit set-up, the frame loop, shut-down. Returns 0.
 int ScoreMakerMain();
+// Start-up: window, kit, start values, assets. Tests call it after choosing the scripted driver.
+void StartEditor();
+// One pass of the frame loop: present, messages, clear, input, Escape, then every handler and
+// the drawing. False when the loop ends (the kit stopped or Escape is held).
+bool EditorFrame();
+// The handlers of one frame in their fixed order, drawing last.
+void RunEditorHandlers();
+// Every global of the editor back to its start value (assets and colours excepted).
+void ResetEditorState();
+
+// Shared editor state: set at start-up, moved by the handlers.
+extern std::int32_t CursorTime;  // time on the judgement line, in ticks
+extern std::int32_t ResumeTime;  // where playback starts and where a stop returns
+extern bool playing;             // the music plays and the cursor follows it
+enum DragModeCode : int { DragNone = 0, DragSeekBar = 1, DragListBar = 2 };
+extern int DragMode;             // which control owns the current left-button drag
+extern bool SeekDragging;        // a seek-bar drag blocks the edit area
+
+// Assets: loaded at start-up and kept for the run; the music is replaced by each load.
+constexpr int kNodeCells = 8;
+constexpr int kNoMusic = -1;
+struct EditorAssets {
+  int background = -1;
+  int nodes[kNodeCells] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  int accentClick = -1;
+  int beatClick = -1;
+  int music = kNoMusic;  // kNoMusic until the first load and after a failed one
+};
+extern EditorAssets editorAssets;
+
+// Colour tables, made once before the kit starts.
+constexpr int kEditLanes = 6;  // lane 0 the bar line, 1..5 the play lanes
+extern unsigned EditLaneColours[kEditLanes];
+extern unsigned EditDarkLaneColours[kEditLanes];
+extern unsigned ListColours[2];
+void MakeEditorColours();
+
+//---------------------------------------------------------------- input.cpp
+
+constexpr int kScanCodes = 256;
+constexpr int kRepeatDelay = 30;  // a held control repeats from the frame after this many
+constexpr int kScanLCtrl = 29;
+constexpr int kScanLShift = 42;
+constexpr int kScanLAlt = 56;
+
+// The input record every handler reads; filled once a frame by PollEditorInput.
+struct EditorInput {
+  std::int32_t keys[kScanCodes] = {};  // hold counters by scan code
+  std::int32_t pointerX = 0;           // not clamped to the window
+  std::int32_t pointerY = 0;
+  std::int32_t left = 0;               // hold counters of the mouse buttons
+  std::int32_t right = 0;
+  std::int32_t wheel = 0;              // notches since the last frame, away from the user > 0
+};
+extern EditorInput editorInput;
+
+// Samples keys, pointer, buttons and wheel from the kit. Returns 0.
+int PollEditorInput();
+// One hold counter's step: +1 while held, else 0.
+void StepHoldCounter(std::int32_t* counter, bool held);
+inline bool Pressed(std::int32_t counter) { return counter == 1; }
+inline bool Held(std::int32_t counter) { return counter != 0; }
+// The first frame of a press, then every frame from the 31st frame of holding.
+inline bool Repeating(std::int32_t counter) { return counter == 1 || counter > kRepeatDelay; }
+// The left-hand modifier keys; the right-hand ones do nothing in the editor.
+bool CtrlHeld();
+bool ShiftHeld();
+bool AltHeld();
+// The pointer lies in x1..x2, y1..y2, both ends included.
+bool PointerIn(int x1, int y1, int x2, int y2);
+
+//---------------------------------------------------------------- model.cpp
+
+constexpr int kMaxEditNotes = 4096;
+
+struct EditNote {
+  std::int32_t time = 0;    // ticks, 0 or above
+  std::int32_t lane = 0;    // 0 bar line, 1..5 play lanes
+  std::int32_t length = 0;  // ticks; 0 for a tap
+};
+// Rebuilt by a load; changed by placement, paste, delete and the note panel.
+struct EditChart {
+  EditNote notes[kMaxEditNotes];
+  int count = 0;
+};
+extern EditChart editChart;
+
+// The selected note indices in the order they were added, each once, with a mark per slot.
+struct EditSelection {
+  std::vector<int> order;
+  bool marked[kMaxEditNotes] = {};
+};
+extern EditSelection Selection;
+extern int FocusIndex;                  // the slot the note panel shows
+extern std::vector<EditNote> Clipboard; // times relative to the earliest copied note
+
+void ClearSelection();
+void AddToSelection(int index);       // at the end, unless already there
+void RemoveFromSelection(int index);  // later entries move up
+bool IsSelected(int index);
+// The slot FocusIndex names, or an empty note when it lies past the table.
+EditNote FocusNote();
+
+// Orders the notes by time then lane, drops repeated (time, lane) notes, keeps the selection and
+// the focus on their notes.
+void SortChart();
+void CopySelection();
+// The clipboard at `cursor`, as much of it as fits in the table; the pasted notes end selected.
+void PasteClipboard(std::int32_t cursor);
+void SelectAllNotes();
+void DeselectNotes();
+void DeleteSelectedNotes();
+// Key handlers: copy, paste, select all, deselect; the note panel; Delete.
+void RunClipboardCommands();
+void RunNotePanel();
+void RunDeleteKey();
+
+//---------------------------------------------------------------- timeline.cpp
+
+constexpr int kJudgeLineY = 416;
+constexpr int kLaneSpacing = 32;
+constexpr int kMaxDivision = 1 << 16;   // doubling stops here: beyond it lines are sub-pixel
+constexpr int kMaxGridLines = 1 << 16;  // per enumeration, a guard for extreme settings
+
+struct GridSettings {
+  std::int32_t beatsPerMeasure = 4;  // B
+  std::int32_t offset = 0;           // O, ticks
+  std::int32_t bpm = 60;
+  std::int32_t division = 1;         // D: lines per beat
+  std::int32_t subDivision = 1;      // S: lines per division
+};
+// Changed by the settings rows and a load.
+extern GridSettings gridSettings;
+
+// Ticks per beat, 6000 / BPM in single precision (BPM below 1 counts as 1).
+float BeatLength(const GridSettings& grid);
+enum GridLineKind : int { GridMeasure = 0, GridDivision = 1, GridSubDivision = 2 };
+// Visits the grid lines around the view for cursor time `cursor`, in order of falling y; the
+// visitor returns false to stop early.
+using GridVisitor = std::function<bool(int y, GridLineKind kind)>;
+void GridLines(std::int32_t cursor, const GridSettings& grid, const GridVisitor& visit);
+// The nearest grid line strictly below pointer y, or pointer y when there is none.
+int SnappedLineY(std::int32_t cursor, const GridSettings& grid, int pointerY);
+// The time a screen y stands for (one pixel per tick, the cursor on the judgement line).
+std::int32_t TimeAtY(std::int32_t cursor, int y);
+// The lane under pointer x: 1..5 over the lanes, 0 elsewhere (also far left of the window).
+int HoverLane(int x);
+// The rubber band's column of pointer x: 0..4 lanes 1..5, 5 the bar lines.
+int BoxColumn(int x);
+
+struct PlacementState {
+  std::int32_t pendingStart = 0;
+  std::int32_t pendingEnd = 0;    // 0 at the start of every frame
+  std::int32_t pendingLineY = 0;
+  int placedIndex = 0;
+  bool placing = false;
+  int hoverLane = 0;              // 0 at the start of every frame
+};
+struct BoxSelect {
+  bool active = false;
+  int anchorX = 0;
+  int anchorY = 0;
+};
+extern PlacementState placement;
+extern BoxSelect boxSelect;
+
+bool PointerInEditArea();
+void RunGridSettingsRows();
+void RunEditArea();
+
+//---------------------------------------------------------------- files.cpp
+
+extern std::int32_t SaveNumber;
+extern std::int32_t LoadNumber;
+
+// The level file text (LF line ends) of the chart: one line per note, repeats of the note
+// before in time and lane left out.
+std::string FormatLevelText(const EditChart& chart);
+std::string FormatConfigText(std::int32_t cursor, const GridSettings& grid);
+// Reads up to six config lines into cursor and grid; a line cut off by the end of the file and
+// the ones after it leave their values alone. Returns the number of lines read.
+int ReadConfigText(const std::string& bytes, std::int32_t* cursor, GridSettings* grid);
+// Fills the chart from level file bytes (lanes above 5 dropped, the unterminated tail ignored),
+// sorted, with long notes cut where the next note of their lane begins.
+void ReadLevelText(const std::string& bytes, EditChart* chart);
+void LoadChartFiles();
+void SaveChartFiles();
+void RunLoadCommand();
+void RunSaveCommand();
+void RunFileNumberRows();
+
+//---------------------------------------------------------------- playback.cpp
+
+constexpr int kTickFrames = 441;  // sample frames per tick
+constexpr int kListRows = 32;
+
+extern std::int32_t ClickRefTime;
+extern std::int32_t NextClickTime;  // -1 = metronome off
+extern std::int32_t ListTop;
+
+// The grid-relative time of the first beat after time t.
+std::int32_t NextBeatAfter(std::int32_t t, const GridSettings& grid);
+// The click the metronome sounds this frame: 0 none, 1 accent, 2 beat; updates its state.
+int MetronomeStep();
+void RunPlayback();
+void RunRewind();
+void RunMetronome();
+void RunNoteList();
+void RunSeekBar();
+
+//---------------------------------------------------------------- draw.cpp
+
+void DrawEditorScreen();

@@ -1,4 +1,100 @@
-// loop.cpp -- placeholder entry until the editor lands.
+// loop.cpp -- the editor's start-up, frame loop and the order of its handlers
 #include "editor.h"
+#include "kit.h"
 
-int ScoreMakerMain() { return 0; }
+std::int32_t CursorTime = 0;
+std::int32_t ResumeTime = 0;
+bool playing = false;
+int DragMode = DragNone;
+bool SeekDragging = false;
+EditorAssets editorAssets;
+unsigned EditLaneColours[kEditLanes] = {};
+unsigned EditDarkLaneColours[kEditLanes] = {};
+unsigned ListColours[2] = {};
+
+void MakeEditorColours() {
+  const int lane[kEditLanes][3] = {{0, 0, 0},     {255, 0, 0}, {255, 64, 0},
+                                   {255, 255, 0}, {0, 255, 0}, {0, 0, 255}};
+  const int dark[kEditLanes][3] = {{0, 0, 0},     {128, 0, 0}, {128, 32, 0},
+                                   {128, 128, 0}, {0, 128, 0}, {0, 0, 128}};
+  for (int k = 0; k < kEditLanes; k++) {
+    EditLaneColours[k] = kit::Colour(lane[k][0], lane[k][1], lane[k][2]);
+    EditDarkLaneColours[k] = kit::Colour(dark[k][0], dark[k][1], dark[k][2]);
+  }
+  ListColours[0] = kit::Colour(0, 0, 0);
+  ListColours[1] = kit::Colour(255, 0, 0);
+}
+
+void ResetEditorState() {
+  CursorTime = 0;
+  ResumeTime = 0;
+  playing = false;
+  DragMode = DragNone;
+  SeekDragging = false;
+  editorInput = EditorInput{};
+  for (EditNote& n : editChart.notes) n = EditNote{};
+  editChart.count = 0;
+  ClearSelection();
+  FocusIndex = 0;
+  Clipboard.clear();
+  gridSettings = GridSettings{};
+  placement = PlacementState{};
+  boxSelect = BoxSelect{};
+  SaveNumber = 0;
+  LoadNumber = 0;
+  ClickRefTime = 0;
+  NextClickTime = -1;
+  ListTop = 0;
+}
+
+void StartEditor() {
+  MakeEditorColours();
+  kit::SetWindowTitle("KestruneScoreMaker");
+  kit::SetWindowed(true);
+  kit::SetScreenSize(kEditorWidth, kEditorHeight);
+  // A failed start shows up as a failed first Present, which ends the loop.
+  kit::Init();
+  kit::ResetDrawTarget();
+  ResetEditorState();
+  editorAssets = EditorAssets{};
+  editorAssets.background = kit::LoadImage("Date/back.png");
+  kit::LoadImageCells("Date/node.png", kNodeCells, kNodeCells, 1, 4, 32, editorAssets.nodes);
+  editorAssets.accentClick = kit::LoadSound("Date/click1.ogg", 3);
+  editorAssets.beatClick = kit::LoadSound("Date/click2.ogg", 3);
+}
+
+void RunEditorHandlers() {
+  RunLoadCommand();
+  RunSaveCommand();
+  RunClipboardCommands();
+  RunPlayback();
+  RunRewind();
+  RunMetronome();
+  RunNoteList();
+  RunSeekBar();
+  RunNotePanel();
+  RunGridSettingsRows();
+  RunFileNumberRows();
+  if (!Held(editorInput.left)) DragMode = DragNone;
+  RunEditArea();
+  RunDeleteKey();
+  DrawEditorScreen();
+}
+
+bool EditorFrame() {
+  if (kit::Present() != 0) return false;
+  if (kit::ProcessMessages() != 0) return false;
+  if (kit::ClearScreen() != 0) return false;
+  if (PollEditorInput() != 0) return false;
+  if (Held(editorInput.keys[kit::KeyEscape])) return false;
+  RunEditorHandlers();
+  return true;
+}
+
+int ScoreMakerMain() {
+  StartEditor();
+  while (EditorFrame()) {
+  }
+  kit::Shutdown();
+  return 0;
+}

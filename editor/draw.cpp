@@ -1,0 +1,167 @@
+// draw.cpp -- redraws the whole editor window: timeline, notes, list and panel values
+#include <algorithm>
+#include <cstdint>
+
+#include "editor.h"
+#include "kit.h"
+
+namespace {
+
+constexpr int kTimelineLeft = 16;
+constexpr int kTimelineRight = 224;
+constexpr int kTimelineTop = 16;
+constexpr int kTimelineBottom = 464;
+constexpr int kBarLineRight = 256;
+
+void DrawGridLine(int y, unsigned colour) {
+  // Lines outside the clip would draw nothing.
+  if (y < kTimelineTop || y >= kTimelineBottom) return;
+  kit::DrawLine(kTimelineLeft, y, kTimelineRight, y, colour, 1);
+}
+
+// Per measure and division: the sub-division lines first, then the division line; the
+// measure line after all divisions of its measure.
+void DrawGrid() {
+  const unsigned subColour = kit::Colour(0, 0, 64);
+  const unsigned divisionColour = kit::Colour(0, 64, 0);
+  const unsigned measureColour = kit::Colour(128, 0, 0);
+  bool measurePending = false;
+  int measureY = 0;
+  bool divisionPending = false;
+  int divisionY = 0;
+  auto flushDivision = [&]() {
+    if (divisionPending) DrawGridLine(divisionY, divisionColour);
+    divisionPending = false;
+  };
+  auto flushMeasure = [&]() {
+    if (measurePending) DrawGridLine(measureY, measureColour);
+    measurePending = false;
+  };
+  GridLines(CursorTime, gridSettings, [&](int y, GridLineKind kind) {
+    if (kind == GridSubDivision) {
+      DrawGridLine(y, subColour);
+    } else if (kind == GridDivision) {
+      flushDivision();
+      divisionPending = true;
+      divisionY = y;
+    } else {
+      flushDivision();
+      flushMeasure();
+      measurePending = true;
+      measureY = y;
+    }
+    return true;
+  });
+  flushDivision();
+  flushMeasure();
+}
+
+void DrawJudgementLine() {
+  const unsigned blue = kit::Colour(0, 0, 255);
+  kit::DrawLine(16, kJudgeLineY, 224, kJudgeLineY, blue, 1);
+  kit::DrawLine(16, kJudgeLineY + 1, 32, kJudgeLineY + 1, blue, 1);
+  kit::DrawLine(208, kJudgeLineY + 1, 224, kJudgeLineY + 1, blue, 1);
+}
+
+void DrawNotes() {
+  const unsigned black = kit::Colour(0, 0, 0);
+  const unsigned white = kit::Colour(255, 255, 255);
+  const unsigned red = kit::Colour(255, 0, 0);
+  for (int i = 0; i < editChart.count; i++) {
+    const EditNote& n = editChart.notes[i];
+    const std::int64_t y64 = static_cast<std::int64_t>(CursorTime) - n.time + kJudgeLineY;
+    if (y64 - n.length >= kEditorHeight || y64 <= 0) continue;
+    const int y = static_cast<int>(y64);
+    const bool selected = IsSelected(i);
+    if (n.lane == 0) {
+      if (selected) kit::DrawBox(0, y - 1, kBarLineRight, y + 2, red, true);
+      kit::DrawLine(0, y, kBarLineRight, y, white, 1);
+      continue;
+    }
+    if (n.lane < 1 || n.lane >= kEditLanes) continue;
+    const int x = kLaneSpacing * n.lane;
+    if (n.length > 0) {
+      const int top = static_cast<int>(std::max<std::int64_t>(y64 - n.length, -kEditorHeight));
+      kit::DrawImageStretched(x - 3, top, x + 3, y, editorAssets.nodes[n.lane - 1], true);
+    }
+    if (selected) {
+      kit::DrawBox(x - 4, y - 6, x + 4, y + 1, black, false);
+      kit::DrawBox(x - 5, y - 7, x + 5, y + 2, white, false);
+    }
+    kit::DrawBox(x - 3, y - 5, x + 3, y, EditLaneColours[n.lane], true);
+  }
+}
+
+void DrawPlacementPreview() {
+  if (Held(editorInput.left)) return;
+  const int h = placement.hoverLane;
+  const int y = placement.pendingLineY;
+  if (h >= 1 && h < kEditLanes) {
+    const std::int64_t length =
+        static_cast<std::int64_t>(placement.pendingEnd) - placement.pendingStart;
+    const int height = static_cast<int>(std::clamp<std::int64_t>(length, 4, 1 << 20));
+    kit::DrawBox(32 * h - 3, y - height, 32 * h + 3, y, EditDarkLaneColours[h], true);
+  } else {
+    kit::DrawLine(16, y, 224, y, kit::Colour(128, 128, 128), 1);
+  }
+}
+
+void DrawTimeLabels() {
+  const unsigned white = kit::Colour(255, 255, 255);
+  const std::int64_t q = CursorTime / 100;
+  for (std::int64_t j = q; j <= q + 5; j++) {
+    kit::DrawFormatText(176, static_cast<int>(CursorTime - 100 * j + kJudgeLineY), white,
+                        kit::kDefaultFont, "%lld", static_cast<long long>(j * 100));
+  }
+}
+
+void DrawNoteList() {
+  kit::SetClip(256, 16, 400, 416);
+  for (std::int64_t i = ListTop; i < static_cast<std::int64_t>(ListTop) + kListRows; i++) {
+    if (i >= editChart.count) break;
+    const EditNote& n = editChart.notes[i];
+    const unsigned colour = ListColours[IsSelected(static_cast<int>(i)) ? 1 : 0];
+    const int y = static_cast<int>(16 * (i - ListTop + 1));
+    kit::DrawFormatText(260, y, colour, kit::kDefaultFont, "%d", n.time);
+    kit::DrawFormatText(324, y, colour, kit::kDefaultFont, "%d", n.length);
+    kit::DrawFormatText(388, y, colour, kit::kDefaultFont, "%d", n.lane);
+  }
+}
+
+void DrawPanels() {
+  const unsigned black = kit::Colour(0, 0, 0);
+  kit::DrawFormatText(260, 437, kit::Colour(255, 255, 255), kit::kDefaultFont, "%d", CursorTime);
+  const EditNote focus = FocusNote();
+  const int lane = (focus.lane >= 0 && focus.lane < kEditLanes) ? focus.lane : 0;
+  kit::DrawBox(432, 16, 464, 48, EditLaneColours[lane], true);
+  kit::DrawFormatText(432, 64, black, kit::kDefaultFont, "%d", focus.time);
+  kit::DrawFormatText(432, 96, black, kit::kDefaultFont, "%d", focus.length);
+  const GridSettings& g = gridSettings;
+  kit::DrawFormatText(432, 160, black, kit::kDefaultFont, "%d", g.beatsPerMeasure);
+  kit::DrawFormatText(432, 192, black, kit::kDefaultFont, "%d", g.offset);
+  kit::DrawFormatText(432, 224, black, kit::kDefaultFont, "%d", g.bpm);
+  kit::DrawFormatText(432, 256, black, kit::kDefaultFont, "%lld",
+                      4LL * static_cast<long long>(g.division));
+  kit::DrawFormatText(432, 288, black, kit::kDefaultFont, "%d", g.subDivision);
+  kit::DrawFormatText(432, 352, black, kit::kDefaultFont, "%d", SaveNumber);
+  kit::DrawFormatText(432, 384, black, kit::kDefaultFont, "%d", LoadNumber);
+}
+
+}  // namespace
+
+void DrawEditorScreen() {
+  kit::DrawImage(0, 0, editorAssets.background, true);
+  kit::SetClip(kTimelineLeft, kTimelineTop, kTimelineRight, kTimelineBottom);
+  DrawGrid();
+  DrawJudgementLine();
+  DrawNotes();
+  if (boxSelect.active) {
+    kit::DrawBox(boxSelect.anchorX, boxSelect.anchorY, editorInput.pointerX, editorInput.pointerY,
+                 kit::Colour(255, 255, 255), false);
+  }
+  DrawPlacementPreview();
+  DrawTimeLabels();
+  DrawNoteList();
+  kit::SetClip(0, 0, kEditorWidth, kEditorHeight);
+  DrawPanels();
+}

@@ -1,0 +1,113 @@
+// editor_files_test.cpp -- level and config text: writing, reading back, repeats and limits
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "editor.h"
+
+namespace {
+
+struct FilesText : ::testing::Test {
+  void SetUp() override { ResetEditorState(); }
+};
+
+}  // namespace
+
+TEST_F(FilesText, LevelLinesHaveTabsBeforeTheCommas) {
+  EditChart chart;
+  chart.notes[0] = {125, 3, 0};
+  chart.notes[1] = {300, 0, 40};
+  chart.count = 2;
+  EXPECT_EQ(FormatLevelText(chart), "125\t,3\t,0\n300\t,0\t,40\n");
+}
+
+TEST_F(FilesText, RepeatsNextToEachOtherAreWrittenOnce) {
+  EditChart chart;
+  chart.notes[0] = {800, 2, 0};
+  chart.notes[1] = {800, 2, 50};
+  chart.notes[2] = {800, 3, 0};
+  chart.notes[3] = {800, 2, 7};
+  chart.count = 4;
+  EXPECT_EQ(FormatLevelText(chart), "800\t,2\t,0\n800\t,3\t,0\n800\t,2\t,7\n");
+}
+
+TEST_F(FilesText, AnEmptyChartIsAnEmptyFile) {
+  EditChart chart;
+  EXPECT_EQ(FormatLevelText(chart), "");
+}
+
+TEST_F(FilesText, LevelTextReadsLikeTheGameButDropsTheTail) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int count;
+    EditNote first;
+  };
+  const Case cases[] = {
+      {"writer's form", "100\t,2\t,0\r\n", 1, {100, 2, 0}},
+      {"without tabs", "100,2,0\n", 1, {100, 2, 0}},
+      {"a letter inside", "1a00,2,0\n", 1, {100, 2, 0}},
+      {"no length", "100,2\n", 1, {100, 2, 0}},
+      {"minus lost", "-5,1,0\n", 1, {5, 1, 0}},
+      {"tail ignored", "100,2,0\n200,3,0", 1, {100, 2, 0}},
+      {"lane above 5 dropped", "100,7,0\n50,1,0\n", 1, {50, 1, 0}},
+      {"empty", "", 0, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditChart chart;
+    ReadLevelText(c.text, &chart);
+    ASSERT_EQ(chart.count, c.count);
+    EXPECT_EQ(chart.notes[0].time, c.first.time);
+    EXPECT_EQ(chart.notes[0].lane, c.first.lane);
+    EXPECT_EQ(chart.notes[0].length, c.first.length);
+  }
+}
+
+TEST_F(FilesText, AFiveThousandLineLevelGivesItsFirst4096Notes) {
+  std::string text;
+  for (int i = 0; i < 5000; i++) text += std::to_string(i) + ",1,0\n";
+  EditChart chart;
+  ReadLevelText(text, &chart);
+  EXPECT_EQ(chart.count, kMaxEditNotes);
+  EXPECT_EQ(chart.notes[kMaxEditNotes - 1].time, kMaxEditNotes - 1);
+}
+
+TEST_F(FilesText, ConfigRoundTripsNegativeOffsets) {
+  GridSettings g{3, -25, 150, 4, 2};
+  std::string text = FormatConfigText(700, g);
+  EXPECT_EQ(text, "700\n3\n-25\n150\n4\n2\n");
+  std::int32_t cursor = 0;
+  GridSettings back;
+  EXPECT_EQ(ReadConfigText(text, &cursor, &back), 6);
+  EXPECT_EQ(cursor, 700);
+  EXPECT_EQ(back.offset, -25);
+  EXPECT_EQ(back.bpm, 150);
+  EXPECT_EQ(back.subDivision, 2);
+}
+
+TEST_F(FilesText, ConfigCutShortKeepsTheRemainingSettings) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int lines;
+    std::int32_t cursor, beats, offset, bpm;
+  };
+  const Case cases[] = {
+      {"two lines", "500\r\n3\r\n", 2, 500, 3, 7, 99},
+      {"a line without its newline", "500\n3\n12", 2, 500, 3, 7, 99},
+      {"minus anywhere in the line", "5-0\n2\n1-2\n", 3, -50, 2, -12, 99},
+      {"digits beyond the range", "99999999999\n", 1, 2147483647, 9, 7, 99},
+      {"lines past the sixth unread", "1\n2\n3\n4\n5\n6\n7\n", 6, 1, 2, 3, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::int32_t cursor = 11;
+    GridSettings g{9, 7, 99, 5, 5};
+    EXPECT_EQ(ReadConfigText(c.text, &cursor, &g), c.lines);
+    EXPECT_EQ(cursor, c.cursor);
+    EXPECT_EQ(g.beatsPerMeasure, c.beats);
+    EXPECT_EQ(g.offset, c.offset);
+    EXPECT_EQ(g.bpm, c.bpm);
+  }
+}
