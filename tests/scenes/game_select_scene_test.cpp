@@ -1,0 +1,323 @@
+// game_select_scene_test.cpp -- the select scene on the scripted driver: intro, browsing, the
+// question and the hand-over to the chart load
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <vorbis/vorbisenc.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kit.h"
+#include "shell/shell.h"
+#include "songs/songs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Encodes a short sine tone as Ogg Vorbis: every song gets a real preview to start.
+std::string OggTone(float hz) {
+  vorbis_info info;
+  vorbis_info_init(&info);
+  vorbis_encode_init_vbr(&info, 1, 44100, 0.1f);
+  vorbis_comment comment;
+  vorbis_comment_init(&comment);
+  vorbis_dsp_state dsp;
+  vorbis_analysis_init(&dsp, &info);
+  vorbis_block block;
+  vorbis_block_init(&dsp, &block);
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, 1);
+  std::string out;
+  ogg_page page;
+  auto flush = [&](bool all) {
+    while (all ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
+      out.append(reinterpret_cast<const char*>(page.header), page.header_len);
+      out.append(reinterpret_cast<const char*>(page.body), page.body_len);
+    }
+  };
+  ogg_packet header, headerComment, headerCode;
+  vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
+  ogg_stream_packetin(&stream, &header);
+  ogg_stream_packetin(&stream, &headerComment);
+  ogg_stream_packetin(&stream, &headerCode);
+  flush(true);
+  const int frames = 22050;
+  float** buffer = vorbis_analysis_buffer(&dsp, frames);
+  for (int k = 0; k < frames; ++k) buffer[0][k] = 0.3f * std::sin(6.2831853f * hz * k / 44100);
+  vorbis_analysis_wrote(&dsp, frames);
+  vorbis_analysis_wrote(&dsp, 0);
+  ogg_packet packet;
+  while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+    vorbis_analysis(&block, nullptr);
+    vorbis_bitrate_addblock(&block);
+    while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+      ogg_stream_packetin(&stream, &packet);
+      flush(false);
+    }
+  }
+  flush(true);
+  ogg_stream_clear(&stream);
+  vorbis_block_clear(&block);
+  vorbis_dsp_clear(&dsp);
+  vorbis_comment_clear(&comment);
+  vorbis_info_clear(&info);
+  return out;
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A song whose level r has stars[r] stars (0 = "No Date").
+struct SongSpec {
+  const char* folder;
+  int stars[4];
+};
+
+std::string SettingsFile(const SongSpec& s) {
+  std::string text = std::string("Title=") + s.folder + "\nComposer=someone\nBPM=120\nTime=60\n"
+                     "Offset=0\n";
+  for (int r = 0; r < 4; ++r)
+    text += "Speed=10\nStars=" + std::to_string(s.stars[r]) + "\nClear=7000\n";
+  return text;
+}
+
+int StandInImage() { return kit::MakeImageFromPixels(kit::CreatePixels(8, 8)); }
+
+class SelectScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kestrune-select-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    previous = fs::current_path();
+    fs::current_path(root);
+    kit::ScriptedOptions options;
+    options.trace = true;
+    kit::UseScriptedDriver(options);
+    ASSERT_TRUE(kit::Init());
+    for (SongEntry& e : SongList) e = SongEntry{};
+    SongCount = 0;
+    MusicHandle = -1;
+    for (ButtonHold& b : ButtonState) b = ButtonHold{};
+    Assets = AssetTable{};
+    Assets.titleSky = StandInImage();
+    Assets.window = StandInImage();
+    Assets.musTitle = StandInImage();
+    TitleScreenshot = 0;
+  }
+  void TearDown() override {
+    for (SongEntry& e : SongList) e = SongEntry{};
+    SongCount = 0;
+    MusicHandle = -1;
+    Assets = AssetTable{};
+    kit::Shutdown();
+    fs::current_path(previous);
+    fs::remove_all(root);
+  }
+
+  void AddSongs(const std::vector<SongSpec>& songs) {
+    float hz = 330;
+    for (const SongSpec& s : songs) {
+      WriteFile(root / "Musics" / s.folder / "Setting.txt", SettingsFile(s));
+      WriteFile(root / "Musics" / s.folder / "intro.ogg", OggTone(hz));
+      hz += 110;
+    }
+  }
+  // Enters the scene as the shell's loop does, in one frame.
+  void Enter() {
+    SceneCode = SceneSelectInit;
+    ASSERT_TRUE(RunFrame());
+  }
+  void Frames(int n) {
+    for (int k = 0; k < n; ++k) ASSERT_TRUE(RunFrame());
+  }
+  // Holds a play button for `frames` frames, then runs the frame that sees its release.
+  void Tap(int key, int frames = 1) {
+    kit::ScriptSetKey(key, true);
+    Frames(frames);
+    kit::ScriptSetKey(key, false);
+    Frames(1);
+  }
+  void ToBrowsing() {
+    while (SelectTimer < 120) Frames(1);
+  }
+  int SongIndex() { return static_cast<int>(CurrentSongEntry() - SongList); }
+  bool Traced(int image) {
+    std::string needle = "h=" + std::to_string(image) + " ";
+    for (const std::string& line : kit::TraceLog())
+      if (line.find(needle) != std::string::npos) return true;
+    return false;
+  }
+
+  fs::path root;
+  fs::path previous;
+};
+
+const std::vector<SongSpec> kThreeSongs = {
+    {"a_first", {3, 0, 5, 7}}, {"b_second", {1, 2, 3, 4}}, {"c_third", {2, 2, 2, 2}}};
+
+TEST_F(SelectScene, StartsAtFrameSongCountWithTheFirstSongsPreview) {
+  AddSongs(kThreeSongs);
+  Enter();
+  EXPECT_EQ(SongCount, 3);
+  EXPECT_EQ(SelectTimer, 4);
+  EXPECT_EQ(SongIndex(), 0);
+  EXPECT_EQ(kit::IsSoundPlaying(MusicHandle), 1);
+}
+
+TEST_F(SelectScene, AButtonSkipsTheIntroAndThePreviewPlaysOn) {
+  AddSongs(kThreeSongs);
+  Enter();
+  Frames(10);
+  int preview = MusicHandle;
+  kit::ScriptSetKey(kit::KeyJ, true);
+  Frames(1);
+  EXPECT_EQ(SelectTimer, 120);
+  kit::ScriptSetKey(kit::KeyJ, false);
+  Frames(1);
+  EXPECT_EQ(SelectTimer, 121);
+  EXPECT_EQ(MusicHandle, preview);
+  EXPECT_EQ(kit::IsSoundPlaying(preview), 1);
+}
+
+TEST_F(SelectScene, SongsWrapBothWaysAndEachChangeStartsItsPreview) {
+  AddSongs(kThreeSongs);
+  Enter();
+  ToBrowsing();
+  const int steps[] = {kit::KeyF, kit::KeyF, kit::KeyF, kit::KeyD, kit::KeyD};
+  const int expected[] = {1, 2, 0, 2, 1};
+  for (int k = 0; k < 5; ++k) {
+    int before = MusicHandle;
+    Tap(steps[k]);
+    EXPECT_EQ(SongIndex(), expected[k]) << k;
+    EXPECT_NE(MusicHandle, before) << k;
+    EXPECT_EQ(kit::IsSoundPlaying(MusicHandle), 1) << k;
+    EXPECT_EQ(kit::IsSoundPlaying(before), -1) << "the old preview is released, step " << k;
+  }
+}
+
+TEST_F(SelectScene, LevelsWrapAndASongChangeResetsTheLevel) {
+  AddSongs(kThreeSongs);
+  Enter();
+  ToBrowsing();
+  Tap(kit::KeyJ);
+  EXPECT_EQ(CurrentLevelIndex(), 3);
+  Tap(kit::KeyK);
+  EXPECT_EQ(CurrentLevelIndex(), 0);
+  Tap(kit::KeyK);
+  Tap(kit::KeyK);
+  EXPECT_EQ(CurrentLevelIndex(), 2);
+  Frames(30);
+  EXPECT_EQ(LevelCursorY, 96);
+  Tap(kit::KeyF);
+  EXPECT_EQ(CurrentLevelIndex(), 0);
+  // The cursor glides back from the next frame on, 4 pixels a frame.
+  EXPECT_EQ(LevelCursorY, 96);
+  Frames(1);
+  EXPECT_EQ(LevelCursorY, 92);
+  Frames(22);
+  EXPECT_EQ(LevelCursorY, 4);
+  Frames(1);
+  EXPECT_EQ(LevelCursorY, 0);
+}
+
+TEST_F(SelectScene, ALevelWithoutStarsCannotBeChosen) {
+  AddSongs(kThreeSongs);
+  Enter();
+  ToBrowsing();
+  Tap(kit::KeyK);
+  ASSERT_EQ(SongList[0].stars[1], 0);
+  Tap(kit::KeyL);
+  EXPECT_EQ(ConfirmCounter, 0);
+  Tap(kit::KeyL, 30);
+  EXPECT_EQ(ConfirmCounter, 0);
+  Tap(kit::KeyJ);
+  Tap(kit::KeyL, 30);
+  EXPECT_EQ(ConfirmCounter, 1);
+}
+
+TEST_F(SelectScene, TheQuestionTakesShortLAsYesAndShortOthersAsNo) {
+  struct Case {
+    int key;
+    int frames;
+    int counterAfterRelease;
+  };
+  const Case cases[] = {
+      {kit::KeyL, 3, 2},   {kit::KeyL, 25, 1},  {kit::KeyD, 3, -1}, {kit::KeyF, 19, -1},
+      {kit::KeyJ, 3, -1},  {kit::KeyK, 3, -1},  {kit::KeyD, 20, 1}, {kit::KeyF, 25, 1},
+      {kit::KeyJ, 25, 1},  {kit::KeyK, 40, 1},
+  };
+  AddSongs(kThreeSongs);
+  Enter();
+  ToBrowsing();
+  for (const Case& c : cases) {
+    ConfirmCounter = 0;
+    Tap(kit::KeyL);
+    ASSERT_EQ(ConfirmCounter, 1);
+    Tap(c.key, c.frames);
+    EXPECT_EQ(ConfirmCounter, c.counterAfterRelease) << c.key << " held " << c.frames;
+    if (c.counterAfterRelease == -1) {
+      Frames(1);
+      EXPECT_EQ(ConfirmCounter, 0);
+    }
+    EXPECT_EQ(SongIndex(), 0);
+    EXPECT_EQ(CurrentLevelIndex(), 0);
+  }
+}
+
+TEST_F(SelectScene, HandsOverExactly275FramesAfterYes) {
+  AddSongs(kThreeSongs);
+  Assets.soundSelect = kit::LoadSound("Musics/c_third/intro.ogg", 3);
+  Enter();
+  ToBrowsing();
+  Tap(kit::KeyF);
+  Tap(kit::KeyK);
+  Tap(kit::KeyL);
+  Tap(kit::KeyL);
+  ASSERT_EQ(ConfirmCounter, 2);
+  int preview = MusicHandle;
+  int frames = 0;
+  while (SceneCode != ScenePlayLoad && frames < 400) {
+    // Presses during the hand-over change nothing.
+    kit::ScriptSetKey(kit::KeyD, frames % 7 == 3);
+    kit::ScriptSetKey(kit::KeyL, frames % 5 == 1);
+    Frames(1);
+    ++frames;
+    if (frames == 1) {
+      EXPECT_EQ(kit::IsSoundPlaying(preview), 0) << "stopped but still held";
+      EXPECT_EQ(kit::IsSoundPlaying(Assets.soundSelect), 1);
+    }
+  }
+  EXPECT_EQ(frames, 275);
+  EXPECT_EQ(SongIndex(), 1);
+  EXPECT_EQ(CurrentLevelIndex(), 1);
+  EXPECT_EQ(MusicHandle, preview);
+}
+
+TEST_F(SelectScene, AnEmptyLibraryShowsTheFrameAndIgnoresTheButtons) {
+  Enter();
+  EXPECT_EQ(SongCount, 0);
+  EXPECT_EQ(CurrentSongEntry(), nullptr);
+  EXPECT_EQ(MusicHandle, -1);
+  for (int key : {kit::KeyD, kit::KeyF, kit::KeyJ, kit::KeyK, kit::KeyL}) Tap(key);
+  ToBrowsing();
+  kit::ClearTrace();
+  for (int key : {kit::KeyD, kit::KeyF, kit::KeyJ, kit::KeyK, kit::KeyL}) Tap(key);
+  Tap(kit::KeyL, 30);
+  EXPECT_EQ(ConfirmCounter, 0);
+  EXPECT_EQ(SceneCode, SceneSelect);
+  EXPECT_TRUE(Traced(Assets.titleSky));
+  EXPECT_TRUE(Traced(Assets.window));
+  EXPECT_FALSE(Traced(Assets.musTitle));
+  kit::ScriptSetKey(kit::KeyEscape, true);
+  EXPECT_FALSE(RunFrame());
+}
+
+}  // namespace
