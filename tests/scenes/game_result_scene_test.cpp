@@ -1,0 +1,261 @@
+// game_result_scene_test.cpp -- the result scene on the scripted driver: misses, the verdict,
+// its sounds, the skip and the return to the title, and the ranking file it writes
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <vorbis/vorbisenc.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "kit.h"
+#include "play/play.h"
+#include "result/result.h"
+#include "shell/shell.h"
+#include "songs/songs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Encodes a short sine tone as Ogg Vorbis: every song gets a real preview to start.
+std::string OggTone(float hz) {
+  vorbis_info info;
+  vorbis_info_init(&info);
+  vorbis_encode_init_vbr(&info, 1, 44100, 0.1f);
+  vorbis_comment comment;
+  vorbis_comment_init(&comment);
+  vorbis_dsp_state dsp;
+  vorbis_analysis_init(&dsp, &info);
+  vorbis_block block;
+  vorbis_block_init(&dsp, &block);
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, 1);
+  std::string out;
+  ogg_page page;
+  auto flush = [&](bool all) {
+    while (all ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
+      out.append(reinterpret_cast<const char*>(page.header), page.header_len);
+      out.append(reinterpret_cast<const char*>(page.body), page.body_len);
+    }
+  };
+  ogg_packet header, headerComment, headerCode;
+  vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
+  ogg_stream_packetin(&stream, &header);
+  ogg_stream_packetin(&stream, &headerComment);
+  ogg_stream_packetin(&stream, &headerCode);
+  flush(true);
+  const int frames = 22050;
+  float** buffer = vorbis_analysis_buffer(&dsp, frames);
+  for (int k = 0; k < frames; ++k) buffer[0][k] = 0.3f * std::sin(6.2831853f * hz * k / 44100);
+  vorbis_analysis_wrote(&dsp, frames);
+  vorbis_analysis_wrote(&dsp, 0);
+  ogg_packet packet;
+  while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+    vorbis_analysis(&block, nullptr);
+    vorbis_bitrate_addblock(&block);
+    while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+      ogg_stream_packetin(&stream, &packet);
+      flush(false);
+    }
+  }
+  flush(true);
+  ogg_stream_clear(&stream);
+  vorbis_block_clear(&block);
+  vorbis_dsp_clear(&dsp);
+  vorbis_comment_clear(&comment);
+  vorbis_info_clear(&info);
+  return out;
+}
+
+int StandInImage() { return kit::MakeImageFromPixels(kit::CreatePixels(8, 8)); }
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ResultScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kestrune-result-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    previous = fs::current_path();
+    fs::current_path(root);
+    kit::ScriptedOptions options;
+    options.trace = true;
+    kit::UseScriptedDriver(options);
+    ASSERT_TRUE(kit::Init());
+    for (ButtonHold& b : ButtonState) b = ButtonHold{};
+    Assets = AssetTable{};
+    Assets.titleSky = StandInImage();
+    Assets.resultBar = StandInImage();
+    Assets.resultBar2 = StandInImage();
+    Assets.ranking = StandInImage();
+    for (int& cell : Assets.clear) cell = StandInImage();
+    std::ofstream(root / "tone.ogg", std::ios::binary) << OggTone(440);
+    Assets.soundClear = kit::LoadSound("tone.ogg", 3);
+    Assets.soundClear2 = kit::LoadSound("tone.ogg", 3);
+    Assets.soundResult = kit::LoadSound("tone.ogg", 3);
+    PlayScreenshot = StandInImage();
+
+    fs::create_directories(root / "Musics" / "song");
+    SongList[0] = SongEntry{};
+    std::strcpy(SongList[0].folder, "song");
+    SongList[0].clearRate[0] = 9000;
+    SongCount = 1;
+    CurrentSong = 0;
+    CurrentLevel = 0;
+    // Three tap notes, the first one alone, all hit; a bar line between them.
+    chart = Chart{};
+    const Note notes[] = {{100, 1, 0, 0, 0}, {150, 0, 0, 1, 1}, {200, 2, 0, 0, 0},
+                          {300, 3, 0, 0, 0}};
+    for (int k = 0; k < 4; ++k) chart.notes[k] = notes[k];
+    chart.lineCount = 4;
+    chart.noteCount = 3;
+    chart.maxScore = 300000;
+    score = 280000;
+    for (std::int32_t& g : gradeCount) g = 0;
+    gradeCount[0] = 3;
+    missCount = 0;
+    maxCombo = 2;
+    SceneCode = SceneResultInit;
+  }
+  void TearDown() override {
+    Assets = AssetTable{};
+    SongList[0] = SongEntry{};
+    SongCount = 0;
+    kit::Shutdown();
+    fs::current_path(previous);
+    fs::remove_all(root);
+  }
+
+  // Runs frames until the result timer reaches `frame` (the frame about to run has Tr = frame).
+  void RunUntil(int frame) {
+    while (SceneCode != SceneTitleInit && ResultTimer < frame) ASSERT_TRUE(RunFrame());
+  }
+  void PressOnce() {
+    kit::ScriptSetKey(kit::KeyK, true);
+    ASSERT_TRUE(RunFrame());
+    kit::ScriptSetKey(kit::KeyK, false);
+  }
+  bool TracedInFrame(const char* op, int image) {
+    std::string needle = std::string(op) + " h=" + std::to_string(image) + " ";
+    for (const std::string& line : kit::TraceLog())
+      if (line.find(needle) != std::string::npos) return true;
+    return false;
+  }
+
+  fs::path root;
+  fs::path previous;
+};
+
+TEST_F(ResultScene, AScoreExactlyAtTheThresholdFillsTheSecondBarYetFails) {
+  score = 270000;
+  RunUntil(539);
+  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundClear), 1);
+  RunUntil(568);
+  kit::ClearTrace();
+  ASSERT_TRUE(RunFrame());
+  EXPECT_TRUE(TracedInFrame("DrawImagePart", Assets.resultBar2));
+  EXPECT_FALSE(TracedInFrame("DrawImagePart", Assets.resultBar));
+  EXPECT_TRUE(TracedInFrame("DrawImageRotated", Assets.clear[1]));
+  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundClear2), 0);
+}
+
+TEST_F(ResultScene, TheVerdictIsClearOrFullComboByTheLongestCombo) {
+  struct Case {
+    std::int32_t score, maxCombo;
+    int cell;
+  };
+  // The play's combo leaves out the first note: 2 of 3 notes is a full combo.
+  const Case cases[] = {{280000, 2, 2}, {280000, 1, 0}, {269000, 2, 1}};
+  for (const Case& c : cases) {
+    SceneCode = SceneResultInit;
+    score = c.score;
+    maxCombo = c.maxCombo;
+    ASSERT_TRUE(RunFrame());
+    RunUntil(568);
+    kit::ClearTrace();
+    ASSERT_TRUE(RunFrame());
+    for (int cell = 0; cell < 3; ++cell)
+      EXPECT_EQ(TracedInFrame("DrawImageRotated", Assets.clear[cell]), cell == c.cell)
+          << "score " << c.score << " combo " << c.maxCombo << " cell " << cell;
+    EXPECT_EQ(kit::IsSoundPlaying(Assets.soundClear2), c.cell != 1 ? 1 : 0) << c.score;
+    kit::StopSound(Assets.soundClear2);
+  }
+}
+
+TEST_F(ResultScene, NotesNeverHitCountAsMissesTheUnterminatedLastOneIncluded) {
+  chart.notes[2].unhit = 1;
+  chart.notes[4] = Note{400, 5, 0, 1, 1};
+  chart.noteCount = 4;
+  missCount = 0;
+  ASSERT_TRUE(RunFrame());
+  EXPECT_EQ(missCount, 2);
+}
+
+TEST_F(ResultScene, APressAt100DoesNothingAt300SkipsAndASecondReturnsToTheTitle) {
+  RunUntil(100);
+  PressOnce();
+  EXPECT_EQ(ResultTimer, 101);
+  RunUntil(300);
+  PressOnce();
+  EXPECT_EQ(ResultTimer, 1001);
+  EXPECT_EQ(ShownScore, 280000.0f);
+  kit::ClearTrace();
+  ASSERT_TRUE(RunFrame());
+  EXPECT_TRUE(TracedInFrame("DrawImage", Assets.ranking));
+  EXPECT_TRUE(TracedInFrame("DrawImageRotated", Assets.clear[2]));
+  RunUntil(1100);
+  // Skipped past their frames, the clear sounds never play.
+  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundClear), 0);
+  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundClear2), 0);
+  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundResult), 1);
+  int shot = PlayScreenshot;
+  PressOnce();
+  EXPECT_EQ(SceneCode, SceneTitleInit);
+  EXPECT_EQ(PlayScreenshot, 0);
+  int w = 0, h = 0;
+  EXPECT_FALSE(kit::GetImageSize(shot, &w, &h));
+  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundResult), 0);
+}
+
+TEST_F(ResultScene, WithoutPressesTheTitleReturnsAtFrame2200) {
+  int frames = 0;
+  while (SceneCode != SceneTitleInit && frames < 2300) {
+    ASSERT_TRUE(RunFrame());
+    ++frames;
+  }
+  EXPECT_EQ(frames, 2201);
+  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundResult), 0);
+}
+
+TEST_F(ResultScene, TheRankingFileIsUpdatedOnTheFirstFrame) {
+  auto bytesOf = [](std::initializer_list<std::int32_t> values) {
+    std::string bytes;
+    for (std::int32_t v : values)
+      for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+    return bytes;
+  };
+  std::ofstream(root / "Musics" / "song" / "rankdate.rnk", std::ios::binary)
+      << bytesOf({300000, 250000, 200000, 1, 2, 3});
+  ASSERT_TRUE(RunFrame());
+  EXPECT_EQ(ReadFile(root / "Musics" / "song" / "rankdate.rnk"),
+            bytesOf({300000, 280000, 250000, 1, 2, 3, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(RankingTable[0][1], 280000);
+}
+
+TEST_F(ResultScene, AFolderThatCannotBeWrittenStillShowsTheRanking) {
+  fs::remove_all(root / "Musics" / "song");
+  ASSERT_TRUE(RunFrame());
+  EXPECT_EQ(RankingTable[0][0], 280000);
+  EXPECT_FALSE(fs::exists(root / "Musics" / "song"));
+  RunUntil(900);
+  EXPECT_EQ(SceneCode, SceneResult);
+}
+
+}  // namespace
