@@ -1,0 +1,278 @@
+// game_play_judge_test.cpp -- presses and holds judged against small charts on a hand-run clock
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "play/play.h"
+#include "shell/shell.h"
+
+namespace {
+
+struct Rec {
+  int time, lane, length;
+};
+
+// A chart as the load leaves it: sorted records, the overlap rule applied, spares behind.
+void SetChart(const std::vector<Rec>& recs, int speed) {
+  ResetPlayState(speed, 0);
+  for (Note& n : chart.notes) n = Note{};
+  int k = 0;
+  for (const Rec& r : recs) {
+    chart.notes[k].time = r.time;
+    chart.notes[k].lane = r.lane;
+    chart.notes[k].length = r.length;
+    k++;
+  }
+  chart.lineCount = k;
+  SortNotesByTime(chart.notes, k);
+  ChartTotals t = ApplyOverlapRule(chart.notes, k);
+  chart.maxScore = t.maxScore;
+  chart.noteCount = t.noteCount;
+  for (ButtonHold& b : ButtonState) b = ButtonHold{};
+}
+
+// One frame of the play's logic: the buttons as given (down or up), the window moved with the
+// clock of the frame before, then the clock updated and the input judged.
+void Frame(float clock, unsigned downMask) {
+  for (int i = 0; i < kButtonCount; i++) {
+    ButtonState[i].heldBefore = ButtonState[i].held;
+    ButtonState[i].held = (downMask >> i) & 1u ? ButtonState[i].held + 1 : 0;
+  }
+  previousTick = static_cast<std::int32_t>(playTime);
+  MovePlayWindow();
+  playTime = clock;
+  if (playTime != 0.0f) JudgeInput();
+}
+
+// A press of button at clock, after a frame with all buttons up just before it.
+void PressAt(int button, float clock) {
+  Frame(clock - 0.01f, 0);
+  Frame(clock, 1u << button);
+}
+
+int PopupsInUse() {
+  int used = 0;
+  for (const JudgePopup& p : judgePopups) used += p.grade >= 0 ? 1 : 0;
+  return used;
+}
+
+TEST(JudgeWindows, AreOneTableOfFourGradesBelow15Ticks) {
+  const int expected[][2] = {{0, 0}, {3, 0}, {4, 1}, {6, 1}, {7, 2}, {9, 2},
+                             {10, 3}, {14, 3}, {15, -1}, {2147483647, -1}};
+  for (const auto& e : expected) EXPECT_EQ(GradeOfDistance(e[0]), e[1]) << e[0];
+}
+
+struct GradeCase {
+  float offset;  // press time minus note time
+  int grade;     // -1 no hit
+  int points;
+};
+
+class JudgeGrade : public testing::TestWithParam<GradeCase> {};
+
+TEST_P(JudgeGrade, PressDistanceDecidesTheGrade) {
+  SetChart({{1000, 3, 0}}, 40);
+  PressAt(2, 1000.0f + GetParam().offset);
+  EXPECT_EQ(score, GetParam().points);
+  for (int g = 0; g < 4; g++) {
+    EXPECT_EQ(gradeCount[g], g == GetParam().grade ? 1 : 0) << "grade " << g;
+  }
+  EXPECT_EQ(chart.notes[0].unhit, GetParam().grade < 0 ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundaries, JudgeGrade,
+                         testing::Values(GradeCase{0.0f, 0, 100}, GradeCase{3.99f, 0, 100},
+                                         GradeCase{4.0f, 1, 80}, GradeCase{-4.0f, 1, 80},
+                                         GradeCase{7.0f, 2, 60}, GradeCase{-9.99f, 2, 60},
+                                         GradeCase{14.99f, 3, 40}, GradeCase{-14.99f, 3, 40},
+                                         GradeCase{15.0f, -1, 0}, GradeCase{-15.0f, -1, 0}));
+
+TEST(Judge, PressBetweenTwoNotesTakesTheEarlier) {
+  SetChart({{1000, 1, 0}, {1010, 1, 0}}, 40);
+  PressAt(0, 1005.0f);
+  EXPECT_EQ(chart.notes[0].unhit, 0);
+  EXPECT_EQ(chart.notes[1].unhit, 1);
+}
+
+TEST(Judge, LaterNoteMustBeAWholeTickCloser) {
+  // Behind the line at 3.9, ahead at 3.5: the first stays best.
+  SetChart({{1000, 1, 0}, {1007, 1, 0}}, 40);
+  PressAt(0, 1003.9f);
+  EXPECT_EQ(chart.notes[0].unhit, 0);
+  EXPECT_EQ(chart.notes[1].unhit, 1);
+}
+
+TEST(Judge, HoldingWithoutPressNeverHitsATap) {
+  SetChart({{1000, 4, 0}}, 40);
+  // The press comes far from the note; then the button stays down through it.
+  Frame(900.0f, 1u << 3);
+  for (float t = 901.0f; t < 1010.0f; t += 1.0f) Frame(t, 1u << 3);
+  EXPECT_EQ(chart.notes[0].unhit, 1);
+  EXPECT_EQ(score, 0);
+}
+
+TEST(Judge, PressWithNothingNearChangesNothing) {
+  SetChart({{1000, 1, 0}, {1100, 1, 0}, {1200, 1, 0}}, 40);
+  PressAt(0, 1000.0f);
+  PressAt(0, 1100.0f);
+  std::int32_t before = score;
+  PressAt(0, 1150.0f);
+  EXPECT_EQ(score, before);
+  EXPECT_EQ(combo, 1);
+  EXPECT_EQ(chart.notes[2].unhit, 1);
+}
+
+struct ComboCase {
+  const char* name;
+  std::vector<Rec> chart;
+  std::vector<Rec> presses;  // time, button (lane - 1)
+  int combo;
+  int score;
+};
+
+class JudgeCombo : public testing::TestWithParam<ComboCase> {};
+
+TEST_P(JudgeCombo, FollowsTheNearestEarlierNote) {
+  SetChart(GetParam().chart, 40);
+  for (const Rec& p : GetParam().presses) PressAt(p.lane, static_cast<float>(p.time));
+  EXPECT_EQ(combo, GetParam().combo);
+  EXPECT_EQ(score, GetParam().score);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, JudgeCombo,
+    testing::Values(
+        ComboCase{"FirstNoteLeavesComboAtZero", {{1000, 1, 0}, {1100, 1, 0}}, {{1000, 0}}, 0, 100},
+        ComboCase{"SecondNoteStartsTheCombo", {{1000, 1, 0}, {1100, 1, 0}},
+                  {{1000, 0}, {1100, 0}}, 1, 100 + 1 + 100},
+        ComboCase{"MissThenHitBreaksIt",
+                  {{1000, 1, 0}, {1100, 1, 0}, {1200, 2, 0}, {1300, 2, 0}},
+                  {{1000, 0}, {1100, 0}, {1300, 1}}, 0, 100 + 101 + 100},
+        ComboCase{"ChordAddsTwo", {{1000, 1, 0}, {1100, 2, 0}, {1100, 3, 0}},
+                  {{1000, 0}, {1100, 1}, {1100, 2}}, 2, 100 + 101 + 101},
+        ComboCase{"BarLineDoesNotBreakIt", {{1000, 1, 0}, {1050, 0, 0}, {1100, 1, 0}},
+                  {{1000, 0}, {1100, 0}}, 1, 100 + 1 + 100}),
+    [](const testing::TestParamInfo<ComboCase>& info) { return std::string(info.param.name); });
+
+TEST(Judge, ComboBonusGrowsAtFive) {
+  std::vector<Rec> recs;
+  for (int k = 0; k < 7; k++) recs.push_back({1000 + 100 * k, 1, 0});
+  SetChart(recs, 40);
+  for (int k = 0; k < 7; k++) PressAt(0, 1000.0f + 100.0f * k);
+  // combos 1..4 add 1 each, 5 and 6 add 2 each
+  EXPECT_EQ(combo, 6);
+  EXPECT_EQ(maxCombo, 6);
+  EXPECT_EQ(score, 7 * 100 + 4 * 1 + 2 * 2);
+  EXPECT_EQ(comboFlash, 512);
+  EXPECT_DOUBLE_EQ(comboScale, 0.5);
+}
+
+TEST(Judge, LongNoteHeldThroughItsSpanEarnsAboutItsLength) {
+  SetChart({{1000, 2, 300}}, 100);
+  Frame(990.0f, 0);
+  float clock = 1000.0f;
+  Frame(clock, 1u << 1);
+  while (clock < 1320.0f) {
+    clock += 100.0f / 60.0f;
+    Frame(clock, 1u << 1);
+  }
+  EXPECT_EQ(gradeCount[0], 1);
+  EXPECT_GE(score, 100 + 297);
+  EXPECT_LE(score, 100 + 300);
+}
+
+TEST(Judge, LongNoteHeldAfterAMissedHeadStillEarns) {
+  SetChart({{1000, 5, 120}}, 100);
+  Frame(1028.0f, 0);
+  float clock = 1030.0f;
+  Frame(clock, 1u << 4);
+  while (clock < 1130.0f) {
+    clock += 100.0f / 60.0f;
+    Frame(clock, 1u << 4);
+  }
+  // From tick 1028 to the tail at 1120, whole ticks.
+  EXPECT_EQ(chart.notes[0].unhit, 1);
+  EXPECT_GE(score, 90);
+  EXPECT_LE(score, 92);
+}
+
+struct PassCase {
+  int speed;
+  float lateBy;
+  bool hit;
+};
+
+class JudgePassLimit : public testing::TestWithParam<PassCase> {};
+
+TEST_P(JudgePassLimit, ANotePastItsLimitCannotBeHit) {
+  SetChart({{1000, 1, 0}}, GetParam().speed);
+  // The clock runs at 60 frames a second; the press comes in the frame at the given lateness.
+  float step = 100.0f / 60.0f;
+  float press = 1000.0f + GetParam().lateBy;
+  for (float t = 900.0f; t < press - step / 2; t += step) Frame(t, 0);
+  Frame(press - step, 0);
+  Frame(press, 1u);
+  EXPECT_EQ(chart.notes[0].unhit, GetParam().hit ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, JudgePassLimit,
+                         testing::Values(PassCase{200, 10.0f, false}, PassCase{200, 5.0f, true},
+                                         PassCase{40, 14.0f, true}, PassCase{100, 14.0f, false}));
+
+TEST(Judge, ThirtyThirdHitShowsNoPopupButScores) {
+  std::vector<Rec> recs;
+  for (int k = 0; k < 33; k++) recs.push_back({1000 + 20 * k, 1 + k % 5, 0});
+  SetChart(recs, 40);
+  for (int k = 0; k < 33; k++) PressAt(k % 5, 1000.0f + 20.0f * k);
+  EXPECT_EQ(gradeCount[0], 33);
+  EXPECT_EQ(PopupsInUse(), kMaxPopups);
+  EXPECT_EQ(score, 33 * 100 + 4 * 1 + 28 * 2);
+  EXPECT_EQ(judgePopups[31].lane, 31 % 5);
+}
+
+TEST(Judge, HitStartsTheLanesExplosionAndASparkOnTheLine) {
+  SetChart({{1000, 4, 0}}, 40);
+  hitBurst[3] = 100;
+  PressAt(3, 1000.0f);
+  EXPECT_EQ(hitBurst[3], 0);
+  EXPECT_EQ(sparks[0].kind, 3);
+  EXPECT_FLOAT_EQ(sparks[0].x, static_cast<float>(EffectX(3)));
+  EXPECT_FLOAT_EQ(sparks[0].y, 632.0f);
+  EXPECT_EQ(judgePopups[0].grade, 0);
+  EXPECT_EQ(judgePopups[0].lane, 3);
+}
+
+TEST(PlayWindow, NotesEnterAtTheHorizonAndPassAfterTheirTail) {
+  SetChart({{1000, 1, 0}, {1000, 2, 50}, {2000, 3, 0}}, 100);
+  // Horizon 228 ticks, pass limit 12 ticks at speed 100.
+  playTime = 771.0f;
+  MovePlayWindow();
+  EXPECT_EQ(horizonEnd, 0);
+  playTime = 773.0f;
+  MovePlayWindow();
+  EXPECT_EQ(horizonEnd, 2);
+  playTime = 1013.0f;
+  MovePlayWindow();
+  EXPECT_EQ(chart.notes[0].live, 0);
+  EXPECT_EQ(firstLive, 1);
+  playTime = 1063.0f;
+  MovePlayWindow();
+  EXPECT_EQ(firstLive, 2);
+}
+
+TEST(PlayWindow, SpeedZeroPlaysAsSpeedOne) {
+  SetChart({{1000, 1, 0}}, 0);
+  EXPECT_EQ(playSpeed, 1);
+  // Horizon 22800 ticks and pass limit 1200 ticks.
+  playTime = 0.0f;
+  MovePlayWindow();
+  EXPECT_EQ(horizonEnd, 1);
+  playTime = 2199.0f;
+  MovePlayWindow();
+  EXPECT_EQ(firstLive, 0);
+  playTime = 2201.0f;
+  MovePlayWindow();
+  EXPECT_EQ(firstLive, 1);
+}
+
+}  // namespace
