@@ -1,0 +1,293 @@
+// editor_scene_test.cpp -- the editor's frame loop on the scripted driver: files, placement,
+// playback and the draw trace
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor.h"
+#include "kit.h"
+#include "play/play.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A working folder holding the staged demo set, so that saves never touch the staged files.
+class EditorFolder : public testing::Environment {
+ public:
+  void SetUp() override {
+    const fs::path dir = fs::path(testing::TempDir()) / "kestrune_editor_scene";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path staged(KESTRUNE_EDITOR_DIR);
+    fs::create_directory_symlink(staged / "Date", dir / "Date");
+    for (const char* name : {"music0.ogg", "Level0.txt", "config0.txt"}) {
+      fs::copy_file(staged / name, dir / name);
+    }
+    fs::current_path(dir);
+    kit::ScriptedOptions options;
+    options.trace = true;
+    kit::UseScriptedDriver(options);
+    StartEditor();
+  }
+  void TearDown() override { kit::Shutdown(); }
+};
+
+const testing::Environment* const folder = testing::AddGlobalTestEnvironment(new EditorFolder);
+
+void ReleaseAll() {
+  for (int k = 0; k < kit::kKeyCount; ++k) kit::ScriptSetKey(k, false);
+  kit::ScriptSetMouseButton(kit::MouseLeft, false);
+  kit::ScriptSetMouseButton(kit::MouseRight, false);
+}
+
+void Step(int frames = 1) {
+  for (int i = 0; i < frames; i++) ASSERT_TRUE(EditorFrame());
+}
+
+// Holds the keys for one frame, then releases them for one.
+void Chord(std::vector<int> keys) {
+  for (int k : keys) kit::ScriptSetKey(k, true);
+  Step();
+  for (int k : keys) kit::ScriptSetKey(k, false);
+  Step();
+}
+
+void Click(int x, int y) {
+  kit::ScriptSetMouse(x, y);
+  Step();
+  kit::ScriptSetMouseButton(kit::MouseLeft, true);
+  Step();
+  kit::ScriptSetMouseButton(kit::MouseLeft, false);
+  Step();
+}
+
+struct EditorScene : testing::Test {
+  void SetUp() override {
+    ReleaseAll();
+    kit::ScriptSetMouse(600, 470);
+    Step();
+    if (editorAssets.music != kNoMusic) kit::StopSound(editorAssets.music);
+    ResetEditorState();
+    messagesBefore = kit::RecordedMessages().size();
+  }
+  std::vector<std::string> NewMessages() const {
+    const std::vector<std::string>& all = kit::RecordedMessages();
+    return std::vector<std::string>(all.begin() + messagesBefore, all.end());
+  }
+  size_t messagesBefore = 0;
+};
+
+bool TraceHas(const std::string& part) {
+  const std::vector<std::string>& log = kit::TraceLog();
+  return std::any_of(log.begin(), log.end(),
+                     [&](const std::string& line) { return line.find(part) != std::string::npos; });
+}
+
+std::string ReadBytes(const char* path) {
+  std::string bytes;
+  kit::ReadWholeFile(path, &bytes);
+  return bytes;
+}
+
+}  // namespace
+
+TEST_F(EditorScene, DemoSetLoadsEditsAndSavesALevelTheGameReads) {
+  Chord({kit::KeyLCtrl, kit::KeyO});
+  EXPECT_TRUE(NewMessages().empty());
+  ASSERT_GT(editChart.count, 0);
+  ASSERT_NE(editorAssets.music, kNoMusic);
+
+  Chord({kit::KeyLCtrl, kit::KeyA});
+  Chord({kit::KeyDelete});
+  ASSERT_EQ(editChart.count, 0);
+
+  // Lower on the screen is earlier: the lane 5 note comes first.
+  for (int x : {32, 96, 160}) {
+    kit::ScriptSetMouse(x, 120 + x);
+    Step();
+    kit::ScriptSetMouseButton(kit::MouseLeft, true);
+    Step();
+    kit::ScriptSetMouseButton(kit::MouseLeft, false);
+    Step();
+  }
+  ASSERT_EQ(editChart.count, 3);
+
+  Click(600, 360);
+  ASSERT_EQ(SaveNumber, 1);
+  Chord({kit::KeyLCtrl, kit::KeyS});
+  EXPECT_EQ(NewMessages(), (std::vector<std::string>{"セーブ: セーブ完了"}));
+
+  const std::string bytes = ReadBytes("Level1.txt");
+  EXPECT_NE(bytes.find("\r\n"), std::string::npos);
+  auto records = std::make_unique<ChartRecords>();
+  ReadChartBytes(bytes, records.get());
+  ASSERT_EQ(records->lineCount, 3);
+  // The file ends with a line feed: the tail record is empty.
+  EXPECT_EQ(records->notes[3].time, 0);
+  EXPECT_EQ(records->notes[3].lane, 0);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(records->notes[i].time, editChart.notes[i].time);
+    EXPECT_EQ(records->notes[i].lane, 5 - 2 * i);
+    EXPECT_EQ(records->notes[i].length, 0);
+  }
+  const std::string config = ReadBytes("config1.txt");
+  EXPECT_EQ(std::count(config.begin(), config.end(), '\n'), 6);
+  EXPECT_EQ(std::count(config.begin(), config.end(), '\r'), 6);
+}
+
+TEST_F(EditorScene, AMissingSetReportsBothFilesAndStillTakesTheLoadNumber) {
+  LoadNumber = 3;
+  SaveNumber = 7;
+  gridSettings.bpm = 123;
+  Chord({kit::KeyLCtrl, kit::KeyO});
+  EXPECT_EQ(NewMessages(), (std::vector<std::string>{"ERROR: 音声ファイルが見つかりません",
+                                                     "ロード失敗: ファイルが存在しません"}));
+  EXPECT_EQ(SaveNumber, 3);
+  EXPECT_EQ(editChart.count, 0);
+  EXPECT_EQ(gridSettings.bpm, 123);
+  EXPECT_EQ(editorAssets.music, kNoMusic);
+}
+
+TEST_F(EditorScene, LoadButtonAndOHeldBeforeCtrl) {
+  kit::ScriptSetKey(kit::KeyO, true);
+  Step();
+  kit::ScriptSetKey(kit::KeyLCtrl, true);
+  Step();
+  ReleaseAll();
+  Step();
+  EXPECT_EQ(editChart.count, 0) << "O held before Ctrl does not load";
+  Click(590, 440);
+  EXPECT_GT(editChart.count, 0);
+}
+
+TEST_F(EditorScene, ConfigValuesComeBackAsWrittenIncludingNegativeOffsets) {
+  {
+    std::ofstream("Level6.txt") << "100,1,200\n150,1,0\n100,0,200\n150,0,0\n";
+    std::ofstream("config6.txt") << "10\n4\n-25\n60\n1\n1\n";
+    std::ofstream("Level5.txt") << "";
+    std::ofstream("config5.txt") << "500\r\n3\r\n";
+  }
+  LoadNumber = 6;
+  Chord({kit::KeyLShift, kit::KeyLCtrl, kit::KeyO});
+  EXPECT_TRUE(NewMessages().empty()) << "Shift keeps the music: no music is looked for";
+  EXPECT_EQ(gridSettings.offset, -25);
+  EXPECT_EQ(CursorTime, 10);
+  ASSERT_EQ(editChart.count, 4);
+  // Sorted by time then lane; the long note of lane 1 ends where the next one starts.
+  EXPECT_EQ(editChart.notes[1].lane, 1);
+  EXPECT_EQ(editChart.notes[1].length, 50);
+  EXPECT_EQ(editChart.notes[0].length, 200) << "bar lines are not cut";
+  Chord({kit::KeyLCtrl, kit::KeyS});
+  EXPECT_EQ(ReadBytes("config6.txt"), "10\r\n4\r\n-25\r\n60\r\n1\r\n1\r\n");
+
+  gridSettings.bpm = 99;
+  LoadNumber = 5;
+  Chord({kit::KeyLShift, kit::KeyLCtrl, kit::KeyO});
+  EXPECT_EQ(CursorTime, 500);
+  EXPECT_EQ(ResumeTime, 500);
+  EXPECT_EQ(gridSettings.beatsPerMeasure, 3);
+  EXPECT_EQ(gridSettings.offset, -25);
+  EXPECT_EQ(gridSettings.bpm, 99);
+  Chord({kit::KeyLCtrl, kit::KeyS});
+  EXPECT_EQ(ReadBytes("Level5.txt"), "") << "an empty chart writes an empty file";
+}
+
+TEST_F(EditorScene, AFailedLevelWriteReportsAnErrorAndKeepsTheOldFile) {
+  fs::create_directories("Level9.txt");
+  SaveNumber = 9;
+  Chord({kit::KeyLCtrl, kit::KeyS});
+  EXPECT_EQ(NewMessages(), (std::vector<std::string>{"ERROR: セーブ失敗"}));
+  EXPECT_TRUE(fs::is_directory("Level9.txt"));
+}
+
+TEST_F(EditorScene, PlaybackFollowsTheMusicAndStopsBackOrInPlace) {
+  Chord({kit::KeyLCtrl, kit::KeyO});
+  ASSERT_NE(editorAssets.music, kNoMusic);
+  CursorTime = ResumeTime = 250;
+  kit::ScriptSetKey(kit::KeySpace, true);
+  Step();
+  kit::ScriptSetKey(kit::KeySpace, false);
+  ASSERT_TRUE(playing);
+  Step(60);
+  const std::int32_t heard =
+      static_cast<std::int32_t>(kit::GetSoundPosition(editorAssets.music) / kTickFrames);
+  EXPECT_GT(CursorTime, 250);
+  EXPECT_LE(std::abs(CursorTime - heard), 2);
+  Chord({kit::KeySpace});
+  EXPECT_FALSE(playing);
+  EXPECT_EQ(CursorTime, 250);
+
+  Chord({kit::KeySpace});
+  Step(30);
+  kit::ScriptSetKey(kit::KeyLShift, true);
+  Chord({kit::KeySpace});
+  kit::ScriptSetKey(kit::KeyLShift, false);
+  EXPECT_FALSE(playing);
+  EXPECT_GT(CursorTime, 250);
+  EXPECT_EQ(ResumeTime, CursorTime);
+}
+
+TEST_F(EditorScene, ALoadWithoutShiftStopsAndReleasesTheOldMusic) {
+  Chord({kit::KeyLCtrl, kit::KeyO});
+  const int old = editorAssets.music;
+  Chord({kit::KeySpace});
+  ASSERT_TRUE(playing);
+  Chord({kit::KeyLCtrl, kit::KeyO});
+  EXPECT_FALSE(playing);
+  EXPECT_EQ(kit::IsSoundPlaying(old), -1) << "the old handle is freed";
+  EXPECT_EQ(kit::IsSoundPlaying(editorAssets.music), 0);
+}
+
+TEST_F(EditorScene, TheMetronomeClicksOnTheBeatsItPasses) {
+  Chord({kit::KeyLCtrl, kit::KeyO});
+  gridSettings = GridSettings{};
+  CursorTime = ResumeTime = 0;
+  kit::ScriptSetKey(kit::KeyLCtrl, true);
+  Chord({kit::KeySpace});
+  kit::ScriptSetKey(kit::KeyLCtrl, false);
+  ASSERT_EQ(NextClickTime, 100);
+  // The cursor passes 100 on frame 61 (61 x 735 / 441 = 101).
+  while (CursorTime <= 100) Step();
+  EXPECT_EQ(kit::IsSoundPlaying(editorAssets.beatClick), 1);
+  EXPECT_EQ(NextClickTime, 200);
+  Chord({kit::KeySpace});
+}
+
+TEST_F(EditorScene, DrawTraceShowsGridNotesAndLabels) {
+  editChart.notes[0] = {100, 3, 50};
+  editChart.notes[1] = {200, 0, 0};
+  editChart.count = 2;
+  AddToSelection(1);
+  kit::ClearTrace();
+  Step();
+  // Measure lines at 416 and 16, beat lines between, in their colours.
+  EXPECT_TRUE(TraceHas("DrawLine x1=16 y1=416 x2=224 y2=416 col=800000"));
+  EXPECT_TRUE(TraceHas("DrawLine x1=16 y1=16 x2=224 y2=16 col=800000"));
+  for (int y : {316, 216, 116}) {
+    EXPECT_TRUE(TraceHas("DrawLine x1=16 y1=" + std::to_string(y) + " x2=224 y2=" +
+                         std::to_string(y) + " col=004000"));
+  }
+  EXPECT_TRUE(TraceHas("DrawLine x1=16 y1=417 x2=32 y2=417 col=0000ff"));
+  // The hold note: its stretched cell and its head.
+  EXPECT_TRUE(TraceHas("DrawImageStretched h=" + std::to_string(editorAssets.nodes[2]) +
+                       " x1=93 y1=266 x2=99 y2=316"));
+  EXPECT_TRUE(TraceHas("DrawBox x1=93 y1=311 x2=99 y2=316 col=ffff00 fill=1"));
+  // The selected bar line: a red band and a white line.
+  EXPECT_TRUE(TraceHas("DrawBox x1=0 y1=215 x2=256 y2=218 col=ff0000 fill=1"));
+  EXPECT_TRUE(TraceHas("DrawLine x1=0 y1=216 x2=256 y2=216 col=ffffff"));
+  EXPECT_TRUE(TraceHas("x=176.00 y=316.00 col=ffffff edge=000000 text=100"));
+  EXPECT_TRUE(TraceHas("x=260.00 y=16.00 col=000000 edge=000000 text=100"));
+  EXPECT_TRUE(TraceHas("x=260.00 y=32.00 col=ff0000 edge=000000 text=200"));
+}
+
+TEST_F(EditorScene, EscapeEndsTheLoop) {
+  kit::ScriptSetKey(kit::KeyEscape, true);
+  EXPECT_FALSE(EditorFrame());
+  kit::ScriptSetKey(kit::KeyEscape, false);
+}
