@@ -125,8 +125,9 @@ int HandleOf(int slot) { return (sounds[slot].generation << kSlotBits) | slot; }
 
 std::int64_t LengthOf(const Sound& s) { return detail::ViewSoundData(s.data).length; }
 
+// Rounded up, so that a whole number of seconds lands on its exact frame and never one short.
 std::int64_t StepOf(const Sound& s) {
-  return (static_cast<std::int64_t>(s.playRate) << kPositionShift) / outputRate;
+  return ((static_cast<std::int64_t>(s.playRate) << kPositionShift) + outputRate - 1) / outputRate;
 }
 
 // Where the device's output stands at `now`, in device frames heard so far.

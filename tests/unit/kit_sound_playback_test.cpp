@@ -1,0 +1,491 @@
+// kit_sound_playback_test.cpp -- sounds on the scripted clock and through the offline mixer
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <vorbis/vorbisenc.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kit.h"
+
+namespace {
+
+// The offline mixer's output rate.
+constexpr int kRenderRate = 48000;
+constexpr int kFrameRenderFrames = kRenderRate / 60;
+
+// Encodes interleaved float samples as an Ogg Vorbis file.
+bool WriteOgg(const std::string& path, int rate, int channels, const std::vector<float>& pcm,
+              float quality) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  vorbis_info vi;
+  vorbis_info_init(&vi);
+  if (vorbis_encode_init_vbr(&vi, channels, rate, quality) != 0) {
+    std::fclose(f);
+    return false;
+  }
+  vorbis_comment vc;
+  vorbis_comment_init(&vc);
+  vorbis_dsp_state vd;
+  vorbis_block vb;
+  vorbis_analysis_init(&vd, &vi);
+  vorbis_block_init(&vd, &vb);
+  ogg_stream_state os;
+  ogg_stream_init(&os, 1);
+  ogg_packet header, comments, codebooks;
+  vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
+  ogg_stream_packetin(&os, &header);
+  ogg_stream_packetin(&os, &comments);
+  ogg_stream_packetin(&os, &codebooks);
+  ogg_page page;
+  while (ogg_stream_flush(&os, &page) != 0) {
+    std::fwrite(page.header, 1, page.header_len, f);
+    std::fwrite(page.body, 1, page.body_len, f);
+  }
+  const long frames = static_cast<long>(pcm.size()) / channels;
+  constexpr long kChunk = 4096;
+  bool ended = false;
+  for (long at = 0; !ended;) {
+    const long n = std::min(kChunk, frames - at);
+    if (n > 0) {
+      float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
+      for (long i = 0; i < n; ++i) {
+        for (int c = 0; c < channels; ++c) buffer[c][i] = pcm[(at + i) * channels + c];
+      }
+      vorbis_analysis_wrote(&vd, static_cast<int>(n));
+      at += n;
+    } else {
+      vorbis_analysis_wrote(&vd, 0);
+    }
+    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+      vorbis_analysis(&vb, nullptr);
+      vorbis_bitrate_addblock(&vb);
+      ogg_packet packet;
+      while (vorbis_bitrate_flushpacket(&vd, &packet) != 0) {
+        ogg_stream_packetin(&os, &packet);
+        while (ogg_stream_pageout(&os, &page) != 0) {
+          std::fwrite(page.header, 1, page.header_len, f);
+          std::fwrite(page.body, 1, page.body_len, f);
+          if (ogg_page_eos(&page)) ended = true;
+        }
+      }
+    }
+  }
+  ogg_stream_clear(&os);
+  vorbis_block_clear(&vb);
+  vorbis_dsp_clear(&vd);
+  vorbis_comment_clear(&vc);
+  vorbis_info_clear(&vi);
+  return std::fclose(f) == 0;
+}
+
+// A sine of `hz` at `amplitude`, the same in every channel, made of `frames` frames.
+std::vector<float> Tone(int rate, int channels, long frames, double hz, double amplitude) {
+  std::vector<float> pcm(static_cast<std::size_t>(frames) * channels);
+  for (long i = 0; i < frames; ++i) {
+    const float v = static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * i / rate));
+    for (int c = 0; c < channels; ++c) pcm[i * channels + c] = v;
+  }
+  return pcm;
+}
+
+double Rms(const std::vector<float>& stereo) {
+  double sum = 0;
+  for (float v : stereo) sum += static_cast<double>(v) * v;
+  return stereo.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(stereo.size()));
+}
+
+std::vector<float> Render(int frames) {
+  std::vector<float> stereo(static_cast<std::size_t>(frames) * 2, 1.0f);
+  kit::RenderAudio(stereo.data(), frames);
+  return stereo;
+}
+
+class Sound : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kit_sound_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    kit::UseScriptedDriver(kit::ScriptedOptions{});
+    ASSERT_TRUE(kit::Init());
+  }
+  void TearDown() override {
+    kit::Shutdown();
+    std::filesystem::remove_all(folder_);
+  }
+  // Writes a fixture and returns its path.
+  std::string Ogg(const char* name, int rate, int channels, const std::vector<float>& pcm,
+                  float quality = 0.4f) {
+    const std::string path = folder_ + "/" + name;
+    EXPECT_TRUE(WriteOgg(path, rate, channels, pcm, quality));
+    return path;
+  }
+  std::string ToneOgg(const char* name, int rate, int channels, long frames, double hz = 440.0,
+                      double amplitude = 0.1) {
+    return Ogg(name, rate, channels, Tone(rate, channels, frames, hz, amplitude));
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) kit::Present();
+  }
+  std::string folder_;
+};
+
+//---------------------------------------------------------------- The scripted clock
+
+struct ClockCase {
+  int fileRate;
+  int playRate;  // 0 = the file's own
+};
+
+class SoundClock : public Sound, public ::testing::WithParamInterface<ClockCase> {};
+
+TEST_P(SoundClock, EachFrameAdvancesBySixtiethOfTheRate) {
+  const ClockCase c = GetParam();
+  const long frames = 2L * std::max(c.fileRate, c.playRate);
+  const int sound = kit::LoadSound(ToneOgg("clock.ogg", c.fileRate, 1, frames).c_str(), 3);
+  ASSERT_NE(sound, -1);
+  EXPECT_EQ(kit::GetSoundRate(sound), c.fileRate);
+  if (c.playRate != 0) kit::SetSoundRate(sound, c.playRate);
+  const long rate = c.playRate != 0 ? c.playRate : c.fileRate;
+  kit::PlaySound(sound, kit::PlayOnce, true);
+  EXPECT_EQ(kit::GetSoundPosition(sound), 0);
+  for (long n = 1; n <= 90; ++n) {
+    kit::Present();
+    ASSERT_EQ(kit::GetSoundPosition(sound), n * rate / 60) << "after frame " << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SoundClock,
+                         ::testing::Values(ClockCase{44100, 0}, ClockCase{44100, 46100},
+                                           ClockCase{44100, 52100}, ClockCase{48000, 0},
+                                           ClockCase{22050, 0}, ClockCase{22050, 44100}));
+
+TEST_F(Sound, LoopingWrapsToTheStart) {
+  const int sound = kit::LoadSound(ToneOgg("loop.ogg", 44100, 2, 22050).c_str(), 3);
+  ASSERT_EQ(kit::GetSoundLength(sound), 22050);
+  kit::PlaySound(sound, kit::PlayLoop, true);
+  Frames(40);
+  EXPECT_EQ(kit::GetSoundPosition(sound), 40 * 735 - 22050);
+  EXPECT_EQ(kit::IsSoundPlaying(sound), 1);
+  Frames(30);
+  EXPECT_EQ(kit::GetSoundPosition(sound), 70 * 735 - 2 * 22050);
+  EXPECT_EQ(kit::IsSoundPlaying(sound), 1);
+}
+
+TEST_F(Sound, IsPlayingTurnsZeroAtTheEndOfAOncePlay) {
+  // 30 frames of sound: still playing after 29, finished after 30.
+  const int sound = kit::LoadSound(ToneOgg("once.ogg", 44100, 1, 30 * 735).c_str(), 3);
+  EXPECT_EQ(kit::IsSoundPlaying(sound), 0);
+  kit::PlaySound(sound, kit::PlayOnce, true);
+  EXPECT_EQ(kit::IsSoundPlaying(sound), 1);
+  Frames(29);
+  EXPECT_EQ(kit::IsSoundPlaying(sound), 1);
+  Frames(1);
+  EXPECT_EQ(kit::IsSoundPlaying(sound), 0);
+  EXPECT_EQ(kit::GetSoundPosition(sound), 30 * 735);
+  Frames(5);
+  EXPECT_EQ(kit::GetSoundPosition(sound), 30 * 735);
+}
+
+TEST_F(Sound, PlayFromTheCurrentPositionStartsWhereItWasSet) {
+  const int sound = kit::LoadSound(ToneOgg("seek.ogg", 44100, 2, 88200).c_str(), 3);
+  kit::SetSoundPosition(sound, 10000);
+  EXPECT_EQ(kit::GetSoundPosition(sound), 10000);
+  kit::PlaySound(sound, kit::PlayOnce, false);
+  EXPECT_EQ(kit::GetSoundPosition(sound), 10000);
+  Frames(2);
+  EXPECT_EQ(kit::GetSoundPosition(sound), 10000 + 2 * 735);
+  // A stop keeps the place; a play from the current position goes on from it.
+  kit::StopSound(sound);
+  EXPECT_EQ(kit::IsSoundPlaying(sound), 0);
+  Frames(3);
+  EXPECT_EQ(kit::GetSoundPosition(sound), 10000 + 2 * 735);
+  kit::PlaySound(sound, kit::PlayOnce, false);
+  Frames(1);
+  EXPECT_EQ(kit::GetSoundPosition(sound), 10000 + 3 * 735);
+  kit::StopSound(sound);
+  kit::PlaySound(sound, kit::PlayOnce, true);
+  Frames(1);
+  EXPECT_EQ(kit::GetSoundPosition(sound), 735);
+}
+
+TEST_F(Sound, RenderStartsAtTheSetPosition) {
+  // Half a second of silence, then a tone: rendering from the second half is loud.
+  std::vector<float> pcm = Tone(48000, 1, 48000, 440.0, 0.3);
+  std::fill(pcm.begin(), pcm.begin() + 24000, 0.0f);
+  const int sound = kit::LoadSound(Ogg("halves.ogg", 48000, 1, pcm).c_str(), 1);
+  kit::PlaySound(sound, kit::PlayOnce, true);
+  EXPECT_LT(Rms(Render(4800)), 0.01);
+  kit::StopSound(sound);
+  kit::SetSoundPosition(sound, 30000);
+  kit::PlaySound(sound, kit::PlayOnce, false);
+  EXPECT_GT(Rms(Render(4800)), 0.15);
+}
+
+//---------------------------------------------------------------- Buffers and copies
+
+struct BufferCase {
+  int buffers;
+  int plays;
+  double loudness;  // relative to one play
+};
+
+class SoundBuffers : public Sound, public ::testing::WithParamInterface<BufferCase> {};
+
+TEST_P(SoundBuffers, EachPlayTakesTheNextBuffer) {
+  const BufferCase c = GetParam();
+  const std::string path = ToneOgg("buffers.ogg", 48000, 2, 48000);
+  const int single = kit::LoadSound(path.c_str(), c.buffers);
+  kit::PlaySound(single, kit::PlayOnce, true);
+  const double one = Rms(Render(4800));
+  kit::FreeSound(single);
+  ASSERT_GT(one, 0.01);
+
+  const int sound = kit::LoadSound(path.c_str(), c.buffers);
+  for (int i = 0; i < c.plays; ++i) kit::PlaySound(sound, kit::PlayOnce, true);
+  EXPECT_NEAR(Rms(Render(4800)) / one, c.loudness, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Plays, SoundBuffers,
+                         ::testing::Values(BufferCase{3, 1, 1.0}, BufferCase{3, 3, 3.0},
+                                           BufferCase{3, 5, 3.0}, BufferCase{1, 3, 1.0},
+                                           BufferCase{2, 3, 2.0}));
+
+TEST_F(Sound, ACopyKeepsItsOwnVolumeRateAndPlayState) {
+  const int original = kit::LoadSound(ToneOgg("low.ogg", 44100, 1, 44100).c_str(), 3);
+  const int copy = kit::CopySound(original);
+  ASSERT_NE(copy, -1);
+  ASSERT_NE(copy, original);
+  EXPECT_EQ(kit::GetSoundLength(copy), kit::GetSoundLength(original));
+  kit::SetSoundVolume(copy, 0);
+  kit::SetSoundRate(copy, 52100);
+  kit::PlaySound(original, kit::PlayLoop, true);
+  EXPECT_GT(Rms(Render(4800)), 0.01);
+  EXPECT_EQ(kit::IsSoundPlaying(copy), 0);
+
+  kit::StopSound(original);
+  kit::PlaySound(copy, kit::PlayLoop, true);
+  EXPECT_EQ(Rms(Render(4800)), 0.0);
+  EXPECT_EQ(kit::IsSoundPlaying(original), 0);
+  kit::SetSoundPosition(copy, 0);
+  kit::PlaySound(original, kit::PlayLoop, true);
+  Frames(3);
+  EXPECT_EQ(kit::GetSoundPosition(copy), 3 * 52100 / 60);
+  EXPECT_EQ(kit::GetSoundPosition(original), 3 * 735);
+}
+
+TEST_F(Sound, FreeingWhilePlayingSilencesOnlyThatSound) {
+  const std::string path = ToneOgg("free.ogg", 48000, 2, 48000);
+  const int original = kit::LoadSound(path.c_str(), 3);
+  const int copy = kit::CopySound(original);
+  kit::PlaySound(original, kit::PlayLoop, true);
+  kit::PlaySound(copy, kit::PlayLoop, true);
+  const double both = Rms(Render(4800));
+  kit::FreeSound(original);
+  EXPECT_EQ(kit::IsSoundPlaying(original), -1);
+  EXPECT_EQ(kit::IsSoundPlaying(copy), 1);
+  const double one = Rms(Render(4800));
+  EXPECT_NEAR(one * 2, both, both * 0.01);
+  kit::FreeSound(copy);
+  EXPECT_EQ(Rms(Render(4800)), 0.0);
+}
+
+//---------------------------------------------------------------- Volume
+
+TEST_F(Sound, VolumeZeroIsSilentAndTheCurveRises) {
+  const int sound = kit::LoadSound(ToneOgg("volume.ogg", 48000, 2, 48000, 440.0, 0.5).c_str(), 1);
+  const int volumes[] = {0, 1, 8, 32, 64, 128, 200, 254, 255};
+  double previous = -1.0;
+  for (int volume : volumes) {
+    kit::SetSoundVolume(sound, volume);
+    kit::PlaySound(sound, kit::PlayOnce, true);
+    const double level = Rms(Render(4800));
+    if (volume == 0) {
+      EXPECT_EQ(level, 0.0);
+    } else {
+      EXPECT_GT(level, previous) << "volume " << volume;
+    }
+    previous = level;
+  }
+  // Full volume leaves the sound as it is: a 0.5 sine has an RMS of 0.5 / sqrt 2.
+  EXPECT_NEAR(previous, 0.5 / std::sqrt(2.0), 0.01);
+}
+
+TEST_F(Sound, VolumeChangesGlideWithoutAStep) {
+  // A slow sine changes by far less than 0.01 between samples; a jump of the gain would not.
+  const int sound = kit::LoadSound(ToneOgg("glide.ogg", 48000, 1, 48000, 100.0, 0.5).c_str(), 1);
+  kit::PlaySound(sound, kit::PlayLoop, true);
+  std::vector<float> out = Render(4000);
+  kit::SetSoundVolume(sound, 0);
+  const std::vector<float> after = Render(4000);
+  out.insert(out.end(), after.begin(), after.end());
+  float largest = 0.0f;
+  for (std::size_t i = 2; i < out.size(); i += 2) largest = std::max(largest, std::fabs(out[i] - out[i - 2]));
+  EXPECT_LT(largest, 0.01f);
+  // And the glide is short: silence well within 20 ms.
+  for (std::size_t i = 2 * 1000; i < after.size(); ++i) ASSERT_EQ(after[i], 0.0f) << i;
+}
+
+//---------------------------------------------------------------- Resampling
+
+// What is left of a rendered tone of `hz` once the best-fitting sinusoid is taken out, in dB
+// below that sinusoid; its amplitude goes to `amplitude`.
+double ResidualDb(const std::vector<float>& stereo, double hz, double* amplitude) {
+  const int n = static_cast<int>(stereo.size() / 2);
+  double s = 0, c = 0;
+  for (int i = 0; i < n; ++i) {
+    s += stereo[2 * i] * std::sin(2 * M_PI * hz * i / kRenderRate);
+    c += stereo[2 * i] * std::cos(2 * M_PI * hz * i / kRenderRate);
+  }
+  s *= 2.0 / n;
+  c *= 2.0 / n;
+  double residual = 0, signal = 0;
+  for (int i = 0; i < n; ++i) {
+    const double fit = s * std::sin(2 * M_PI * hz * i / kRenderRate) +
+                       c * std::cos(2 * M_PI * hz * i / kRenderRate);
+    residual += (stereo[2 * i] - fit) * (stereo[2 * i] - fit);
+    signal += fit * fit;
+  }
+  *amplitude = std::sqrt(s * s + c * c);
+  return 10.0 * std::log10(residual / signal);
+}
+
+TEST_F(Sound, A44kToneResampledTo48kAddsNothingToTheFilesOwnNoise) {
+  constexpr double kHz = 5000.0;
+  const int sound =
+      kit::LoadSound(Ogg("pure.ogg", 44100, 1, Tone(44100, 1, 44100, kHz, 0.5), 1.0f).c_str(), 1);
+  // Played at 48 kHz the decoded samples come out one for one: the file's own coding noise.
+  kit::SetSoundRate(sound, kRenderRate);
+  kit::PlaySound(sound, kit::PlayOnce, true);
+  Render(4800);
+  double amplitude = 0;
+  const double own = ResidualDb(Render(9600), kHz * kRenderRate / 44100.0, &amplitude);
+  // At its own rate every output sample is interpolated; a linear or short cubic interpolator
+  // adds tens of dB of error at 5 kHz, a good windowed sinc almost none.
+  kit::SetSoundRate(sound, 44100);
+  kit::PlaySound(sound, kit::PlayOnce, true);
+  Render(4800);
+  const double resampled = ResidualDb(Render(9600), kHz, &amplitude);
+  EXPECT_NEAR(amplitude, 0.5, 0.01);
+  EXPECT_LT(resampled, own + 1.0) << "file " << own << " dB, resampled " << resampled << " dB";
+}
+
+//---------------------------------------------------------------- Bad handles and files
+
+TEST_F(Sound, EveryOperationOnABadHandleDoesNothing) {
+  const int freed = kit::LoadSound(ToneOgg("gone.ogg", 44100, 1, 4410).c_str(), 3);
+  kit::FreeSound(freed);
+  // The slot is reused: the old handle must not reach the new sound.
+  const int other = kit::LoadSound(ToneOgg("other.ogg", 44100, 1, 4410).c_str(), 3);
+  ASSERT_NE(other, -1);
+  for (int bad : {-1, 0, 12345, freed}) {
+    kit::PlaySound(bad, kit::PlayLoop, true);
+    kit::PlaySound(bad, kit::PlayOnce, false);
+    kit::SetSoundVolume(bad, 0);
+    kit::SetSoundRate(bad, 1000);
+    kit::SetSoundPosition(bad, 100);
+    kit::StopSound(bad);
+    kit::FreeSound(bad);
+    EXPECT_EQ(kit::IsSoundPlaying(bad), -1) << bad;
+    EXPECT_EQ(kit::GetSoundPosition(bad), -1) << bad;
+    EXPECT_EQ(kit::GetSoundLength(bad), -1) << bad;
+    EXPECT_EQ(kit::GetSoundRate(bad), -1) << bad;
+    EXPECT_EQ(kit::CopySound(bad), -1) << bad;
+  }
+  EXPECT_EQ(kit::IsSoundPlaying(other), 0);
+  EXPECT_EQ(kit::GetSoundPosition(other), 0);
+  EXPECT_EQ(kit::GetSoundRate(other), 44100);
+  kit::PlaySound(other, kit::PlayOnce, true);
+  EXPECT_GT(Rms(Render(2400)), 0.01);
+}
+
+struct BadFileCase {
+  const char* name;
+  std::function<std::string(const std::string& good)> bytes;
+};
+
+class SoundBadFiles : public Sound, public ::testing::WithParamInterface<BadFileCase> {};
+
+TEST_P(SoundBadFiles, LoadsAsMinusOneOrPlaysWhatDecodes) {
+  const std::string good = ToneOgg("good.ogg", 44100, 2, 10 * 44100);
+  std::ifstream in(good, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string path = folder_ + "/bad.ogg";
+  std::ofstream(path, std::ios::binary) << GetParam().bytes(bytes);
+  const int sound = kit::LoadSound(path.c_str(), 3);
+  if (sound == -1) return;
+  // What decodes plays to its end, within the frames its length allows.
+  EXPECT_LE(kit::GetSoundLength(sound), 10 * 44100);
+  kit::PlaySound(sound, kit::PlayOnce, true);
+  Render(48000);
+  const long frames = kit::GetSoundLength(sound) / 735 + 2;
+  Frames(static_cast<int>(frames));
+  EXPECT_EQ(kit::IsSoundPlaying(sound), 0);
+}
+
+std::string Flip(std::string b, std::size_t from) {
+  for (std::size_t i = from; i < b.size(); i += 97) b[i] = static_cast<char>(b[i] ^ 0x5a);
+  return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SoundBadFiles,
+    ::testing::Values(
+        BadFileCase{"Empty", [](const std::string&) { return std::string(); }},
+        BadFileCase{"NotOgg", [](const std::string& b) { return std::string(b.size(), 'x'); }},
+        BadFileCase{"HeaderOnly", [](const std::string& b) { return b.substr(0, 120); }},
+        BadFileCase{"CutInHalf", [](const std::string& b) { return b.substr(0, b.size() / 2); }},
+        BadFileCase{"CutNearTheStart", [](const std::string& b) { return b.substr(0, 5000); }},
+        BadFileCase{"CorruptMiddle", [](const std::string& b) { return Flip(b, b.size() / 3); }},
+        BadFileCase{"CorruptHeaders", [](const std::string& b) { return Flip(b, 30); }}),
+    [](const ::testing::TestParamInfo<BadFileCase>& info) { return info.param.name; });
+
+TEST_F(Sound, TruncatedOrMissingFilesGiveMinusOne) {
+  const std::string good = ToneOgg("whole.ogg", 44100, 1, 44100);
+  std::ifstream in(good, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ofstream(folder_ + "/head.ogg", std::ios::binary) << bytes.substr(0, 200);
+  EXPECT_EQ(kit::LoadSound((folder_ + "/head.ogg").c_str(), 3), -1);
+  EXPECT_EQ(kit::LoadSound((folder_ + "/missing.ogg").c_str(), 3), -1);
+  EXPECT_EQ(kit::LoadSound(folder_.c_str(), 3), -1);
+  EXPECT_EQ(kit::LoadSound(nullptr, 3), -1);
+}
+
+//---------------------------------------------------------------- Long files
+
+TEST_F(Sound, ALongSongPlaysCompleteWhileItDecodesInTheBackground) {
+  // Twenty seconds: long enough to be decoded behind the load. Its last second is loud.
+  std::vector<float> pcm = Tone(44100, 2, 20 * 44100, 330.0, 0.4);
+  std::fill(pcm.begin(), pcm.end() - 2 * 44100, 0.0f);
+  const int song = kit::LoadSound(Ogg("song.ogg", 44100, 2, pcm).c_str(), 3);
+  ASSERT_NE(song, -1);
+  EXPECT_EQ(kit::GetSoundLength(song), 20 * 44100);
+  kit::SetSoundPosition(song, 19 * 44100);
+  kit::PlaySound(song, kit::PlayOnce, false);
+  EXPECT_GT(Rms(Render(4800)), 0.2);
+  EXPECT_EQ(kit::GetSoundPosition(song), 19 * 44100 + 4410);
+}
+
+TEST_F(Sound, FreeingASongStillDecodingIsSafe) {
+  const std::string path = ToneOgg("long.ogg", 44100, 2, 30 * 44100);
+  for (int i = 0; i < 4; ++i) {
+    const int song = kit::LoadSound(path.c_str(), 3);
+    ASSERT_NE(song, -1);
+    kit::PlaySound(song, kit::PlayLoop, true);
+    Render(480);
+    kit::FreeSound(song);
+  }
+  const int kept = kit::LoadSound(path.c_str(), 3);
+  kit::PlaySound(kept, kit::PlayLoop, true);
+  EXPECT_GT(Rms(Render(480)), 0.01);
+}
+
+}  // namespace
