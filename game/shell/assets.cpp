@@ -198,6 +198,7 @@ void Boot() {
   for (float& c : corner) c = static_cast<float>(GameRandom()) / 32767.0f;
   PlasmaFractal(0, 0, kTerrainSize, corner[3], corner[2], corner[1], corner[0], &RandomState,
                 TerrainSink, nullptr);
+  BuildTitleTerrain();
   for (float& c : corner) c = static_cast<float>(GameRandom()) / 32767.0f;
   PlasmaFractal(0, 0, kBurnMaskSize, corner[3], corner[2], corner[1], corner[0], &RandomState,
                 MaskSink, nullptr);

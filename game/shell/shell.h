@@ -171,6 +171,8 @@ extern TitleSpark TitleSparks[kTitleSparks];
 extern int TitleScreenshot;
 void TitleInit();
 void TitleStep();
+// Makes the title's terrain mesh from TerrainHeights; run by the boot once the heights exist.
+void BuildTitleTerrain();
 // The terrain's triangles from the height map: 6 vertices a quad, rows of z outer, x inner.
 void BuildTerrainVertices(const float heights[kTerrainSize][kTerrainSize],
                           kit::Vertex3D out[kTerrainVertices]);

@@ -22,10 +22,9 @@ constexpr int kSparkBurstFrames = 8;
 constexpr int kStartFrame = 60;
 constexpr int kFlashEnd = 90;
 
-// The heights never change after the boot, so the terrain is built once and kept on the GPU.
+// The heights change only at the boot, so the boot builds the terrain once for every visit.
 kit::Vertex3D terrainVertices[kTerrainVertices];
 int terrainMesh = -1;
-bool terrainBuilt = false;
 
 // The Volume text: "Volume:%d ⇔で変更" in Shift-JIS.
 constexpr const char* kVolumeFormat = "Volume:%d \x81\xcc\x82\xc5\x95\xcf\x8d\x58";
@@ -219,16 +218,17 @@ TitleCamera TitleCameraAt(int frame, double t) {
   return cam;
 }
 
+void BuildTitleTerrain() {
+  BuildTerrainVertices(TerrainHeights, terrainVertices);
+  kit::FreeMesh(terrainMesh);
+  terrainMesh = kit::CreateMesh(terrainVertices, kTerrainVertices);
+}
+
 void TitleInit() {
   kit::SetFogRange(5.0f, 64.0f);
   kit::SetFogColour(0, 0, 0);
   kit::SetCameraScreenCentre(512, 384);
   titleTime = 0.0;
-  if (!terrainBuilt) {
-    BuildTerrainVertices(TerrainHeights, terrainVertices);
-    terrainMesh = kit::CreateMesh(terrainVertices, kTerrainVertices);
-    terrainBuilt = true;
-  }
   for (TitleParticle& p : TitleParticles) SpawnMote(p, false);
   TitleFrame = 0;
 }

@@ -1,0 +1,122 @@
+// game_shell_boot_test.cpp -- the boot on the scripted driver: the same procedural data in every
+// run, and burn frames that keep the paper, burn its edge and drop the rest.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "shell/shell.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class GameFolder : public testing::Environment {
+ public:
+  void SetUp() override {
+    const fs::path dir = fs::path(testing::TempDir()) / "kestrune_shell_boot";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "Musics");
+    fs::create_directory_symlink(fs::path(KESTRUNE_GAME_DIR) / "Date", dir / "Date");
+    fs::current_path(dir);
+    kit::UseScriptedDriver(kit::ScriptedOptions{});
+    StartKit();
+  }
+  void TearDown() override { kit::Shutdown(); }
+};
+
+const testing::Environment* const folder = testing::AddGlobalTestEnvironment(new GameFolder);
+
+struct Pixel {
+  int r = 0, g = 0, b = 0;
+  bool operator==(const Pixel&) const = default;
+};
+
+// Shows the frame on black and reads the whole 512 x 384 picture back.
+std::vector<Pixel> ShowFrame(int image, bool transparent) {
+  kit::ClearScreen();
+  kit::SetBlend(kit::BlendOpaque, 0);
+  kit::DrawImage(0, 0, image, transparent);
+  kit::Present();
+  std::vector<Pixel> out(kBurnFrameWidth * kBurnFrameHeight);
+  for (int y = 0; y < kBurnFrameHeight; ++y)
+    for (int x = 0; x < kBurnFrameWidth; ++x) {
+      Pixel& p = out[y * kBurnFrameWidth + x];
+      kit::ReadScreenPixel(x, y, &p.r, &p.g, &p.b);
+    }
+  return out;
+}
+
+Pixel Paper(int x, int y) {
+  Pixel p;
+  int a = 0;
+  kit::ReadPixel(Assets.paperPixels, x, y, &p.r, &p.g, &p.b, &a);
+  return p;
+}
+
+class Booted : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RandomState = 1;
+    Boot();
+  }
+};
+
+TEST_F(Booted, ProceduralDataStayInRange) {
+  for (int x = 0; x < kTerrainSize; ++x)
+    for (int z = 0; z < kTerrainSize; ++z) {
+      ASSERT_GE(TerrainHeights[x][z], 0.0f);
+      ASSERT_LE(TerrainHeights[x][z], 1.0f);
+    }
+  // The fractal drew 4 + 21845 + 4 + 1398101 numbers from the first state.
+  std::uint32_t state = 1;
+  for (int i = 0; i < 4 + 21845 + 4 + 1398101; ++i) NextRandom(&state);
+  EXPECT_EQ(RandomState, state);
+}
+
+TEST_F(Booted, LastBurnFrameIsThePaper) {
+  ASSERT_NE(Assets.paperPixels, -1);
+  const std::vector<Pixel> shown = ShowFrame(BurnFrames[kBurnFrameCount - 1], true);
+  for (int y = 0; y < kBurnFrameHeight; ++y)
+    for (int x = 0; x < kBurnFrameWidth; ++x)
+      ASSERT_EQ(shown[y * kBurnFrameWidth + x], Paper(x, y)) << x << "," << y;
+}
+
+TEST_F(Booted, BurningEdgeLiesWhereTheMaskMeetsTheThreshold) {
+  for (int k : {0, 9, 20}) {
+    const std::vector<Pixel> shown = ShowFrame(BurnFrames[k], true);
+    int edges = 0;
+    for (int y = 0; y < kBurnFrameHeight; ++y)
+      for (int x = 0; x < kBurnFrameWidth; ++x) {
+        const int m = BurnMask[x][y];
+        const Pixel& p = shown[y * kBurnFrameWidth + x];
+        if (m >= 8 * k + 8 && m <= 8 * k + 10) {
+          ASSERT_EQ(p, (Pixel{kBurnEdgeR, kBurnEdgeG, kBurnEdgeB})) << k << ": " << x << "," << y;
+          ++edges;
+        } else if (m < 8 * k + 8) {
+          ASSERT_EQ(p, Paper(x, y)) << k << ": " << x << "," << y;
+        } else {
+          ASSERT_EQ(p, Pixel{}) << k << ": " << x << "," << y;
+        }
+      }
+    EXPECT_GT(edges, 0) << "frame " << k;
+  }
+}
+
+TEST_F(Booted, SecondBootGivesTheSameData) {
+  static float heights[kTerrainSize][kTerrainSize];
+  static std::uint8_t mask[kBurnMaskSize][kBurnMaskSize];
+  std::memcpy(heights, TerrainHeights, sizeof heights);
+  std::memcpy(mask, BurnMask, sizeof mask);
+  const std::vector<Pixel> frame5 = ShowFrame(BurnFrames[5], true);
+  std::memset(TerrainHeights, 0, sizeof TerrainHeights);
+  std::memset(BurnMask, 0, sizeof BurnMask);
+  RandomState = 1;
+  Boot();
+  EXPECT_EQ(std::memcmp(heights, TerrainHeights, sizeof heights), 0);
+  EXPECT_EQ(std::memcmp(mask, BurnMask, sizeof mask), 0);
+  EXPECT_EQ(ShowFrame(BurnFrames[5], true), frame5);
+}
+
+}  // namespace

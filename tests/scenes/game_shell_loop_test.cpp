@@ -1,0 +1,168 @@
+// game_shell_loop_test.cpp -- the frame loop on the scripted driver: boot, F12, Escape, the
+// notice scene and unknown scene codes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "play/play.h"
+#include "shell/shell.h"
+#include "songs/songs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A working folder with the staged Date/ and an empty Musics/, so nothing staged is written.
+class GameFolder : public testing::Environment {
+ public:
+  void SetUp() override {
+    const fs::path dir = fs::path(testing::TempDir()) / "kestrune_shell_loop";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "Musics");
+    fs::create_directory_symlink(fs::path(KESTRUNE_GAME_DIR) / "Date", dir / "Date");
+    fs::current_path(dir);
+    kit::UseScriptedDriver(kit::ScriptedOptions{});
+    StartKit();
+    ASSERT_EQ(kit::Present(), 0);
+  }
+  void TearDown() override { kit::Shutdown(); }
+};
+
+const testing::Environment* const folder = testing::AddGlobalTestEnvironment(new GameFolder);
+
+void ReleaseAllKeys() {
+  for (int k = 0; k < kit::kKeyCount; ++k) kit::ScriptSetKey(k, false);
+}
+
+bool Frame() { return kit::ProcessMessages() == 0 && RunFrame(); }
+
+void BootOnce() {
+  if (SceneCode != SceneBoot) return;
+  ASSERT_TRUE(Frame());
+}
+
+TEST(SceneLoop, FirstFrameBootsAndRunsTheFirstTitleStep) {
+  ASSERT_EQ(SceneCode, SceneBoot);
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(SceneCode, SceneTitle);
+  EXPECT_EQ(TitleFrame, 1);
+  EXPECT_NE(Assets.stone, -1);
+  EXPECT_NE(Assets.soundTitle, -1);
+  EXPECT_NE(Assets.font24, -1);
+  for (int k = 0; k < kBurnFrameCount; ++k) EXPECT_NE(BurnFrames[k], -1) << k;
+  for (int k = 0; k < kButtonCount; ++k) EXPECT_NE(LaneSounds[k], -1) << k;
+  EXPECT_EQ(CurrentSong, 0);
+}
+
+TEST(SceneLoop, EscapeEndsBeforeTheSceneStep) {
+  BootOnce();
+  SceneCode = SceneTitle;
+  const int before = TitleFrame;
+  kit::ScriptSetKey(kit::KeyEscape, true);
+  EXPECT_FALSE(Frame());
+  EXPECT_EQ(TitleFrame, before);
+  ReleaseAllKeys();
+}
+
+TEST(SceneLoop, F12RestartsTheTitleEveryFrameAndStopsTheListedSoundsOnly) {
+  BootOnce();
+  ReleaseAllKeys();
+  SceneCode = SceneTitleInit;
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(Frame());
+  ASSERT_EQ(TitleFrame, 40);
+  const int music = kit::CopySound(Assets.soundLow);
+  MusicHandle = music;
+  const int stopped[] = {LaneSounds[0], LaneSounds[1], LaneSounds[2], LaneSounds[3],
+                         LaneSounds[4], music,         Assets.soundResult, Assets.soundTitle,
+                         Assets.soundClear2};
+  const int kept[] = {Assets.soundSelect, Assets.soundClear, Assets.soundStart};
+  for (int frame = 0; frame < 3; ++frame) {
+    for (int s : stopped) kit::PlaySound(s, kit::PlayLoop, true);
+    for (int s : kept) kit::PlaySound(s, kit::PlayLoop, true);
+    kit::ScriptSetKey(kit::KeyF12, true);
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(SceneCode, SceneTitle);
+    EXPECT_EQ(TitleFrame, 1) << "frame " << frame;
+    for (int s : stopped) EXPECT_EQ(kit::IsSoundPlaying(s), 0) << "sound " << s;
+    for (int s : kept) EXPECT_EQ(kit::IsSoundPlaying(s), 1) << "sound " << s;
+  }
+  ReleaseAllKeys();
+  for (int s : kept) kit::StopSound(s);
+  MusicHandle = -1;
+  kit::FreeSound(music);
+}
+
+TEST(SceneLoop, F12FromAnySceneGoesToTheTitleInTheSameFrame) {
+  BootOnce();
+  ReleaseAllKeys();
+  SceneCode = SceneNotice;
+  noticeFrame = 5;
+  kit::ScriptSetKey(kit::KeyF12, true);
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(SceneCode, SceneTitle);
+  EXPECT_EQ(TitleFrame, 1);
+  EXPECT_EQ(noticeFrame, 5);
+  ReleaseAllKeys();
+}
+
+TEST(NoticeScene, LastsOneHundredEightyTwoFramesThenReturnsToTheTitle) {
+  BootOnce();
+  ReleaseAllKeys();
+  noticeFrame = 77;
+  SceneCode = SceneNoticeInit;
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(SceneCode, SceneNotice);
+  EXPECT_EQ(noticeFrame, 1);
+  int frames = 1;
+  while (SceneCode == SceneNotice && frames < 1000) {
+    ASSERT_TRUE(Frame());
+    ++frames;
+  }
+  EXPECT_EQ(frames, 182);
+  EXPECT_EQ(SceneCode, SceneTitleInit);
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(SceneCode, SceneTitle);
+  EXPECT_EQ(TitleFrame, 1);
+}
+
+TEST(NoticeScene, EnteringAgainStartsFromZero) {
+  BootOnce();
+  ReleaseAllKeys();
+  SceneCode = SceneNoticeInit;
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(Frame());
+  EXPECT_EQ(noticeFrame, 10);
+  SceneCode = SceneNoticeInit;
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(noticeFrame, 1);
+}
+
+TEST(NoticeScene, PaperCoversTheErrorImageAndFadesOut) {
+  BootOnce();
+  ReleaseAllKeys();
+  SceneCode = SceneNoticeInit;
+  ASSERT_TRUE(Frame());
+  // A point of the error image: at c = 0 the paper overlay (factor 124) tints it.
+  int r0 = 0, g0 = 0, b0 = 0;
+  ASSERT_TRUE(kit::ReadScreenPixel(10, 10, &r0, &g0, &b0));
+  EXPECT_GT(r0 + g0 + b0, 0) << "the paper shows over the black screen";
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(Frame());
+  int r1 = 0, g1 = 0, b1 = 0;
+  ASSERT_TRUE(kit::ReadScreenPixel(10, 10, &r1, &g1, &b1));
+  EXPECT_EQ(r1 + g1 + b1, 0) << "outside the error image the screen is black once the paper is gone";
+}
+
+TEST(SceneLoop, UnknownSceneCodeRunsNothingAndKeepsGoing) {
+  BootOnce();
+  ReleaseAllKeys();
+  SceneCode = 99;
+  const int title = TitleFrame;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Frame());
+  EXPECT_EQ(SceneCode, 99);
+  EXPECT_EQ(TitleFrame, title);
+  int r = 0, g = 0, b = 0;
+  ASSERT_TRUE(kit::ReadScreenPixel(512, 384, &r, &g, &b));
+  EXPECT_EQ(r + g + b, 0);
+}
+
+}  // namespace
