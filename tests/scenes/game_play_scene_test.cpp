@@ -1,0 +1,336 @@
+// game_play_scene_test.cpp -- the chart load and the play on the scripted driver: failure paths,
+// the intro, the music clock, lane sounds and a whole song played by a perfect script
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <vorbis/vorbisenc.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kit.h"
+#include "play/play.h"
+#include "shell/shell.h"
+#include "songs/songs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Encodes a sine tone of the given length as Ogg Vorbis at 44 100 Hz.
+std::string OggTone(float hz, float seconds) {
+  vorbis_info info;
+  vorbis_info_init(&info);
+  vorbis_encode_init_vbr(&info, 1, 44100, 0.1f);
+  vorbis_comment comment;
+  vorbis_comment_init(&comment);
+  vorbis_dsp_state dsp;
+  vorbis_analysis_init(&dsp, &info);
+  vorbis_block block;
+  vorbis_block_init(&dsp, &block);
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, 1);
+  std::string out;
+  ogg_page page;
+  auto flush = [&](bool all) {
+    while (all ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
+      out.append(reinterpret_cast<const char*>(page.header), page.header_len);
+      out.append(reinterpret_cast<const char*>(page.body), page.body_len);
+    }
+  };
+  ogg_packet header, headerComment, headerCode;
+  vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
+  ogg_stream_packetin(&stream, &header);
+  ogg_stream_packetin(&stream, &headerComment);
+  ogg_stream_packetin(&stream, &headerCode);
+  flush(true);
+  const int frames = static_cast<int>(44100 * seconds);
+  const int chunk = 4096;
+  for (int done = 0; done < frames; done += chunk) {
+    int n = std::min(chunk, frames - done);
+    float** buffer = vorbis_analysis_buffer(&dsp, n);
+    for (int k = 0; k < n; ++k) buffer[0][k] = 0.3f * std::sin(6.2831853f * hz * (done + k) / 44100);
+    vorbis_analysis_wrote(&dsp, n);
+  }
+  vorbis_analysis_wrote(&dsp, 0);
+  ogg_packet packet;
+  while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+    vorbis_analysis(&block, nullptr);
+    vorbis_bitrate_addblock(&block);
+    while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+      ogg_stream_packetin(&stream, &packet);
+      flush(false);
+    }
+  }
+  flush(true);
+  ogg_stream_clear(&stream);
+  vorbis_block_clear(&block);
+  vorbis_dsp_clear(&dsp);
+  vorbis_comment_clear(&comment);
+  vorbis_info_clear(&info);
+  return out;
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct Rec {
+  int time, lane, length;
+};
+
+std::string ChartText(const std::vector<Rec>& recs) {
+  std::string text;
+  for (const Rec& r : recs) {
+    text += std::to_string(r.time) + "\t," + std::to_string(r.lane) + "\t," +
+            std::to_string(r.length) + "\t\r\n";
+  }
+  return text;
+}
+
+class PlayScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kestrune-play-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    previous = fs::current_path();
+    fs::current_path(root);
+    kit::ScriptedOptions options;
+    options.trace = true;
+    kit::UseScriptedDriver(options);
+    ASSERT_TRUE(kit::Init());
+    Assets = AssetTable{};
+    for (ButtonHold& b : ButtonState) b = ButtonHold{};
+    Settings.volume = 64;
+    WriteFile(root / "low.ogg", OggTone(220.0f, 1.0f));
+    int low = kit::LoadSound("low.ogg", 3);
+    for (int& sound : LaneSounds) sound = kit::CopySound(low);
+    for (SongEntry& e : SongList) e = SongEntry{};
+    SongCount = 1;
+    CurrentSong = 0;
+    CurrentLevel = 0;
+    MusicHandle = -1;
+    PlayScreenshot = 0;
+    SongEntry& song = SongList[0];
+    std::snprintf(song.folder, sizeof song.folder, "%s", "Song");
+    for (int r = 0; r < 4; r++) {
+      song.speed[r] = 100;
+      song.clearRate[r] = 7000;
+    }
+  }
+  void TearDown() override {
+    for (int& sound : LaneSounds) sound = -1;
+    MusicHandle = -1;
+    PlayScreenshot = 0;
+    SongCount = 0;
+    kit::Shutdown();
+    fs::current_path(previous);
+    fs::remove_all(root);
+  }
+
+  fs::path SongDir() { return root / "Musics" / "Song"; }
+  void WriteLevel(int number, const std::vector<Rec>& recs) {
+    WriteFile(SongDir() / ("level" + std::to_string(number) + ".txt"), ChartText(recs));
+  }
+  void WriteMusic(const char* relative, float seconds) {
+    WriteFile(SongDir() / relative, OggTone(440.0f, seconds));
+  }
+  void Load() {
+    SceneCode = ScenePlayLoad;
+    ASSERT_TRUE(RunFrame());
+  }
+  // Runs frames until the play hands over to the result (or a bound is reached).
+  int PlayToEnd(int bound) {
+    int frames = 0;
+    while (SceneCode == ScenePlay && frames < bound) {
+      EXPECT_TRUE(RunFrame());
+      frames++;
+    }
+    return frames;
+  }
+  bool LaneSoundsPlaying() {
+    for (int sound : LaneSounds) {
+      if (kit::IsSoundPlaying(sound) != 1) return false;
+    }
+    return true;
+  }
+
+  fs::path root;
+  fs::path previous;
+};
+
+TEST_F(PlayScene, MissingLevelFileGoesToTheNoticeWithoutLoadingMusic) {
+  WriteMusic("music.ogg", 1.0f);
+  WriteMusic("preview.ogg", 1.0f);
+  int preview = kit::LoadSound("Musics/Song/preview.ogg", 3);
+  kit::PlaySound(preview, kit::PlayLoop, true);
+  MusicHandle = preview;
+  Load();
+  EXPECT_EQ(SceneCode, SceneNoticeInit);
+  EXPECT_EQ(kit::IsSoundPlaying(preview), -1);
+  EXPECT_TRUE(MusicHandle == 0 || MusicHandle == -1);
+  EXPECT_FALSE(LaneSoundsPlaying());
+}
+
+TEST_F(PlayScene, MissingMusicGoesToTheNoticeAfterTheChartWasRead) {
+  WriteLevel(1, {{100, 1, 0}, {200, 2, 0}});
+  Load();
+  EXPECT_EQ(SceneCode, SceneNoticeInit);
+  EXPECT_EQ(chart.lineCount, 2);
+  EXPECT_EQ(chart.noteCount, 2);
+  EXPECT_TRUE(LaneSoundsPlaying());
+}
+
+struct MusicCase {
+  const char* name;
+  float topSeconds;   // 0 = no Musics\Song\music.ogg
+  float subSeconds;   // 0 = no Musics\Song\music\music.ogg
+  int scene;
+  float seconds;      // the length of the music that was loaded
+};
+
+class PlaySceneMusic : public PlayScene, public testing::WithParamInterface<MusicCase> {};
+
+TEST_P(PlaySceneMusic, LoadsTheSongsMusicFromEitherPath) {
+  const MusicCase& c = GetParam();
+  WriteLevel(1, {{100, 1, 0}});
+  if (c.topSeconds > 0) WriteMusic("music.ogg", c.topSeconds);
+  if (c.subSeconds > 0) WriteMusic("music/music.ogg", c.subSeconds);
+  Load();
+  EXPECT_EQ(SceneCode, c.scene);
+  if (c.seconds > 0) {
+    EXPECT_NEAR(static_cast<double>(kit::GetSoundLength(MusicHandle)), 44100.0 * c.seconds, 4096.0);
+    EXPECT_TRUE(LaneSoundsPlaying());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PlaySceneMusic,
+    testing::Values(MusicCase{"TopOnly", 1.0f, 0.0f, ScenePlay, 1.0f},
+                    MusicCase{"SubfolderOnly", 0.0f, 2.0f, ScenePlay, 2.0f},
+                    MusicCase{"BothPreferTop", 1.0f, 2.0f, ScenePlay, 1.0f},
+                    MusicCase{"Neither", 0.0f, 0.0f, SceneNoticeInit, 0.0f}),
+    [](const testing::TestParamInfo<MusicCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PlayScene, LevelIndexTwoOpensLevelFileThreeWithTheSongsSettings) {
+  WriteMusic("music.ogg", 1.0f);
+  WriteLevel(1, {{100, 1, 0}});
+  WriteLevel(3, {{0, 2, 0}, {10, 3, 0}, {20, 0, 0}});
+  SongList[0].chartOffset = 150;
+  SongList[0].speed[2] = 0;
+  SongList[0].clearRate[2] = 8000;
+  CurrentLevel = 6;
+  Load();
+  EXPECT_EQ(SceneCode, ScenePlay);
+  EXPECT_EQ(chart.lineCount, 3);
+  EXPECT_EQ(chart.noteCount, 2);
+  EXPECT_EQ(chart.notes[0].time, 150);
+  EXPECT_EQ(chart.notes[0].lane, 2);
+  // The empty tail record is shifted too and sits unsorted behind.
+  EXPECT_EQ(chart.notes[3].time, 150);
+  EXPECT_EQ(chart.notes[3].lane, 0);
+  EXPECT_EQ(chart.notes[4].time, kSpareTime);
+  EXPECT_EQ(playSpeed, 1);
+  EXPECT_EQ(playClearRate, 8000);
+}
+
+TEST_F(PlayScene, LastLineWithoutFeedIsPlayedAndCounted) {
+  WriteMusic("music.ogg", 1.0f);
+  WriteFile(SongDir() / "level1.txt", "300,2,0\r\n100,1,0");
+  Load();
+  EXPECT_EQ(chart.lineCount, 1);
+  EXPECT_EQ(chart.noteCount, 2);
+  EXPECT_EQ(chart.maxScore, 1 + 2 * 100 + 1 + 1);
+  EXPECT_EQ(chart.notes[1].time, 100);
+}
+
+TEST_F(PlayScene, IntroLastsFourHundredFramesThenTheMusicRunsToItsEnd) {
+  WriteLevel(1, {{100, 1, 0}});
+  WriteMusic("music.ogg", 3.0f);
+  Load();
+  int music = MusicHandle;
+  for (int f = 0; f < kIntroFrames; f++) ASSERT_TRUE(RunFrame());
+  EXPECT_EQ(kit::IsSoundPlaying(music), 0);
+  EXPECT_FLOAT_EQ(playTime, 0.0f);
+  ASSERT_TRUE(RunFrame());
+  EXPECT_EQ(kit::IsSoundPlaying(music), 1);
+  ASSERT_TRUE(RunFrame());
+  // Frame 401 reads the music one frame in: 735 sample frames.
+  EXPECT_NEAR(playTime, 735.0f / 441.0f, 0.01f);
+  int frames = PlayToEnd(400);
+  EXPECT_EQ(SceneCode, SceneResultInit);
+  EXPECT_NEAR(frames, 180, 3);
+  EXPECT_NE(PlayScreenshot, 0);
+  EXPECT_EQ(MusicHandle, 0);
+  EXPECT_FALSE(LaneSoundsPlaying());
+}
+
+TEST_F(PlayScene, LaneSoundFollowsItsButton) {
+  WriteLevel(1, {{5000, 1, 0}});
+  WriteMusic("music.ogg", 1.0f);
+  Settings.volume = 255;
+  Load();
+  // Pressed: half the volume; held: down by 10 while above 100; released: down by 40.
+  const int expected[] = {127, 117, 107, 97, 97, 57, 17, 0};
+  for (int f = 0; f < 8; f++) {
+    kit::ScriptSetKey(kit::KeyK, f < 5);
+    ASSERT_TRUE(RunFrame());
+    EXPECT_EQ(toneVolume[3], expected[f]) << "frame " << f;
+  }
+  EXPECT_EQ(toneVolume[0], 0);
+}
+
+// A chart played by a script that presses each note in the frame closest to it and holds long
+// notes to their tails.
+TEST_F(PlayScene, PerfectScriptScoresWithinAFewPointsOfMaxScoreWithNoMiss) {
+  std::vector<Rec> recs;
+  for (int bar = 0; bar < 4; bar++) {
+    int base = 100 + bar * 200;
+    recs.push_back({base, 0, 0});
+    recs.push_back({base, 1 + bar % 5, 0});
+    recs.push_back({base + 50, 2, 0});
+    recs.push_back({base + 50, 4, 0});
+    recs.push_back({base + 100, 3, 60});
+    recs.push_back({base + 125, 5, 0});
+    const int lastLanes[] = {1, 2, 4, 5};
+    recs.push_back({base + 150, lastLanes[bar % 4], 0});
+  }
+  WriteLevel(1, recs);
+  WriteMusic("music.ogg", 10.0f);
+  Load();
+  ASSERT_EQ(SceneCode, ScenePlay);
+  const double ticksPerFrame = 735.0 / 441.0;
+  int frames = 0;
+  while (SceneCode == ScenePlay && frames < 1200) {
+    double judged = (playFrame - kIntroFrames) * ticksPerFrame;
+    bool down[kButtonCount] = {};
+    for (int k = 0; playFrame > kIntroFrames && k < chart.lineCount; k++) {
+      const Note& n = chart.notes[k];
+      if (n.lane < 1) continue;
+      bool pressFrame = judged >= n.time - ticksPerFrame / 2 && judged < n.time + ticksPerFrame / 2;
+      bool holding = n.length > 0 && judged >= n.time && judged <= n.time + n.length + 1;
+      if (pressFrame || holding) down[n.lane - 1] = true;
+    }
+    for (int i = 0; i < kButtonCount; i++) kit::ScriptSetKey(ButtonKeys[i], down[i]);
+    ASSERT_TRUE(RunFrame());
+    frames++;
+  }
+  EXPECT_EQ(SceneCode, SceneResultInit);
+  int unhit = 0;
+  for (int k = 0; k < chart.lineCount; k++) {
+    if (chart.notes[k].lane != 0 && chart.notes[k].unhit != 0) unhit++;
+  }
+  EXPECT_EQ(unhit, 0);
+  EXPECT_EQ(gradeCount[0], chart.noteCount);
+  EXPECT_EQ(maxCombo, chart.noteCount - 1);
+  // Short of maxScore only by its starting 1, the first notes' bonus that the combo does not give,
+  // and up to two ticks of each of the four long notes lost at its ends.
+  EXPECT_LE(score, chart.maxScore);
+  EXPECT_GE(score, chart.maxScore - 3 - 4 * 2);
+}
+
+}  // namespace
