@@ -156,8 +156,12 @@ void DrawEditorScreen() {
   DrawJudgementLine();
   DrawNotes();
   if (boxSelect.active) {
-    kit::DrawBox(boxSelect.anchorX, boxSelect.anchorY, editorInput.pointerX, editorInput.pointerY,
-                 kit::Colour(255, 255, 255), false);
+    // The band may be dragged in any direction; the box wants its corners in order.
+    kit::DrawBox(std::min(boxSelect.anchorX, editorInput.pointerX),
+                 std::min(boxSelect.anchorY, editorInput.pointerY),
+                 std::max(boxSelect.anchorX, editorInput.pointerX),
+                 std::max(boxSelect.anchorY, editorInput.pointerY), kit::Colour(255, 255, 255),
+                 false);
   }
   DrawPlacementPreview();
   DrawTimeLabels();

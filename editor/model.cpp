@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <utility>
 
 #include "editor.h"
 #include "kit.h"
@@ -20,17 +21,15 @@ bool Valid(int index) { return index >= 0 && index < kMaxEditNotes; }
 // Rewrites every selection entry and the focus through the map old slot -> new slot (count
 // entries); an index that lands twice keeps its first entry.
 void RemapSelection(const int* newIndex, int count) {
-  std::vector<int> order;
-  order.reserve(Selection.order.size());
-  for (int e : Selection.order) {
-    if (e >= 0 && e < count) e = newIndex[e];
-    if (std::find(order.begin(), order.end(), e) == order.end()) order.push_back(e);
-  }
-  for (int e : Selection.order) {
+  std::vector<int> order = std::move(Selection.order);
+  Selection.order.clear();
+  for (int e : order) {
     if (Valid(e)) Selection.marked[e] = false;
   }
-  Selection.order.clear();
-  for (int e : order) AddToSelection(e);
+  for (int e : order) {
+    if (e >= 0 && e < count) e = newIndex[e];
+    AddToSelection(e);
+  }
   if (FocusIndex >= 0 && FocusIndex < count) FocusIndex = newIndex[FocusIndex];
 }
 

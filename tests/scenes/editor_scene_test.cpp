@@ -286,6 +286,25 @@ TEST_F(EditorScene, DrawTraceShowsGridNotesAndLabels) {
   EXPECT_TRUE(TraceHas("x=260.00 y=32.00 col=ff0000 edge=000000 text=200"));
 }
 
+TEST_F(EditorScene, MusicRunningOutStopsWithTheCursorAtItsEnd) {
+  Chord({kit::KeyLCtrl, kit::KeyO});
+  const long length = kit::GetSoundLength(editorAssets.music);
+  ASSERT_GT(length, 0);
+  const std::int32_t end = static_cast<std::int32_t>(length / kTickFrames);
+  CursorTime = ResumeTime = end - 50;
+  Chord({kit::KeySpace});
+  ASSERT_TRUE(playing);
+  for (int i = 0; i < 120 && playing; i++) Step();
+  EXPECT_FALSE(playing);
+  EXPECT_EQ(CursorTime, end);
+  EXPECT_EQ(ResumeTime, end);
+  // Played again from the end, the music ends at once and the cursor stays there.
+  Chord({kit::KeySpace});
+  Step();
+  EXPECT_FALSE(playing);
+  EXPECT_EQ(CursorTime, end);
+}
+
 TEST_F(EditorScene, EscapeEndsTheLoop) {
   kit::ScriptSetKey(kit::KeyEscape, true);
   EXPECT_FALSE(EditorFrame());
