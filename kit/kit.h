@@ -259,6 +259,8 @@ void UseScriptedDriver(const ScriptedOptions& options);
 bool IsScripted();
 // Why the scripted run stopped ("quit", "frames", "closed"), empty while running.
 std::string StopReason();
+// Frames of the program's loop run so far: message steps that answered "go on".
+long ScriptFramesRun();
 // Input set directly by tests, on top of the script.
 void ScriptSetKey(int scanCode, bool down);
 void ScriptSetMouse(int x, int y);

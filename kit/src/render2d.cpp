@@ -27,8 +27,14 @@ in vec2 uv;
 in vec4 colour;
 uniform sampler2D image;
 uniform int honourAlpha;
+uniform vec4 clipRect;
 out vec4 fragColour;
 void main() {
+  // The scissor alone leaks half a pixel at its edges on some multisampling rasterisers.
+  if (gl_FragCoord.x < clipRect.x || gl_FragCoord.y < clipRect.y || gl_FragCoord.x > clipRect.z ||
+      gl_FragCoord.y > clipRect.w) {
+    discard;
+  }
   vec4 texel = texture(image, uv);
   float alpha = honourAlpha != 0 ? texel.a : 1.0;
   fragColour = vec4(texel.rgb * colour.rgb, alpha * colour.a);
@@ -46,7 +52,7 @@ struct Renderer {
   bool ready = false;
   int width = 0, height = 0, samples = 0;
   GLuint program = 0;
-  GLint screenSizeLoc = -1, imageLoc = -1, honourLoc = -1;
+  GLint screenSizeLoc = -1, imageLoc = -1, honourLoc = -1, clipLoc = -1;
   GLuint vao = 0, vbo = 0;
   GLuint white = 0;
   // The draw target: multisampled renderbuffers, or a texture when not multisampled.
@@ -260,6 +266,7 @@ bool InitRenderer(int w, int h, int samples) {
   gl.screenSizeLoc = glGetUniformLocation(gl.program, "screenSize");
   gl.imageLoc = glGetUniformLocation(gl.program, "image");
   gl.honourLoc = glGetUniformLocation(gl.program, "honourAlpha");
+  gl.clipLoc = glGetUniformLocation(gl.program, "clipRect");
 
   glGenVertexArrays(1, &gl.vao);
   glGenBuffers(1, &gl.vbo);
@@ -378,6 +385,9 @@ void FlushSprites() {
   glUniform2f(gl.screenSizeLoc, static_cast<float>(gl.width), static_cast<float>(gl.height));
   glUniform1i(gl.imageLoc, 0);
   glUniform1i(gl.honourLoc, batch.honourAlpha ? 1 : 0);
+  // Pixel centres inside the clip, in GL window coordinates.
+  glUniform4f(gl.clipLoc, static_cast<float>(state.clipX1), static_cast<float>(gl.height - state.clipY2),
+              static_cast<float>(state.clipX2), static_cast<float>(gl.height - state.clipY1));
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, batch.texture);
   glBindVertexArray(gl.vao);

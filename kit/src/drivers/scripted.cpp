@@ -101,6 +101,7 @@ void UseScriptedDriver(const ScriptedOptions& options) {
 
 bool IsScripted() { return scripted.on; }
 std::string StopReason() { return scripted.stopReason; }
+long ScriptFramesRun() { return scripted.step; }
 void ScriptSetKey(int scanCode, bool down) { detail::SetKeyState(scanCode, down); }
 void ScriptSetMouse(int x, int y) { detail::SetMouseTarget(x, y); }
 void ScriptSetMouseButton(int button, bool down) { detail::SetMouseButton(button, down); }

@@ -1,0 +1,401 @@
+// kit_draw2d_test.cpp -- every 2D drawing call on the scripted driver, proven by pixel probes
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kit.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+// Writes a PNG whose pixel (x, y) is colour(x, y) as RGBA.
+template <typename F>
+std::string WriteTestPng(const std::string& name, int w, int h, F colour) {
+  std::string path = ::testing::TempDir() + name;
+  std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      unsigned c = colour(x, y);
+      unsigned char* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+      p[0] = static_cast<unsigned char>(c >> 24);
+      p[1] = static_cast<unsigned char>(c >> 16);
+      p[2] = static_cast<unsigned char>(c >> 8);
+      p[3] = static_cast<unsigned char>(c);
+    }
+  }
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(w);
+  image.height = static_cast<png_uint_32>(h);
+  image.format = PNG_FORMAT_RGBA;
+  EXPECT_NE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr), 0);
+  return path;
+}
+
+class Draw2D : public ::testing::Test {
+ protected:
+  // One kit for the whole suite: starting a GL context is the slow part.
+  static void SetUpTestSuite() {
+    kit::ScriptedOptions options;
+    options.trace = true;
+    kit::UseScriptedDriver(options);
+    kit::SetScreenSize(kWidth, kHeight);
+    kit::SetMultisample(4);
+    ASSERT_TRUE(kit::Init());
+  }
+  static void TearDownTestSuite() { kit::Shutdown(); }
+  void SetUp() override {
+    kit::SetBlend(kit::BlendOpaque, 255);
+    kit::SetColourMultiplier(255, 255, 255);
+    kit::ResetDrawTarget();
+    NewFrame();
+  }
+
+  // Presents the frame drawn so far (once) and reads one of its pixels.
+  Rgb Probe(int x, int y) {
+    if (!presented) {
+      kit::Present();
+      presented = true;
+    }
+    Rgb c;
+    EXPECT_TRUE(kit::ReadScreenPixel(x, y, &c.r, &c.g, &c.b));
+    return c;
+  }
+  void NewFrame() {
+    presented = false;
+    kit::ClearScreen();
+  }
+  // Pixels in a rectangle that are not black.
+  int LitPixels(int x1, int y1, int x2, int y2) {
+    int lit = 0;
+    for (int y = y1; y < y2; ++y) {
+      for (int x = x1; x < x2; ++x) {
+        Rgb c = Probe(x, y);
+        if (c.r + c.g + c.b > 60) ++lit;
+      }
+    }
+    return lit;
+  }
+  bool presented = false;
+};
+
+::testing::AssertionResult Near(Rgb got, Rgb want, int tolerance = 2) {
+  if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+      std::abs(got.b - want.b) <= tolerance) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "got (" << got.r << "," << got.g << "," << got.b
+                                       << ") want (" << want.r << "," << want.g << ","
+                                       << want.b << ")";
+}
+
+int RedImage() {
+  static int image = -1;
+  if (image < 0) {
+    std::string path = WriteTestPng("red8.png", 8, 8, [](int, int) { return 0xff0000ffu; });
+    image = kit::LoadImage(path.c_str());
+  }
+  return image;
+}
+
+int WhiteImage() {
+  static int image = -1;
+  if (image < 0) {
+    std::string path = WriteTestPng("white8.png", 8, 8, [](int, int) { return 0xffffffffu; });
+    image = kit::LoadImage(path.c_str());
+  }
+  return image;
+}
+
+TEST_F(Draw2D, ImageLandsWithItsTopLeftAtThePoint) {
+  int image = RedImage();
+  ASSERT_GT(image, 0);
+  kit::DrawImage(10, 20, image, false);
+  EXPECT_TRUE(Near(Probe(10, 20), {255, 0, 0}));
+  EXPECT_TRUE(Near(Probe(17, 27), {255, 0, 0}));
+  EXPECT_TRUE(Near(Probe(9, 20), {0, 0, 0}));
+  EXPECT_TRUE(Near(Probe(18, 27), {0, 0, 0}));
+  EXPECT_TRUE(Near(Probe(17, 28), {0, 0, 0}));
+}
+
+TEST_F(Draw2D, SubPixelImageAtWholeCoordinatesMatchesTheWholePixelCall) {
+  kit::DrawImageF(30.0f, 40.0f, RedImage(), false);
+  EXPECT_TRUE(Near(Probe(30, 40), {255, 0, 0}));
+  EXPECT_TRUE(Near(Probe(37, 47), {255, 0, 0}));
+  EXPECT_TRUE(Near(Probe(38, 47), {0, 0, 0}));
+}
+
+TEST_F(Draw2D, StretchedImageFillsTheRectangleWithTheFarEdgesExclusive) {
+  kit::DrawImageStretched(100, 100, 132, 116, RedImage(), false);
+  EXPECT_TRUE(Near(Probe(100, 100), {255, 0, 0}));
+  EXPECT_TRUE(Near(Probe(131, 115), {255, 0, 0}));
+  EXPECT_TRUE(Near(Probe(132, 110), {0, 0, 0}));
+  EXPECT_TRUE(Near(Probe(110, 116), {0, 0, 0}));
+}
+
+TEST_F(Draw2D, RotationByARightAngleTurnsTheImageClockwise) {
+  // Left half red, right half blue; a quarter turn clockwise puts red on top.
+  std::string path = WriteTestPng("halves.png", 8, 4, [](int x, int) {
+    return x < 4 ? 0xff0000ffu : 0x0000ffffu;
+  });
+  int image = kit::LoadImage(path.c_str());
+  ASSERT_GT(image, 0);
+  kit::DrawImageRotated(50, 50, 1.0, M_PI / 2, image, false);
+  EXPECT_TRUE(Near(Probe(49, 47), {255, 0, 0}));
+  EXPECT_TRUE(Near(Probe(50, 52), {0, 0, 255}));
+  EXPECT_TRUE(Near(Probe(53, 50), {0, 0, 0}));
+  EXPECT_TRUE(Near(Probe(50, 55), {0, 0, 0}));
+}
+
+TEST_F(Draw2D, PartOfAnImageShowsOnlyThatPart) {
+  std::string path = WriteTestPng("quad.png", 8, 8, [](int x, int y) {
+    return x >= 4 && y >= 4 ? 0x00ff00ffu : 0xff0000ffu;
+  });
+  int image = kit::LoadImage(path.c_str());
+  kit::DrawImagePart(60, 60, 4, 4, 4, 4, image, false);
+  EXPECT_TRUE(Near(Probe(60, 60), {0, 255, 0}));
+  EXPECT_TRUE(Near(Probe(63, 63), {0, 255, 0}));
+  EXPECT_TRUE(Near(Probe(64, 60), {0, 0, 0}));
+}
+
+TEST_F(Draw2D, AlphaAt128HalvesTheColour) {
+  kit::SetBlend(kit::BlendAlpha, 128);
+  kit::DrawBox(0, 0, 10, 10, kit::Colour(255, 255, 255), true);
+  EXPECT_TRUE(Near(Probe(5, 5), {128, 128, 128}));
+}
+
+TEST_F(Draw2D, AdditiveAddsItsShareOfTheColour) {
+  kit::DrawBox(0, 0, 10, 10, kit::Colour(100, 100, 100), true);
+  kit::SetBlend(kit::BlendAdd, 128);
+  kit::DrawBox(0, 0, 10, 10, kit::Colour(200, 0, 0), true);
+  kit::SetBlend(kit::BlendAdd, 999);
+  kit::DrawBox(0, 0, 10, 10, kit::Colour(0, 0, 100), true);
+  EXPECT_TRUE(Near(Probe(5, 5), {200, 100, 200}));
+}
+
+TEST_F(Draw2D, ColourMultiplierTintsImagesAndShapes) {
+  kit::SetColourMultiplier(255, 128, 0);
+  kit::DrawImage(0, 0, WhiteImage(), false);
+  kit::DrawBox(20, 0, 30, 10, kit::Colour(255, 255, 255), true);
+  EXPECT_TRUE(Near(Probe(4, 4), {255, 128, 0}));
+  EXPECT_TRUE(Near(Probe(25, 5), {255, 128, 0}));
+}
+
+TEST_F(Draw2D, ClipCutsEverythingOutsideTheRectangle) {
+  kit::SetClip(10, 10, 20, 20);
+  kit::DrawBox(0, 0, 40, 40, kit::Colour(255, 255, 255), true);
+  kit::DrawImageStretched(0, 0, 40, 40, RedImage(), false);
+  EXPECT_TRUE(Near(Probe(15, 15), {255, 0, 0}));
+  EXPECT_TRUE(Near(Probe(19, 19), {255, 0, 0}));
+  EXPECT_TRUE(Near(Probe(20, 19), {0, 0, 0}));
+  EXPECT_TRUE(Near(Probe(9, 15), {0, 0, 0}));
+  EXPECT_TRUE(Near(Probe(15, 20), {0, 0, 0}));
+  EXPECT_TRUE(Near(Probe(15, 25), {0, 0, 0}));
+}
+
+TEST_F(Draw2D, CellsAreNumberedRowByRow) {
+  // 2 x 2 cells of 4 x 4: red, green / blue, white.
+  const unsigned colours[4] = {0xff0000ffu, 0x00ff00ffu, 0x0000ffffu, 0xffffffffu};
+  std::string path = WriteTestPng("cells.png", 8, 8, [&](int x, int y) {
+    return colours[(y / 4) * 2 + x / 4];
+  });
+  int cells[4] = {};
+  ASSERT_EQ(kit::LoadImageCells(path.c_str(), 4, 2, 2, 4, 4, cells), 0);
+  const Rgb want[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  for (int i = 0; i < 4; ++i) kit::DrawImageStretched(i * 20, 0, i * 20 + 16, 16, cells[i], false);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(Near(Probe(i * 20, 0), want[i])) << "cell " << i;
+    EXPECT_TRUE(Near(Probe(i * 20 + 15, 15), want[i])) << "cell " << i;
+  }
+}
+
+TEST_F(Draw2D, TransparentDrawHonoursTheImagesAlphaAndOpaqueDrawIgnoresIt) {
+  std::string path = WriteTestPng("halfalpha.png", 8, 8, [](int, int) { return 0xffffff80u; });
+  int image = kit::LoadImage(path.c_str());
+  kit::DrawImage(0, 0, image, true);
+  kit::DrawImage(20, 0, image, false);
+  EXPECT_TRUE(Near(Probe(4, 4), {128, 128, 128}));
+  EXPECT_TRUE(Near(Probe(24, 4), {255, 255, 255}));
+}
+
+TEST_F(Draw2D, LinesAndTrianglesCoverTheirPixels) {
+  kit::DrawLine(10, 100, 60, 100, kit::Colour(0, 255, 0), 1);
+  kit::DrawLine(10, 120, 60, 120, kit::Colour(0, 255, 0), 5);
+  kit::DrawTriangle(100, 100, 140, 100, 100, 140, kit::Colour(0, 0, 255), true);
+  kit::DrawBox(200, 100, 220, 120, kit::Colour(255, 255, 0), false);
+  EXPECT_TRUE(Near(Probe(30, 100), {0, 255, 0}));
+  EXPECT_TRUE(Near(Probe(30, 101), {0, 0, 0}));
+  EXPECT_TRUE(Near(Probe(30, 118), {0, 255, 0}));
+  EXPECT_TRUE(Near(Probe(30, 122), {0, 255, 0}));
+  EXPECT_TRUE(Near(Probe(105, 105), {0, 0, 255}));
+  EXPECT_TRUE(Near(Probe(135, 135), {0, 0, 0}));
+  EXPECT_TRUE(Near(Probe(200, 110), {255, 255, 0}));
+  EXPECT_TRUE(Near(Probe(219, 119), {255, 255, 0}));
+  EXPECT_TRUE(Near(Probe(210, 110), {0, 0, 0}));
+}
+
+TEST_F(Draw2D, JapaneseTextLeavesGlyphPixels) {
+  int font = kit::CreateFont("ＭＳ 明朝", 32, 2, 2, true);
+  ASSERT_GT(font, 0);
+  kit::DrawText(10, 10, "曲をえらんで", kit::Colour(255, 255, 255), font, 0);
+  EXPECT_GT(LitPixels(10, 10, 210, 50), 200);
+  EXPECT_EQ(LitPixels(220, 10, 300, 50), 0);
+}
+
+TEST_F(Draw2D, Cp932AndUtf8OfOneTitleGiveTheSamePixels) {
+  int font = kit::CreateFont("ＭＳ 明朝", 24, 2, 1, true);
+  const char cp932[] = "\x8b\xc8\x82\xf0\x82\xa6\x82\xe7\x82\xf1\x82\xc5 Title";
+  kit::DrawText(0, 0, "曲をえらんで Title", kit::Colour(255, 200, 100), font, 0);
+  kit::DrawText(0, 40, cp932, kit::Colour(255, 200, 100), font, 0);
+  int differing = 0;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 240; ++x) {
+      Rgb a = Probe(x, y), b = Probe(x, y + 40);
+      if (a.r != b.r || a.g != b.g || a.b != b.b) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(LitPixels(0, 0, 240, 40), 100);
+}
+
+TEST_F(Draw2D, FormattedTextMixingCp932ArgumentsIntoAUtf8FormatShowsBoth) {
+  int font = kit::CreateFont("ＭＳ 明朝", 24, 2, 1, true);
+  kit::DrawFormatText(0, 0, kit::Colour(255, 255, 255), font, "作曲/%s %d", "\x8b\xc8", 7);
+  kit::DrawText(0, 40, "作曲/曲 7", kit::Colour(255, 255, 255), font, 0);
+  int differing = 0;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      Rgb a = Probe(x, y), b = Probe(x, y + 40);
+      if (a.r != b.r || a.g != b.g || a.b != b.b) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+TEST_F(Draw2D, CaptureHoldsWhatWasDrawn) {
+  kit::DrawBox(10, 20, 26, 36, kit::Colour(255, 0, 0), true);
+  kit::DrawBox(26, 20, 42, 36, kit::Colour(0, 0, 255), true);
+  kit::DrawBox(10, 36, 42, 52, kit::Colour(0, 255, 0), true);
+  int image = kit::MakeScreenImage(32, 32, false);
+  ASSERT_GT(image, 0);
+  kit::CaptureScreen(10, 20, 42, 52, image);
+  kit::Present();
+  presented = true;
+  std::vector<Rgb> drawn;
+  for (int y = 0; y < 32; y += 3) {
+    for (int x = 0; x < 32; x += 3) drawn.push_back(Probe(10 + x, 20 + y));
+  }
+  NewFrame();
+  kit::DrawImage(100, 100, image, false);
+  size_t i = 0;
+  for (int y = 0; y < 32; y += 3) {
+    for (int x = 0; x < 32; x += 3) {
+      EXPECT_TRUE(Near(Probe(100 + x, 100 + y), drawn[i++], 0)) << x << "," << y;
+    }
+  }
+  kit::FreeImage(image);
+}
+
+TEST_F(Draw2D, PixelBuffersMakeImages) {
+  int pixels = kit::CreatePixels(4, 4);
+  ASSERT_GT(pixels, 0);
+  kit::WritePixel(pixels, 1, 2, 10, 20, 30, 255);
+  int r = 0, g = 0, b = 0, a = 0;
+  kit::ReadPixel(pixels, 1, 2, &r, &g, &b, &a);
+  EXPECT_EQ(r * 1000000 + g * 1000 + b, 10020030);
+  kit::ReadPixel(pixels, 9, 9, &r, &g, &b, &a);
+  EXPECT_EQ(r + g + b + a, 0);
+  int image = kit::MakeImageFromPixels(pixels);
+  kit::FreePixels(pixels);
+  kit::DrawImage(0, 0, image, true);
+  EXPECT_TRUE(Near(Probe(1, 2), {10, 20, 30}));
+  EXPECT_TRUE(Near(Probe(0, 0), {0, 0, 0}));
+}
+
+TEST_F(Draw2D, BadFilesAndDeadHandlesDrawNothingAndDoNotCrash) {
+  std::string corrupt = ::testing::TempDir() + "corrupt.png";
+  std::FILE* f = std::fopen(corrupt.c_str(), "wb");
+  std::fputs("\x89PNG\r\n\x1a\nnot really a png at all", f);
+  std::fclose(f);
+  EXPECT_EQ(kit::LoadImage("no/such/image.png"), -1);
+  EXPECT_EQ(kit::LoadImage(corrupt.c_str()), -1);
+  int cells[2] = {5, 5};
+  EXPECT_EQ(kit::LoadImageCells(corrupt.c_str(), 2, 2, 1, 4, 4, cells), -1);
+  EXPECT_EQ(cells[0], -1);
+  std::string path = WriteTestPng("freed.png", 8, 8, [](int, int) { return 0xffffffffu; });
+  int freed = kit::LoadImage(path.c_str());
+  kit::FreeImage(freed);
+  kit::FreeImage(freed);
+  kit::DrawImage(0, 0, -1, true);
+  kit::DrawImage(0, 0, freed, true);
+  kit::DrawImageRotated(10, 10, 2.0, 1.0, 0, true);
+  kit::DrawText(0, 100, "\x81\xff\xfd bad bytes", kit::Colour(255, 255, 255), kit::CreateFont("No Such Face", 16, 2, 0, true));
+  EXPECT_TRUE(Near(Probe(4, 4), {0, 0, 0}));
+  EXPECT_GT(kit::CreateFont("No Such Face", 16, 2, 0, true), 0);
+}
+
+TEST_F(Draw2D, TheSameDrawingGivesTheSameScreenshotBytes) {
+  auto drawAndSave = [&](const std::string& name) {
+    NewFrame();
+    kit::SetBlend(kit::BlendAlpha, 200);
+    kit::DrawImageRotatedF(80.3f, 60.7f, 3.0, 0.4, RedImage(), true);
+    kit::DrawText(10, 100, "Kestrune ケストルーン", kit::Colour(255, 255, 255), kit::kDefaultFont);
+    kit::Present();
+    std::string file = ::testing::TempDir() + name;
+    EXPECT_TRUE(kit::SaveScreenshot(file.c_str()));
+    std::string bytes;
+    EXPECT_TRUE(kit::ReadWholeFile(file.c_str(), &bytes));
+    return bytes;
+  };
+  std::string first = drawAndSave("same1.png");
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(first, drawAndSave("same2.png"));
+}
+
+TEST_F(Draw2D, TraceNamesTheCallHandleCoordinatesBlendAndColour) {
+  kit::ClearTrace();
+  kit::SetBlend(kit::BlendAdd, 77);
+  kit::DrawImage(3, 4, RedImage(), true);
+  kit::DrawBox(1, 2, 3, 4, kit::Colour(0x12, 0x34, 0x56), true);
+  ASSERT_EQ(kit::TraceLog().size(), 2u);
+  std::string image = kit::TraceLog()[0], box = kit::TraceLog()[1];
+  EXPECT_NE(image.find("DrawImage h=" + std::to_string(RedImage()) + " x=3 y=4 t=1 blend=add:77"),
+            std::string::npos) << image;
+  EXPECT_NE(box.find("DrawBox x1=1 y1=2 x2=3 y2=4 col=123456 fill=1 blend=add:77 mul=ffffff"),
+            std::string::npos) << box;
+}
+
+// A frame of everything, kept for a person to look at.
+TEST_F(Draw2D, AShowcaseFrameIsWritten) {
+  int font = kit::CreateFont("ＭＳ 明朝", 24, 2, 2, true);
+  kit::DrawBox(0, 0, kWidth, kHeight, kit::Colour(20, 30, 60), true);
+  kit::DrawImageStretched(10, 10, 74, 74, RedImage(), false);
+  kit::SetBlend(kit::BlendAlpha, 128);
+  kit::DrawBox(40, 40, 120, 100, kit::Colour(255, 255, 255), true);
+  kit::SetBlend(kit::BlendAdd, 255);
+  kit::DrawImageRotated(200, 60, 4.0, 0.3, WhiteImage(), false);
+  kit::SetBlend(kit::BlendOpaque, 255);
+  kit::DrawLine(10, 120, 300, 150, kit::Colour(0, 255, 128), 3);
+  kit::DrawTriangle(20, 230, 80, 160, 140, 230, kit::Colour(255, 128, 0), true);
+  kit::DrawFormatText(150, 170, kit::Colour(255, 255, 255), font, "曲をえらんで %d", 42);
+  kit::DrawText(150, 200, "Kestrune", kit::Colour(255, 220, 120), font, kit::Colour(200, 0, 0));
+  kit::Present();
+  presented = true;
+  std::string file = ::testing::TempDir() + "kit_draw2d_showcase.png";
+  EXPECT_TRUE(kit::SaveScreenshot(file.c_str()));
+  EXPECT_TRUE(Near(Probe(12, 12), {255, 0, 0}));
+}
+
+}  // namespace

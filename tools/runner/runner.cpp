@@ -1,0 +1,122 @@
+// runner.cpp -- kestrune-run: runs the game or the editor headless on the scripted driver
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "kit.h"
+#ifdef KESTRUNE_RUN_GAME
+#include "shell/shell.h"
+#else
+#include "editor.h"
+#endif
+
+namespace {
+
+#ifdef KESTRUNE_RUN_GAME
+const char* kProgram = "game";
+int RunProgram() { return KestruneMain(); }
+#else
+const char* kProgram = "editor";
+int RunProgram() { return ScoreMakerMain(); }
+#endif
+
+const char* kUsage = R"(usage: kestrune-run game|editor [--dir FOLDER] [--frames N] [--trace FILE] SCRIPT
+
+Runs the program with no window on the scripted driver: every frame is exactly 1/60 s of
+virtual time, input comes from SCRIPT, message boxes are printed, screenshots are PNG files.
+
+  --dir FOLDER   working folder of the program (default: the staged build folder)
+  --frames N     stop after N frames of the program's loop
+  --trace FILE   write the draw trace, one line per draw call:
+                 "FRAME OP ARGS blend=MODE:P mul=RRGGBB"
+
+SCRIPT has one event per line, "FRAME VERB ARGS"; '#' starts a comment:
+  down KEY | up KEY | tap KEY (down in FRAME, up in FRAME+1) | hold KEY COUNT
+  move X Y (draw-target pixels) | press left|right | release left|right | wheel N
+  shot FILE.png (the frame as presented; relative to the folder you run from) | quit
+KEY: A..Z, 0..9, Escape, F1..F12, Space, Delete, Left, Right, Up, Down, LCtrl, LShift, LAlt,
+RCtrl, RShift, RAlt, Enter, or a scan code of two or more digits (01 = Escape, 57 = Space).
+
+Frames count the iterations of the program's loop from 0: the events of FRAME are the input
+that the FRAME-th iteration reads, and "shot" in FRAME saves the picture that iteration drew.
+"quit" in FRAME ends the run before that iteration (the program shuts down normally and writes
+its settings); so does --frames N once N iterations have run.
+At the end one line says how many frames ran and why the run stopped (quit, frames, ended).
+)";
+
+std::string Absolute(const std::string& path, const std::string& base) {
+  if (path.empty() || path[0] == '/') return path;
+  return base + "/" + path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dir = KESTRUNE_DEFAULT_DIR;
+  std::string tracePath;
+  std::string scriptPath;
+  long frames = -1;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--dir" && i + 1 < argc) {
+      dir = argv[++i];
+    } else if (arg == "--frames" && i + 1 < argc) {
+      char* end = nullptr;
+      frames = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || frames < 0) {
+        std::fprintf(stderr, "kestrune-run: --frames needs a number 0 or more\n");
+        return 2;
+      }
+    } else if (arg == "--trace" && i + 1 < argc) {
+      tracePath = argv[++i];
+    } else if (!arg.empty() && arg[0] != '-' && scriptPath.empty()) {
+      scriptPath = arg;
+    } else {
+      std::fprintf(stderr, "kestrune-run: unexpected argument %s\n\n%s", arg.c_str(), kUsage);
+      return 2;
+    }
+  }
+  if (scriptPath.empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  std::string script;
+  if (!kit::ReadWholeFile(scriptPath.c_str(), &script)) {
+    std::fprintf(stderr, "kestrune-run: cannot read %s\n", scriptPath.c_str());
+    return 2;
+  }
+  kit::ScriptedOptions options;
+  std::string error;
+  if (!kit::ParseScript(script, &options.events, &error)) {
+    std::fprintf(stderr, "kestrune-run: %s: %s\n", scriptPath.c_str(), error.c_str());
+    return 2;
+  }
+  // Files named by the caller are relative to where the caller stands, not to the program.
+  char cwd[4096] = {};
+  if (!getcwd(cwd, sizeof cwd)) {
+    std::fprintf(stderr, "kestrune-run: no working folder\n");
+    return 2;
+  }
+  for (kit::ScriptEvent& e : options.events) {
+    if (e.verb == kit::ScriptEvent::Shot) e.file = Absolute(e.file, cwd);
+  }
+  options.tracePath = Absolute(tracePath, cwd);
+  options.maxFrames = frames;
+  if (chdir(dir.c_str()) != 0) {
+    std::fprintf(stderr, "kestrune-run: cannot enter %s\n", dir.c_str());
+    return 2;
+  }
+  kit::UseScriptedDriver(options);
+  int result = RunProgram();
+  std::string reason = kit::StopReason();
+  if (reason.empty()) reason = "ended";
+  std::printf("kestrune-run %s: %ld frames, stopped: %s\n", kProgram, kit::ScriptFramesRun(),
+              reason.c_str());
+  return result;
+}
