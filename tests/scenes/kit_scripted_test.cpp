@@ -1,0 +1,84 @@
+// kit_scripted_test.cpp -- the scripted driver: which frame sees which event, quit, frame limit
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kit.h"
+
+namespace {
+
+// A loop shaped like the game's: present once, then message step, read input, draw, present.
+struct LoopLog {
+  std::vector<int> spaceHeld;
+  std::vector<int> wheel;
+  std::vector<int> mouseX;
+};
+
+LoopLog RunLoop(const std::string& script, long maxFrames) {
+  kit::ScriptedOptions options;
+  std::string error;
+  EXPECT_TRUE(kit::ParseScript(script, &options.events, &error)) << error;
+  options.maxFrames = maxFrames;
+  kit::UseScriptedDriver(options);
+  kit::SetScreenSize(64, 48);
+  kit::SetMultisample(0);
+  LoopLog log;
+  if (!kit::Init()) {
+    ADD_FAILURE() << "kit did not start";
+    return log;
+  }
+  kit::Present();
+  while (kit::ProcessMessages() == 0) {
+    kit::ClearScreen();
+    log.spaceHeld.push_back(kit::CheckKey(kit::KeySpace));
+    log.wheel.push_back(kit::TakeWheel());
+    int x = 0, y = 0;
+    kit::GetMousePoint(&x, &y);
+    log.mouseX.push_back(x);
+    // Each frame draws its own number as the brightness of the first pixel.
+    kit::DrawBox(0, 0, 1, 1, kit::Colour(static_cast<int>(log.spaceHeld.size()) * 10, 0, 0), true);
+    kit::Present();
+  }
+  kit::Shutdown();
+  return log;
+}
+
+TEST(ScriptedDriver, EventsOfFrameNReachTheNthIterationAndQuitEndsBeforeIt) {
+  LoopLog log = RunLoop("0 move 7 3\n2 tap Space\n3 wheel 2\n4 hold Space 2\n6 quit\n", -1);
+  EXPECT_EQ(kit::StopReason(), "quit");
+  EXPECT_EQ(kit::ScriptFramesRun(), 6);
+  const std::vector<int> space = {0, 0, 1, 0, 1, 1};
+  const std::vector<int> wheel = {0, 0, 0, 2, 0, 0};
+  EXPECT_EQ(log.spaceHeld, space);
+  EXPECT_EQ(log.wheel, wheel);
+  EXPECT_EQ(log.mouseX.front(), 7);
+}
+
+TEST(ScriptedDriver, TheFrameLimitStopsAfterThatManyIterations) {
+  LoopLog log = RunLoop("", 5);
+  EXPECT_EQ(kit::StopReason(), "frames");
+  EXPECT_EQ(log.spaceHeld.size(), 5u);
+}
+
+TEST(ScriptedDriver, AShotSavesThePictureOfItsOwnFrame) {
+  std::string file = ::testing::TempDir() + "kit_scripted_shot.png";
+  std::remove(file.c_str());
+  RunLoop("3 shot " + file + "\n5 quit\n", -1);
+  std::string bytes;
+  ASSERT_TRUE(kit::ReadWholeFile(file.c_str(), &bytes));
+  // Read it back through the kit: frame 3 is the 4th iteration and drew red 40.
+  int pixels = kit::LoadPixels(file.c_str());
+  int r = 0, g = 0, b = 0, a = 0;
+  kit::ReadPixel(pixels, 0, 0, &r, &g, &b, &a);
+  EXPECT_EQ(r, 40);
+  kit::FreePixels(pixels);
+}
+
+TEST(ScriptedDriver, MessageBoxesAreRecordedInUtf8) {
+  kit::UseScriptedDriver(kit::ScriptedOptions{});
+  kit::ShowMessageBox("\x83\x8d\x81\x5b\x83\x68\x82\xb5\x82\xdc\x82\xb5\x82\xbd", "Load");
+  ASSERT_EQ(kit::RecordedMessages().size(), 1u);
+  EXPECT_EQ(kit::RecordedMessages()[0], "Load: ロードしました");
+}
+
+}  // namespace

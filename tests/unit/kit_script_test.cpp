@@ -1,0 +1,123 @@
+// kit_script_test.cpp -- the runner's script reader, the key names and the 60 fps pacer
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kit.h"
+
+namespace {
+
+struct NameCase {
+  const char* name;
+  int code;
+};
+
+TEST(ScanCodeFromName, NamesGiveTheKeyboardTablesNumbers) {
+  const NameCase cases[] = {
+      {"Escape", 1}, {"D", 32}, {"F", 33}, {"J", 36}, {"K", 37}, {"L", 38}, {"F12", 88},
+      {"Left", 203}, {"Right", 205}, {"Delete", 211}, {"Space", 57}, {"LCtrl", 29},
+      {"LShift", 42}, {"LAlt", 56}, {"A", 30}, {"C", 46}, {"V", 47}, {"O", 24}, {"S", 31},
+      {"a", 30}, {"1", 2}, {"0", 11}, {"F1", 59}, {"Up", 200}, {"Down", 208}, {"Enter", 28},
+      {"RCtrl", 157}, {"RAlt", 184}, {"RShift", 54}, {"Nonsense", -1}, {"", -1},
+  };
+  for (const NameCase& c : cases) EXPECT_EQ(kit::ScanCodeFromName(c.name), c.code) << c.name;
+}
+
+TEST(ParseScript, EveryVerbBecomesItsEvents) {
+  std::vector<kit::ScriptEvent> events;
+  std::string error;
+  ASSERT_TRUE(kit::ParseScript("# a comment\n"
+                               "0 tap D\n"
+                               "\n"
+                               "5 hold Space 3   # held three frames\n"
+                               "6 down 88\n"
+                               "7 up F12\n"
+                               "8 move 100 -20\n"
+                               "9 press left\n"
+                               "10 release right\n"
+                               "11 wheel -2\n"
+                               "12 shot out/a.png\n"
+                               "13 quit\n",
+                               &events, &error))
+      << error;
+  struct Want {
+    int frame;
+    kit::ScriptEvent::Verb verb;
+    int a, b;
+  };
+  const Want want[] = {
+      {0, kit::ScriptEvent::Down, 32, 0},   {1, kit::ScriptEvent::Up, 32, 0},
+      {5, kit::ScriptEvent::Down, 57, 0},   {8, kit::ScriptEvent::Up, 57, 0},
+      {6, kit::ScriptEvent::Down, 88, 0},   {7, kit::ScriptEvent::Up, 88, 0},
+      {8, kit::ScriptEvent::Move, 100, -20}, {9, kit::ScriptEvent::Press, 1, 0},
+      {10, kit::ScriptEvent::Release, 2, 0}, {11, kit::ScriptEvent::Wheel, -2, 0},
+      {12, kit::ScriptEvent::Shot, 0, 0},   {13, kit::ScriptEvent::Quit, 0, 0},
+  };
+  ASSERT_EQ(events.size(), std::size(want));
+  for (size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(events[i].frame, want[i].frame) << i;
+    EXPECT_EQ(events[i].verb, want[i].verb) << i;
+    EXPECT_EQ(events[i].a, want[i].a) << i;
+    EXPECT_EQ(events[i].b, want[i].b) << i;
+  }
+  EXPECT_EQ(events[10].file, "out/a.png");
+}
+
+TEST(ParseScript, MistakesAreReportedWithTheirLine) {
+  const char* bad[] = {"x tap D", "1 tap", "1 tap Nope", "1 hold D 0", "1 move 3",
+                       "1 press middle2", "1 fly", "-1 quit", "1 quit now"};
+  for (const char* text : bad) {
+    std::vector<kit::ScriptEvent> events;
+    std::string error;
+    EXPECT_FALSE(kit::ParseScript(std::string("0 tap D\n") + text, &events, &error)) << text;
+    EXPECT_EQ(error.rfind("line 2:", 0), 0u) << error;
+  }
+}
+
+// Runs a loop that is ready every `work` seconds on a fake clock for `seconds` and counts the
+// frames presented.
+int FramesIn(double seconds, double work) {
+  kit::FramePacer pacer;
+  double now = 0;
+  int frames = 0;
+  while (now < seconds) {
+    double due = kit::PaceFrame(&pacer, now);
+    if (due > now) now = due;
+    ++frames;
+    now += work;
+  }
+  return frames;
+}
+
+TEST(FramePacer, NeverFasterThanSixtyWhateverTheLoopCouldDo) {
+  // A 144 Hz loop, a fast loop and one that takes most of a frame: all run at 60.
+  const double works[] = {1.0 / 144.0, 0.0005, 0.015};
+  for (double work : works) {
+    int frames = FramesIn(10.0, work);
+    EXPECT_GE(frames, 599) << work;
+    EXPECT_LE(frames, 601) << work;
+  }
+}
+
+TEST(FramePacer, AStallStartsAFreshCountInsteadOfRushing) {
+  kit::FramePacer pacer;
+  double now = 0;
+  kit::PaceFrame(&pacer, now);
+  now = 1.0;  // a one-second stall
+  double first = kit::PaceFrame(&pacer, now);
+  double second = kit::PaceFrame(&pacer, now + 0.001);
+  EXPECT_DOUBLE_EQ(first, now);
+  EXPECT_NEAR(second - first, 1.0 / 60.0, 1e-9);
+}
+
+TEST(FramePacer, ASlightlyLateFrameIsMadeUpByTheNext) {
+  kit::FramePacer pacer;
+  kit::PaceFrame(&pacer, 0.0);
+  double late = kit::PaceFrame(&pacer, 1.0 / 60.0 + 0.005);
+  double next = kit::PaceFrame(&pacer, 1.0 / 60.0 + 0.006);
+  EXPECT_LT(late, 1.0 / 60.0 + 0.005 + 1e-9);
+  EXPECT_NEAR(next, 2.0 / 60.0, 1e-9);
+}
+
+}  // namespace
