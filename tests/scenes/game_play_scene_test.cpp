@@ -102,6 +102,7 @@ class PlayScene : public ::testing::Test {
     kit::ScriptedOptions options;
     options.trace = true;
     kit::UseScriptedDriver(options);
+    kit::SetScreenSize(1024, 768);
     ASSERT_TRUE(kit::Init());
     Assets = AssetTable{};
     for (ButtonHold& b : ButtonState) b = ButtonHold{};
