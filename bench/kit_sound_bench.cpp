@@ -1,0 +1,223 @@
+// kit_sound_bench.cpp -- how fast a long song loads, what mixing costs, how smooth the clock is
+#include <benchmark/benchmark.h>
+#include <time.h>
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../kit/src/internal.h"
+#include "kit.h"
+
+namespace {
+
+constexpr int kSongRate = 44100;
+constexpr int kSongSeconds = 180;
+constexpr int kFramesPerSecond = 60;
+
+// A three-minute stereo song (chords that change every second), written once per run.
+const std::string& SongPath() {
+  static std::string path;
+  if (!path.empty()) return path;
+  path = "/tmp/kit_sound_bench_song.ogg";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  vorbis_info vi;
+  vorbis_info_init(&vi);
+  vorbis_encode_init_vbr(&vi, 2, kSongRate, 0.4f);
+  vorbis_comment vc;
+  vorbis_comment_init(&vc);
+  vorbis_dsp_state vd;
+  vorbis_block vb;
+  vorbis_analysis_init(&vd, &vi);
+  vorbis_block_init(&vd, &vb);
+  ogg_stream_state os;
+  ogg_stream_init(&os, 7);
+  ogg_packet h1, h2, h3;
+  vorbis_analysis_headerout(&vd, &vc, &h1, &h2, &h3);
+  ogg_stream_packetin(&os, &h1);
+  ogg_stream_packetin(&os, &h2);
+  ogg_stream_packetin(&os, &h3);
+  ogg_page page;
+  auto put = [&] {
+    std::fwrite(page.header, 1, page.header_len, f);
+    std::fwrite(page.body, 1, page.body_len, f);
+  };
+  while (ogg_stream_flush(&os, &page) != 0) put();
+  const long total = long{kSongRate} * kSongSeconds;
+  constexpr long kChunk = 4096;
+  bool ended = false;
+  for (long at = 0; !ended;) {
+    const long n = std::min(kChunk, total - at);
+    if (n > 0) {
+      float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
+      for (long i = 0; i < n; ++i) {
+        const long t = at + i;
+        const double root = 110.0 * (1 + (t / kSongRate) % 4);
+        const double x = 2 * M_PI * t / kSongRate;
+        buffer[0][i] = static_cast<float>(0.2 * std::sin(root * x) + 0.1 * std::sin(1.5 * root * x));
+        buffer[1][i] = static_cast<float>(0.2 * std::sin(root * x) + 0.1 * std::sin(1.25 * root * x));
+      }
+      vorbis_analysis_wrote(&vd, static_cast<int>(n));
+      at += n;
+    } else {
+      vorbis_analysis_wrote(&vd, 0);
+    }
+    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+      vorbis_analysis(&vb, nullptr);
+      vorbis_bitrate_addblock(&vb);
+      ogg_packet packet;
+      while (vorbis_bitrate_flushpacket(&vd, &packet) != 0) {
+        ogg_stream_packetin(&os, &packet);
+        while (ogg_stream_pageout(&os, &page) != 0) {
+          put();
+          if (ogg_page_eos(&page)) ended = true;
+        }
+      }
+    }
+  }
+  ogg_stream_clear(&os);
+  vorbis_block_clear(&vb);
+  vorbis_dsp_clear(&vd);
+  vorbis_comment_clear(&vc);
+  vorbis_info_clear(&vi);
+  std::fclose(f);
+  return path;
+}
+
+double Now() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+void SleepUntil(double when) {
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(when);
+  ts.tv_nsec = static_cast<long>((when - static_cast<double>(ts.tv_sec)) * 1e9);
+  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+}
+
+// From the load call until the song can be played (and is playing).
+void BM_LoadThreeMinuteSong(benchmark::State& state) {
+  const std::string& path = SongPath();
+  kit::detail::InitSound(true);
+  for (auto _ : state) {
+    const int song = kit::LoadSound(path.c_str(), 3);
+    kit::PlaySound(song, kit::PlayOnce, true);
+    benchmark::DoNotOptimize(kit::IsSoundPlaying(song));
+    state.PauseTiming();
+    kit::FreeSound(song);
+    state.ResumeTiming();
+  }
+  kit::detail::ShutdownSound();
+}
+BENCHMARK(BM_LoadThreeMinuteSong)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// For comparison: until the whole song has decoded in the background.
+void BM_DecodeThreeMinuteSongCompletely(benchmark::State& state) {
+  const std::string& path = SongPath();
+  kit::detail::InitSound(true);
+  for (auto _ : state) {
+    const int song = kit::LoadSound(path.c_str(), 3);
+    kit::SetSoundPosition(song, kit::GetSoundLength(song) - 100);
+    kit::PlaySound(song, kit::PlayOnce, false);
+    float out[2 * 64];
+    kit::RenderAudio(out, 64);
+    state.PauseTiming();
+    kit::FreeSound(song);
+    state.ResumeTiming();
+  }
+  kit::detail::ShutdownSound();
+}
+BENCHMARK(BM_DecodeThreeMinuteSongCompletely)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Mixer CPU per second of output with 8 voices: the song and seven copies at the lane rates.
+void BM_MixEightVoicesOneSecond(benchmark::State& state) {
+  kit::detail::InitSound(true);
+  const int song = kit::LoadSound(SongPath().c_str(), 3);
+  int voices[8] = {song};
+  for (int k = 1; k < 8; ++k) {
+    voices[k] = kit::CopySound(song);
+    kit::SetSoundRate(voices[k], 44100 + 2000 * (k % 5));
+    kit::SetSoundVolume(voices[k], 100 + 10 * k);
+  }
+  constexpr int kFrames = 48000;
+  std::vector<float> out(2 * kFrames);
+  // Rendering near the end waits until the whole song has decoded: mixing alone is measured.
+  kit::SetSoundPosition(song, kit::GetSoundLength(song) - 100);
+  kit::PlaySound(song, kit::PlayOnce, false);
+  kit::RenderAudio(out.data(), 64);
+  for (int k = 0; k < 8; ++k) kit::PlaySound(voices[k], kit::PlayLoop, true);
+  kit::RenderAudio(out.data(), kFrames);
+  for (auto _ : state) {
+    kit::RenderAudio(out.data(), kFrames);
+    benchmark::DoNotOptimize(out.data());
+  }
+  kit::detail::ShutdownSound();
+}
+BENCHMARK(BM_MixEightVoicesOneSecond)->Unit(benchmark::kMillisecond);
+
+// The position read once per 1/60 s frame on the live driver, as a game reads it. Reported in
+// milliseconds: the spread of the frame-to-frame steps about their mean and against the ideal
+// 735 frames, and the jitter against the real time that passed between the reads (the reader's
+// own lateness taken out). The dummy device runs at its own pace, not exactly 48 kHz.
+void BM_ClockSmoothnessLive(benchmark::State& state) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  kit::detail::InitSound(false);
+  const int song = kit::LoadSound(SongPath().c_str(), 3);
+  constexpr int kReads = 1200;
+  std::vector<double> steps, elapsed;
+  int backwards = 0;
+  for (auto _ : state) {
+    kit::PlaySound(song, kit::PlayLoop, true);
+    double next = Now() + 0.5;
+    SleepUntil(next);
+    long last = kit::GetSoundPosition(song);
+    double lastTime = Now();
+    for (int i = 0; i < kReads; ++i) {
+      next += 1.0 / kFramesPerSecond;
+      SleepUntil(next);
+      const long position = kit::GetSoundPosition(song);
+      const double now = Now();
+      if (position < last) ++backwards;
+      steps.push_back(static_cast<double>(position - last));
+      elapsed.push_back(now - lastTime);
+      last = position;
+      lastTime = now;
+    }
+    kit::StopSound(song);
+  }
+  const double n = static_cast<double>(steps.size());
+  double sumSteps = 0, sumTime = 0;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    sumSteps += steps[i];
+    sumTime += elapsed[i];
+  }
+  const double mean = sumSteps / n;
+  const double rate = sumSteps / sumTime;
+  double spread = 0, ideal = 0, jitter = 0, worstJitter = 0, worstIdeal = 0;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const double toMs = 1000.0 / kSongRate;
+    spread += (steps[i] - mean) * (steps[i] - mean) * toMs * toMs;
+    ideal += (steps[i] - 735.0) * (steps[i] - 735.0) * toMs * toMs;
+    worstIdeal = std::max(worstIdeal, std::fabs(steps[i] - 735.0) * toMs);
+    const double j = (steps[i] - elapsed[i] * rate) * toMs;
+    jitter += j * j;
+    worstJitter = std::max(worstJitter, std::fabs(j));
+  }
+  state.counters["mean_step"] = mean;
+  state.counters["sd_about_mean_ms"] = std::sqrt(spread / n);
+  state.counters["rms_vs_735_ms"] = std::sqrt(ideal / n);
+  state.counters["worst_vs_735_ms"] = worstIdeal;
+  state.counters["jitter_rms_ms"] = std::sqrt(jitter / n);
+  state.counters["jitter_worst_ms"] = worstJitter;
+  state.counters["backward_steps"] = backwards;
+  kit::detail::ShutdownSound();
+}
+BENCHMARK(BM_ClockSmoothnessLive)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
