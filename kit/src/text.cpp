@@ -334,19 +334,23 @@ void DrawString(float x, float y, const char* s, unsigned colour, int fontHandle
   }
   const Font& font = text.fonts[static_cast<size_t>(handle)];
   const std::u32string& chars = Decoded(s);
-  std::vector<const Glyph*> glyphs;
-  glyphs.reserve(chars.size());
-  for (char32_t cp : chars) glyphs.push_back(FindGlyph(handle, font, cp));
-  // A reset of a full atlas in the middle of a string invalidates the earlier glyphs: look again.
-  for (size_t i = 0; i < chars.size(); ++i) glyphs[i] = FindGlyph(handle, font, chars[i]);
+  // Copies, not pointers: a full atlas may be reset in the middle of the string.
+  std::vector<Glyph> glyphs(chars.size());
+  std::vector<bool> found(chars.size(), false);
+  for (size_t i = 0; i < chars.size(); ++i) {
+    const Glyph* g = FindGlyph(handle, font, chars[i]);
+    if (g) glyphs[i] = *g;
+    found[i] = g != nullptr;
+  }
   float baseX = x + static_cast<float>(font.outline);
   float baseY = y + static_cast<float>(font.outline + font.ascender);
   for (int pass = font.outline > 0 ? 0 : 1; pass < 2; ++pass) {
     float r = 0, g = 0, b = 0, a = 0;
     detail::DrawColour(pass == 0 ? outlineColour : colour, &r, &g, &b, &a);
     float penX = baseX;
-    for (const Glyph* glyph : glyphs) {
-      if (!glyph) continue;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+      if (!found[i]) continue;
+      const Glyph* glyph = &glyphs[i];
       const GlyphPart& part = pass == 0 ? glyph->edge : glyph->fill;
       if (part.w > 0 && part.h > 0) {
         float left = penX + static_cast<float>(part.left), top = baseY - static_cast<float>(part.top);
