@@ -1,8 +1,35 @@
 #!/usr/bin/env bash
-# test.sh -- installs what is missing, builds, and runs every test (headless; the end-to-end
-# tests run in Xvfb and skip where it is missing).
+# test.sh [CTEST ARGS...] -- installs what is missing, builds, and runs every test (headless; the
+# end-to-end tests run in Xvfb and skip where it is missing); then builds the whole suite again
+# with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer and runs it once more.
+# KESTRUNE_BUILD and KESTRUNE_ASAN_BUILD name the two build folders (build, build-asan);
+# KESTRUNE_SKIP_ASAN=1 runs the normal build only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${KESTRUNE_BUILD:-build}
+asan=${KESTRUNE_ASAN_BUILD:-build-asan}
+
+# Runs a command and says how long it took.
+timed() {
+  local start=$SECONDS
+  "$@"
+  echo "test.sh: $(( SECONDS - start )) s for: $*"
+}
+
 scripts/setup.sh
-scripts/build.sh
-cd build && ctest --output-on-failure -j2 "$@"
+timed cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+timed cmake --build "$build" -j2
+(cd "$build" && timed ctest --output-on-failure -j2 "$@")
+
+if [ "${KESTRUNE_SKIP_ASAN:-0}" = 1 ]; then exit 0; fi
+
+# Sanitizers: any error, undefined behaviour or leak of our own fails its test. Third-party
+# libraries' own leaks (GL driver, fonts) are suppressed by library name in tests/lsan.supp.
+export ASAN_OPTIONS=detect_leaks=1
+export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+timed cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_SANITIZE=ON \
+  -DKESTRUNE_BENCH=OFF >/dev/null
+timed cmake --build "$asan" -j2
+(cd "$asan" && timed ctest --output-on-failure -j2 "$@")

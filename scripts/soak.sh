@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# soak.sh [GAME_CYCLES] [EDITOR_CYCLES] -- the long soak runs (not part of CI): the game cycles
+# title, select, play, result a hundred times and the editor loads, edits and saves a thousand
+# times on the scripted driver; each prints its resident and peak memory per sample and fails
+# when memory, images, sound slots or open files grow or a note is lost. Builds in
+# KESTRUNE_BUILD (default build/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+game_cycles=${1:-100}
+editor_cycles=${2:-1000}
+build=${KESTRUNE_BUILD:-build}
+scripts/setup.sh
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j2 --target scenes_game_soak_test scenes_editor_soak_test
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+start=$SECONDS
+KESTRUNE_SOAK_CYCLES=$game_cycles "$build/tests/scenes_game_soak_test"
+echo "soak.sh: game, $game_cycles cycles in $(( SECONDS - start )) s"
+start=$SECONDS
+KESTRUNE_SOAK_CYCLES=$editor_cycles "$build/tests/scenes_editor_soak_test"
+echo "soak.sh: editor, $editor_cycles cycles in $(( SECONDS - start )) s"
