@@ -483,35 +483,44 @@ namespace kit::detail {
 
 void InitSound(bool scripted) {
   ShutdownSound();
-  std::lock_guard<std::mutex> guard(soundLock);
-  output = Output::Offline;
-  outputRate = kOfflineRate;
-  deviceFrames = 0;
-  clock = DeviceClock{};
+  {
+    std::lock_guard<std::mutex> guard(soundLock);
+    output = Output::Offline;
+    outputRate = kOfflineRate;
+    deviceFrames = 0;
+    clock = DeviceClock{};
+  }
   if (scripted) return;
+  // SDL holds the device's own lock around the callback, which takes ours: never call into the
+  // device while holding ours.
+  SDL_AudioSpec have{};
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     audioSubsystem = true;
     SDL_AudioSpec want{};
-    SDL_AudioSpec have{};
     want.freq = kDeviceRate;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
     want.samples = kDeviceFrames;
     want.callback = AudioCallback;
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device == 0) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      audioSubsystem = false;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> guard(soundLock);
     if (device != 0) {
       output = Output::Device;
       outputRate = have.freq;
       latencyFrames = have.samples;
-      SDL_PauseAudioDevice(device, 0);
-      return;
+    } else {
+      // No device: silence, with positions following a timer.
+      output = Output::Timer;
+      timerLast = Seconds();
     }
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    audioSubsystem = false;
   }
-  // No device: silence, with positions following a timer.
-  output = Output::Timer;
-  timerLast = Seconds();
+  if (device != 0) SDL_PauseAudioDevice(device, 0);
 }
 
 void ShutdownSound() {
