@@ -126,6 +126,8 @@ void ApplyReverb(Track& dry, const Track& send, double roomSize, double wet);
 // Folds everything after loopFrames back onto the start and cuts the track there: a seamless loop.
 void FoldLoop(Track& track, size_t loopFrames);
 void Normalise(Track& track, double peak);
+// Saturates the loudest peaks (drive 1 is gentle, 3 is strong) so the whole mix can sit louder.
+void SoftClip(Track& track, double drive);
 void FadeOut(Track& track, double seconds);
 // Ogg Vorbis at 44.1 kHz with a fixed stream serial; mono when `mono`.
 void WriteOgg(const std::string& path, const Track& track, bool mono, float quality, int serial);

@@ -81,9 +81,9 @@ void MakePlayFrame(const std::string& path) {
   }
   // the score box under the nine digits (788..1003 x 606..645)
   TextStyle label{Face::SerifBold, 16, kGold, kInk, 1.5, {0, 0, 0, 0}, 0, 4};
-  DrawText(cr, "SCORE", 880, 588, label);
+  double w = DrawText(cr, "SCORE", 860, 588, label);
   TextStyle labelJp{Face::Mincho, 14, Hex(0xDDE6FF), kInk, 1};
-  DrawText(cr, "スコア", 958, 588, labelJp);
+  DrawText(cr, "スコア", 868 + w, 588, labelJp);
   // the score window stays open (the digits cross the gauge), glazed with a dark tint
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   RoundedRect(cr, 780, 598, 232, 56, 6);

@@ -42,13 +42,19 @@ void MakeSelectTop(const std::string& path) {
   cairo_stroke(cr);
   // knock out the heading: the additive light drawn beneath glows through these letters
   cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
-  TextStyle cut{Face::SerifBold, 40, {0, 0, 0, 0.85}, {0, 0, 0, 0}, 0, {0, 0, 0, 0}, 0, 3};
-  DrawText(cr, "MUSIC SELECT", 22, 52, cut);
-  TextStyle cutJp{Face::Mincho, 22, {0, 0, 0, 0.85}, {0, 0, 0, 0}, 0, {0, 0, 0, 0}, 0, 8};
-  DrawText(cr, "曲をえらんでください", 26, 86, cutJp);
+  // both lines stay inside the light's box (0..305 x 0..105)
+  TextStyle cut{Face::SerifBold, 40, {0, 0, 0, 0.85}, {0, 0, 0, 0}, 0, {0, 0, 0, 0}, 0, 2};
+  cut.size *= 270 / TextWidth(cr, "MUSIC SELECT", cut);
+  DrawText(cr, "MUSIC SELECT", 20, 50, cut);
+  TextStyle cutJp{Face::Mincho, 22, {0, 0, 0, 0.85}, {0, 0, 0, 0}, 0, {0, 0, 0, 0}, 0, 4};
+  cutJp.size *= 250 / TextWidth(cr, "曲をえらんでください", cutJp);
+  DrawText(cr, "曲をえらんでください", 24, 86, cutJp);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  TextStyle rim{Face::SerifBold, 40, {0, 0, 0, 0}, kGold, 0.6, {0, 0, 0, 0}, 0, 3};
-  DrawText(cr, "MUSIC SELECT", 22, 52, rim);
+  TextStyle rim = cut;
+  rim.fill = {0, 0, 0, 0};
+  rim.outline = kGold;
+  rim.outlineWidth = 0.6;
+  DrawText(cr, "MUSIC SELECT", 20, 50, rim);
   TextStyle guide{Face::Mincho, 17, Hex(0xDDE6FF), kInk, 1.5, {0, 0, 0, 0}, 0, 1};
   DrawText(cr, "ケストルーン  /  Kestrune", 1000, 29, guide, Align::Right);
   // footer with the key guide
@@ -273,10 +279,15 @@ void MakeCreditImage(const std::string& path, const std::string& title, const st
   if (w > 296) t.size *= 296 / w;
   DrawText(cr, title, 98, 30, t);
   TextStyle small{Face::Serif, 12, Hex(0xDDE6FF), kInk, 1, {0, 0, 0, 0}, 0, 1};
-  DrawText(cr, "music & chart: ", 98, 52, small);
-  TextStyle who{Face::Mincho, 13, a, kInk, 1, {0, 0, 0, 0}, 0, 1};
-  DrawText(cr, composer, 98 + TextWidth(cr, "music & chart: ", small) + 4, 52, who);
-  DrawText(cr, std::to_string(bpm) + " BPM", 390, 52, small, Align::Right);
+  TextStyle who{Face::Mincho, 14, Mix(a, {1, 1, 1, 1}, 0.55), kInk, 1, {0, 0, 0, 0}, 0, 1};
+  DrawText(cr, "♪", 98, 53, who);
+  std::string tempo = std::to_string(bpm) + " BPM";
+  double left = 116;
+  double room = 390 - TextWidth(cr, tempo, small) - 10 - left;
+  double need = TextWidth(cr, composer, who);
+  if (need > room) who.size *= room / need;
+  DrawText(cr, composer, left, 52, who);
+  DrawText(cr, tempo, 390, 52, small, Align::Right);
   SaveCanvas(c, path);
 }
 

@@ -277,11 +277,12 @@ void MakePaper(const std::string& path) {
   }
   // constellations in ink
   Rng rng(9);
+  const double kGroups[7][2] = {{90, 70}, {250, 60}, {410, 80}, {130, 190}, {300, 170}, {430, 230}, {200, 270}};
   for (int g = 0; g < 7; g++) {
-    double gx = 50 + rng.Uniform() * 412, gy = 40 + rng.Uniform() * 240;
+    double gx = kGroups[g][0] + rng.Range(-20, 20), gy = kGroups[g][1] + rng.Range(-15, 15);
     double px = gx, py = gy;
     for (int s = 0; s < 5; s++) {
-      double nx = gx + rng.Range(-60, 60), ny = gy + rng.Range(-40, 40);
+      double nx = gx + rng.Range(-55, 55), ny = gy + rng.Range(-35, 35);
       SetColour(cr, {ink.r, ink.g, ink.b, 0.55});
       cairo_move_to(cr, px, py);
       cairo_line_to(cr, nx, ny);

@@ -324,7 +324,8 @@ Track Render(const SongPlan& song, const Arrangement& a, double leadIn, bool loo
     dry.right.resize(end);
     FadeOut(dry, 0.5);
   }
-  Normalise(dry, 0.89);
+  SoftClip(dry, 1.5);
+  Normalise(dry, 0.8);
   return dry;
 }
 

@@ -297,6 +297,17 @@ void FoldLoop(Track& track, size_t loopFrames) {
   track.right.resize(loopFrames);
 }
 
+void SoftClip(Track& track, double drive) {
+  float norm = static_cast<float>(1.0 / std::tanh(drive));
+  float most = 1e-9f;
+  for (size_t i = 0; i < track.Frames(); i++) most = std::max({most, std::fabs(track.left[i]), std::fabs(track.right[i])});
+  float d = static_cast<float>(drive) / most;
+  for (size_t i = 0; i < track.Frames(); i++) {
+    track.left[i] = std::tanh(track.left[i] * d) * norm;
+    track.right[i] = std::tanh(track.right[i] * d) * norm;
+  }
+}
+
 void Normalise(Track& track, double peak) {
   float most = 1e-9f;
   for (size_t i = 0; i < track.Frames(); i++) most = std::max({most, std::fabs(track.left[i]), std::fabs(track.right[i])});
