@@ -69,8 +69,10 @@ TEST(SceneLoop, F12RestartsTheTitleEveryFrameAndStopsTheListedSoundsOnly) {
   BootOnce();
   ReleaseAllKeys();
   SceneCode = SceneTitleInit;
-  for (int i = 0; i < 40; ++i) ASSERT_TRUE(Frame());
-  ASSERT_EQ(TitleFrame, 40);
+  ASSERT_TRUE(Frame());
+  TitleFrame = 40;
+  ASSERT_TRUE(Frame());
+  ASSERT_EQ(TitleFrame, 41);
   const int music = kit::CopySound(Assets.soundLow);
   MusicHandle = music;
   const int stopped[] = {LaneSounds[0], LaneSounds[1], LaneSounds[2], LaneSounds[3],

@@ -1,0 +1,205 @@
+// game_title_scene_test.cpp -- the title on the scripted driver: when it starts, the volume keys,
+// its sounds and the picture it hands to the select.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "shell/shell.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class GameFolder : public testing::Environment {
+ public:
+  void SetUp() override {
+    const fs::path dir = fs::path(testing::TempDir()) / "kestrune_title_scene";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "Musics");
+    fs::create_directory_symlink(fs::path(KESTRUNE_GAME_DIR) / "Date", dir / "Date");
+    fs::current_path(dir);
+    kit::UseScriptedDriver(kit::ScriptedOptions{});
+    StartKit();
+    ASSERT_EQ(kit::Present(), 0);
+    // The first frame boots and enters the title.
+    ASSERT_EQ(kit::ProcessMessages(), 0);
+    ASSERT_TRUE(RunFrame());
+  }
+  void TearDown() override { kit::Shutdown(); }
+};
+
+const testing::Environment* const folder = testing::AddGlobalTestEnvironment(new GameFolder);
+
+bool Frame() { return kit::ProcessMessages() == 0 && RunFrame(); }
+
+class Title : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (int k = 0; k < kit::kKeyCount; ++k) kit::ScriptSetKey(k, false);
+    StopSoundsForTitle();
+    kit::StopSound(Assets.soundStart);
+    Settings.volume = 64;
+    SceneCode = SceneTitleInit;
+  }
+  // Runs title frames until the step with TitleFrame == frame has run.
+  void RunThroughFrame(int frame) {
+    while (SceneCode != SceneSelectInit && (SceneCode == SceneTitleInit || TitleFrame <= frame))
+      ASSERT_TRUE(Frame());
+  }
+};
+
+TEST_F(Title, KeyHeldFromTheStartStartsAtFrame61) {
+  kit::ScriptSetKey(kit::KeySpace, true);
+  RunThroughFrame(60);
+  EXPECT_EQ(SceneCode, SceneTitle);
+  EXPECT_EQ(TitleFrame, 61);
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(SceneCode, SceneSelectInit);
+  EXPECT_NE(TitleScreenshot, -1);
+  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundTitle), 0);
+}
+
+TEST_F(Title, MouseButtonStartsToo) {
+  ASSERT_TRUE(Frame());
+  // The scene's own counter: skip ahead to a settled title.
+  TitleFrame = 120;
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(SceneCode, SceneTitle);
+  kit::ScriptSetMouseButton(kit::MouseLeft, true);
+  ASSERT_TRUE(Frame());
+  kit::ScriptSetMouseButton(kit::MouseLeft, false);
+  EXPECT_EQ(SceneCode, SceneSelectInit);
+}
+
+struct ArrowCase {
+  const char* name;
+  int arrow;
+  int volumeAfter;
+};
+
+class TitleArrow : public Title, public testing::WithParamInterface<ArrowCase> {};
+
+TEST_P(TitleArrow, HeldWithAnotherKeyNeverStartsButChangesTheVolume) {
+  ASSERT_TRUE(Frame());
+  TitleFrame = 120;
+  Settings.volume = 253;
+  kit::ScriptSetKey(kit::KeySpace, true);
+  kit::ScriptSetKey(GetParam().arrow, true);
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(Frame());
+  EXPECT_EQ(SceneCode, SceneTitle);
+  EXPECT_EQ(Settings.volume, GetParam().volumeAfter);
+  // Letting go of the arrow starts at once.
+  kit::ScriptSetKey(GetParam().arrow, false);
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(SceneCode, SceneSelectInit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TitleArrow,
+                         testing::Values(ArrowCase{"Left", kit::KeyLeft, 248},
+                                         ArrowCase{"Right", kit::KeyRight, 255}),
+                         [](const testing::TestParamInfo<ArrowCase>& info) {
+                           return info.param.name;
+                         });
+
+struct VolumeCase {
+  const char* name;
+  int start;
+  bool left;
+  bool right;
+  int frames;
+  int after;
+};
+
+class TitleVolume : public Title, public testing::WithParamInterface<VolumeCase> {};
+
+TEST_P(TitleVolume, ArrowsChangeTheVolumeByOnePerFrame) {
+  const VolumeCase c = GetParam();
+  ASSERT_TRUE(Frame());
+  Settings.volume = c.start;
+  kit::ScriptSetKey(kit::KeyLeft, c.left);
+  kit::ScriptSetKey(kit::KeyRight, c.right);
+  for (int i = 0; i < c.frames; ++i) ASSERT_TRUE(Frame());
+  EXPECT_EQ(Settings.volume, c.after);
+  EXPECT_EQ(SceneCode, SceneTitle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TitleVolume,
+    testing::Values(VolumeCase{"BothHeldKeepTheVolume", 100, true, true, 3, 100},
+                    VolumeCase{"BothHeldAtZeroRaiseToOne", 0, true, true, 3, 1},
+                    VolumeCase{"BothHeldAt300GiveTheTop", 300, true, true, 1, 255},
+                    VolumeCase{"BothHeldAtTheTopStay", 255, true, true, 2, 255},
+                    VolumeCase{"LeftStopsAtZero", 2, true, false, 4, 0},
+                    VolumeCase{"RightStopsAtTheTop", 253, false, true, 4, 255},
+                    VolumeCase{"RightFrom300SetsTheTopAtOnce", 300, false, true, 1, 255},
+                    VolumeCase{"LeftFrom300LowersByOne", 300, true, false, 2, 298}),
+    [](const testing::TestParamInfo<VolumeCase>& info) { return info.param.name; });
+
+TEST_F(Title, StartSoundAtFrame30AndTheMusicAtFrame60) {
+  ASSERT_TRUE(Frame());
+  TitleFrame = 28;
+  RunThroughFrame(29);
+  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundStart), 0);
+  RunThroughFrame(30);
+  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundStart), 1);
+  TitleFrame = 58;
+  RunThroughFrame(59);
+  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundTitle), 0);
+  RunThroughFrame(60);
+  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundTitle), 1);
+}
+
+TEST_F(Title, SetUpRestartsTheCountersButNotTheSparks) {
+  RunThroughFrame(10);
+  // The bursts of frames 0 to 7 filled every spark; spark 31 was born in frame 7.
+  const TitleSpark before = TitleSparks[31];
+  ASSERT_EQ(before.life, 400 - 2 * (10 - 7 + 1));
+  SceneCode = SceneTitleInit;
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(TitleFrame, 1);
+  EXPECT_DOUBLE_EQ(titleTime, 0.0005);
+  // Frame 0 of the new visit refilled sparks 0 to 3 only.
+  EXPECT_EQ(TitleSparks[31].life, before.life - 2);
+  EXPECT_EQ(TitleSparks[0].life, 398);
+}
+
+// The average brightness of the captured title, drawn alone on the next frame.
+double SnapshotBrightness() {
+  kit::ClearScreen();
+  kit::DrawImage(0, 0, TitleScreenshot, false);
+  kit::Present();
+  long sum = 0;
+  int n = 0;
+  for (int y = 8; y < 768; y += 16)
+    for (int x = 8; x < 1024; x += 16) {
+      int r = 0, g = 0, b = 0;
+      kit::ReadScreenPixel(x, y, &r, &g, &b);
+      sum += r + g + b;
+      ++n;
+    }
+  return static_cast<double>(sum) / (3.0 * n);
+}
+
+TEST_F(Title, SnapshotHoldsTheWhiteFlashWhenStartedEarly) {
+  kit::ScriptSetKey(kit::KeySpace, true);
+  ASSERT_TRUE(Frame());
+  TitleFrame = 61;
+  ASSERT_TRUE(Frame());
+  ASSERT_EQ(SceneCode, SceneSelectInit);
+  const double early = SnapshotBrightness();
+
+  SetUp();
+  ASSERT_TRUE(Frame());
+  TitleFrame = 150;
+  kit::ScriptSetKey(kit::KeySpace, true);
+  ASSERT_TRUE(Frame());
+  ASSERT_EQ(SceneCode, SceneSelectInit);
+  const double late = SnapshotBrightness();
+  // At frame 61 the additive flash is at 246 of 255: nearly white under the logo.
+  EXPECT_GT(early, 200.0);
+  EXPECT_LT(late, early - 60.0);
+  EXPECT_GT(late, 5.0) << "the title drew something";
+}
+
+}  // namespace
