@@ -1,29 +1,648 @@
-// Placeholder bodies until the real ones land.
-#include <cstdarg>
-#include "kit.h"
+// render3d.cpp -- the 3D camera and projection, depth and fog switches, and textured triangle
+// lists, kept meshes and spheres drawn into the same target as the 2D sprites, in call order
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <vector>
+
+#include "internal.h"
 
 namespace kit {
+namespace {
 
-void SetCamera(Vec3 eye, Vec3 target, Vec3 up) {}
-void SetCameraNearFar(float nearDist, float farDist) {}
-void SetCameraScreenCentre(float x, float y) {}
-void SetLighting(bool on) {}
-void SetDepthTest(bool on) {}
-void SetDepthWrite(bool on) {}
-void SetFog(bool on) {}
-void SetFogRange(float start, float end) {}
-void SetFogColour(int r, int g, int b) {}
-void DrawTriangles3D(const Vertex3D* vertices, int count, int image, bool transparent) {}
-int CreateMesh(const Vertex3D* vertices, int count) { return -1; }
-void FreeMesh(int mesh) {}
-void DrawMesh(int mesh, int image, bool transparent) {}
-void DrawSphere3D(Vec3 centre, float radius, int divisions, unsigned colour, bool filled) {}
-Vec3 WorldToScreen(Vec3 p) { return {}; }
+// A 60 degree vertical field of view; the horizontal one follows from the target's aspect.
+constexpr float kFovY = 60.0f * 3.14159265358979f / 180.0f;
+// The default camera's clip distances: its eye stands about 665 units from the z = 0 plane.
+constexpr float kDefaultNear = 10.0f;
+constexpr float kDefaultFar = 10000.0f;
+constexpr int kMaxMeshes = 256;
+// Spheres are cached per division count, clamped to this range.
+constexpr int kMinSphereDivisions = 2;
+constexpr int kMaxSphereDivisions = 64;
+// Streaming buffer for DrawTriangles3D: refilled from the front (orphaned) when full.
+constexpr GLsizeiptr kStreamBytes = 4 * 1024 * 1024;
+
+// Vertex attribute slots shared by the shader and every vertex array.
+enum Attrib : GLuint {
+  AttribPos = 0,
+  AttribNorm = 1,
+  AttribDif = 2,
+  AttribUv = 3,
+  AttribPlace = 4,  // constant: a sphere's centre and radius
+  AttribTint = 5,   // constant: a sphere's colour
+};
+
+static_assert(sizeof(Vertex3D) == 40, "Vertex3D is uploaded as it lies in memory");
+
+const char* const kVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNorm;
+layout(location = 2) in vec4 aDif;
+layout(location = 3) in vec2 aUv;
+layout(location = 4) in vec4 aPlace;
+layout(location = 5) in vec4 aTint;
+uniform mat4 uView;
+uniform mat4 uProj;
+uniform vec4 uTexRect;
+uniform bool uLighting;
+uniform vec3 uLightDir;
+out vec4 vColour;
+out vec2 vUv;
+out float vDepth;
+void main() {
+  vec4 view = uView * vec4(aPlace.xyz + aPos * aPlace.w, 1.0);
+  gl_Position = uProj * view;
+  vDepth = view.z;
+  vec4 c = aDif * aTint;
+  if (uLighting) {
+    float len = length(aNorm);
+    float lit = len > 0.0 ? max(dot(aNorm / len, -uLightDir), 0.0) : 1.0;
+    c.rgb *= min(0.25 + lit, 1.0);
+  }
+  vColour = c;
+  vUv = uTexRect.xy + aUv * uTexRect.zw;
+}
+)";
+
+const char* const kFragmentShader = R"(#version 330 core
+in vec4 vColour;
+in vec2 vUv;
+in float vDepth;
+uniform sampler2D uTex;
+uniform bool uTexAlpha;
+uniform vec4 uMul;
+uniform bool uFog;
+uniform vec3 uFogRange;
+uniform vec3 uFogColour;
+out vec4 fragColour;
+void main() {
+  vec4 t = texture(uTex, vUv);
+  if (!uTexAlpha) t.a = 1.0;
+  vec4 c = vColour * t * uMul;
+  if (uFog) {
+    float keep = clamp((uFogRange.y - vDepth) * uFogRange.z, 0.0, 1.0);
+    c.rgb = mix(uFogColour, c.rgb, keep);
+  }
+  fragColour = c;
+}
+)";
+
+// The camera and the 3D switches: set by the program; the camera part is put back to the
+// default by Reset3DCamera (ResetDrawTarget), the switches live for the run.
+struct View3D {
+  glm::vec3 eye{0.0f};
+  glm::vec3 target{0.0f, 0.0f, 1.0f};
+  glm::vec3 up{0.0f, 1.0f, 0.0f};
+  float nearDist = kDefaultNear;
+  float farDist = kDefaultFar;
+  bool defaultCamera = true;  // follows the target's size until SetCamera
+  bool defaultCentre = true;  // the screen's centre until SetCameraScreenCentre
+  float centreX = 0.0f, centreY = 0.0f;
+  bool lighting = true;
+  bool depthTest = false;
+  bool depthWrite = false;
+  bool fog = false;
+  float fogStart = 0.0f, fogEnd = 1000.0f;
+  glm::vec3 fogColour{0.0f};
+};
+View3D view3d;
+
+struct MeshRec {
+  bool used = false;
+  GLuint vao = 0, vbo = 0;
+  int count = 0;
+};
+struct SphereRec {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  int indexCount = 0;
+};
+// The values of the shader's uniforms; they live in our program object, which nothing else
+// touches, so a draw sends only those that changed since the last one.
+struct Uniforms3D {
+  glm::mat4 view{1.0f};
+  glm::mat4 proj{1.0f};
+  glm::vec3 lightDir{0.0f};
+  int lighting = 0;
+  glm::vec4 mul{1.0f};
+  int fog = 0;
+  glm::vec3 fogRange{0.0f};
+  glm::vec3 fogColour{0.0f};
+  glm::vec4 texRect{0.0f};
+  int texAlpha = 0;
+};
+// GL objects: made by Init3D, released by Shutdown3D.
+struct Gl3D {
+  bool ready = false;
+  GLuint program = 0;
+  GLint uView = -1, uProj = -1, uTexRect = -1, uLighting = -1, uLightDir = -1;
+  GLint uTex = -1, uTexAlpha = -1, uMul = -1, uFog = -1, uFogRange = -1, uFogColour = -1;
+  GLuint white = 0;
+  GLuint streamVao = 0, streamVbo = 0;
+  GLsizeiptr streamSize = 0, streamUsed = 0;
+  MeshRec meshes[kMaxMeshes];
+  SphereRec spheres[kMaxSphereDivisions + 1];
+  Uniforms3D sent;
+  bool sentValid = false;
+};
+Gl3D gl3d;
+
+float TargetW() {
+  int w = detail::TargetWidth();
+  return w > 0 ? float(w) : 1024.0f;
+}
+float TargetH() {
+  int h = detail::TargetHeight();
+  return h > 0 ? float(h) : 768.0f;
+}
+
+// The default camera looks straight at the screen-sized rectangle on the z = 0 plane from the
+// distance where one unit there is one pixel.
+void DefaultCamera(glm::vec3* eye, glm::vec3* target, glm::vec3* up) {
+  float w = TargetW();
+  float h = TargetH();
+  *target = glm::vec3(w * 0.5f, h * 0.5f, 0.0f);
+  *eye = glm::vec3(w * 0.5f, h * 0.5f, -(h * 0.5f) / std::tan(kFovY * 0.5f));
+  *up = glm::vec3(0.0f, 1.0f, 0.0f);
+}
+
+glm::mat4 ViewMatrix() {
+  glm::vec3 eye = view3d.eye;
+  glm::vec3 target = view3d.target;
+  glm::vec3 up = view3d.up;
+  if (view3d.defaultCamera) DefaultCamera(&eye, &target, &up);
+  // A degenerate camera (eye on the target, or up along the view) keeps a usable basis.
+  glm::vec3 forward = target - eye;
+  if (glm::dot(forward, forward) < 1e-12f) forward = glm::vec3(0.0f, 0.0f, 1.0f);
+  if (glm::length(glm::cross(up, glm::normalize(forward))) < 1e-6f) {
+    up = std::fabs(forward.y) > std::fabs(forward.z) ? glm::vec3(0.0f, 0.0f, 1.0f)
+                                                     : glm::vec3(0.0f, 1.0f, 0.0f);
+  }
+  return glm::lookAtLH(eye, eye + forward, up);
+}
+
+// The perspective, then a shift in clip space that moves the vanishing point from the middle of
+// the target to the chosen screen point (y downward on the screen, upward in clip space).
+glm::mat4 ProjectionMatrix() {
+  float w = TargetW();
+  float h = TargetH();
+  float cx = view3d.defaultCentre ? w * 0.5f : view3d.centreX;
+  float cy = view3d.defaultCentre ? h * 0.5f : view3d.centreY;
+  float nearDist = view3d.nearDist;
+  float farDist = view3d.farDist > nearDist ? view3d.farDist : nearDist + 1.0f;
+  glm::mat4 proj = glm::perspectiveLH_NO(kFovY, w / h, nearDist, farDist);
+  glm::mat4 shift =
+      glm::translate(glm::mat4(1.0f), glm::vec3(2.0f * cx / w - 1.0f, 1.0f - 2.0f * cy / h, 0.0f));
+  return shift * proj;
+}
+
+GLuint CompileShader(GLenum kind, const char* source) {
+  GLuint shader = glCreateShader(kind);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok != GL_TRUE) {
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+GLuint BuildProgram() {
+  GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexShader);
+  GLuint fs = CompileShader(GL_FRAGMENT_SHADER, kFragmentShader);
+  if (vs == 0 || fs == 0) {
+    if (vs != 0) glDeleteShader(vs);
+    if (fs != 0) glDeleteShader(fs);
+    return 0;
+  }
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (ok != GL_TRUE) {
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+// Points the vertex attributes of the bound vertex array at Vertex3D records in the bound buffer.
+void VertexLayout() {
+  const GLsizei stride = sizeof(Vertex3D);
+  glEnableVertexAttribArray(AttribPos);
+  glVertexAttribPointer(AttribPos, 3, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(offsetof(Vertex3D, pos)));
+  glEnableVertexAttribArray(AttribNorm);
+  glVertexAttribPointer(AttribNorm, 3, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(offsetof(Vertex3D, norm)));
+  glEnableVertexAttribArray(AttribDif);
+  glVertexAttribPointer(AttribDif, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                        reinterpret_cast<const void*>(offsetof(Vertex3D, dif)));
+  glEnableVertexAttribArray(AttribUv);
+  glVertexAttribPointer(AttribUv, 2, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(offsetof(Vertex3D, u)));
+}
+
+// A unit sphere of `divisions` bands from pole to pole and twice as many segments around,
+// its positions doubling as normals.
+bool BuildSphere(int divisions, SphereRec* rec) {
+  const int bands = divisions;
+  const int segments = divisions * 2;
+  const int rowLen = segments + 1;
+  std::vector<float> points;
+  points.reserve(size_t((bands + 1) * rowLen * 3));
+  for (int b = 0; b <= bands; ++b) {
+    float theta = 3.14159265358979f * float(b) / float(bands);
+    for (int s = 0; s <= segments; ++s) {
+      float phi = 2.0f * 3.14159265358979f * float(s) / float(segments);
+      points.push_back(std::sin(theta) * std::cos(phi));
+      points.push_back(std::cos(theta));
+      points.push_back(std::sin(theta) * std::sin(phi));
+    }
+  }
+  std::vector<GLushort> indices;
+  indices.reserve(size_t(bands * segments * 6));
+  for (int b = 0; b < bands; ++b) {
+    for (int s = 0; s < segments; ++s) {
+      GLushort i0 = GLushort(b * rowLen + s);
+      GLushort i1 = GLushort(i0 + 1);
+      GLushort i2 = GLushort(i0 + rowLen);
+      GLushort i3 = GLushort(i2 + 1);
+      if (b != 0) {
+        indices.push_back(i0);
+        indices.push_back(i2);
+        indices.push_back(i1);
+      }
+      if (b != bands - 1) {
+        indices.push_back(i1);
+        indices.push_back(i2);
+        indices.push_back(i3);
+      }
+    }
+  }
+  glGenVertexArrays(1, &rec->vao);
+  glGenBuffers(1, &rec->vbo);
+  glGenBuffers(1, &rec->ibo);
+  glBindVertexArray(rec->vao);
+  glBindBuffer(GL_ARRAY_BUFFER, rec->vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(points.size() * sizeof(float)), points.data(),
+               GL_STATIC_DRAW);
+  glEnableVertexAttribArray(AttribPos);
+  glVertexAttribPointer(AttribPos, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(AttribNorm);
+  glVertexAttribPointer(AttribNorm, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, rec->ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(GLushort)),
+               indices.data(), GL_STATIC_DRAW);
+  rec->indexCount = int(indices.size());
+  return true;
+}
+
+void SendUniforms(const Uniforms3D& u) {
+  const Uniforms3D& old = gl3d.sent;
+  bool all = !gl3d.sentValid;
+  if (all || u.view != old.view) glUniformMatrix4fv(gl3d.uView, 1, GL_FALSE, glm::value_ptr(u.view));
+  if (all || u.proj != old.proj) glUniformMatrix4fv(gl3d.uProj, 1, GL_FALSE, glm::value_ptr(u.proj));
+  if (all || u.lightDir != old.lightDir) glUniform3fv(gl3d.uLightDir, 1, glm::value_ptr(u.lightDir));
+  if (all || u.lighting != old.lighting) glUniform1i(gl3d.uLighting, u.lighting);
+  if (all || u.mul != old.mul) glUniform4fv(gl3d.uMul, 1, glm::value_ptr(u.mul));
+  if (all || u.fog != old.fog) glUniform1i(gl3d.uFog, u.fog);
+  if (all || u.fogRange != old.fogRange) glUniform3fv(gl3d.uFogRange, 1, glm::value_ptr(u.fogRange));
+  if (all || u.fogColour != old.fogColour) {
+    glUniform3fv(gl3d.uFogColour, 1, glm::value_ptr(u.fogColour));
+  }
+  if (all || u.texRect != old.texRect) glUniform4fv(gl3d.uTexRect, 1, glm::value_ptr(u.texRect));
+  if (all || u.texAlpha != old.texAlpha) glUniform1i(gl3d.uTexAlpha, u.texAlpha);
+  gl3d.sent = u;
+  gl3d.sentValid = true;
+}
+
+// Everything a 3D draw shares: queued sprites out first, the blend mode and clip of the current
+// draw state, the depth switches, the camera, fog and the texture (nullptr = plain white).
+void Begin3D(const detail::ImageRec* image, bool transparent) {
+  detail::FlushSprites();
+  detail::ApplyDrawState(transparent);
+  if (view3d.depthTest) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  glDepthMask(view3d.depthWrite ? GL_TRUE : GL_FALSE);
+  glDisable(GL_CULL_FACE);
+
+  Uniforms3D u;
+  u.view = ViewMatrix();
+  u.proj = ProjectionMatrix();
+  // The light shines along the view, as a lamp on the camera.
+  u.lightDir = glm::vec3(u.view[0][2], u.view[1][2], u.view[2][2]);
+  u.lighting = view3d.lighting ? 1 : 0;
+  // The colour multiplier tints; the blend factor scales alpha, which the blend mode then uses.
+  const detail::DrawState& state = detail::CurrentDrawState();
+  u.mul = glm::vec4(float(state.mulR), float(state.mulG), float(state.mulB),
+                    float(state.blendParam)) / 255.0f;
+  u.fog = view3d.fog ? 1 : 0;
+  // A fog that starts where it ends is a wall: nothing before it, everything behind it.
+  float span = view3d.fogEnd - view3d.fogStart;
+  u.fogRange = glm::vec3(view3d.fogStart, view3d.fogEnd, span > 1e-6f ? 1.0f / span : 1e6f);
+  u.fogColour = view3d.fogColour;
+
+  glActiveTexture(GL_TEXTURE0);
+  if (image != nullptr && image->texW > 0 && image->texH > 0) {
+    glBindTexture(GL_TEXTURE_2D, image->texture);
+    // u, v from 0 to 1 span this image's part of its texture, (0, 0) at its top-left.
+    float tw = float(image->texW);
+    float th = float(image->texH);
+    u.texRect = glm::vec4(float(image->x) / tw, float(image->y) / th, float(image->w) / tw,
+                          float(image->h) / th);
+    u.texAlpha = transparent ? 1 : 0;
+  } else {
+    glBindTexture(GL_TEXTURE_2D, gl3d.white);
+    u.texRect = glm::vec4(0.0f, 0.0f, 1.0f, 1.0f);
+    u.texAlpha = 0;
+  }
+  glUseProgram(gl3d.program);
+  SendUniforms(u);
+}
+
+// The 2D renderer binds what it needs; only our vertex arrays must not be changed by it.
+void End3D() { glBindVertexArray(0); }
+
+// One trace line per 3D draw, ending like the 2D ones with the blend and the multiplier.
+void TraceDraw3D(const char* op, const char* args) {
+  const detail::DrawState& state = detail::CurrentDrawState();
+  const char* blend = state.blend == BlendAlpha ? "alpha" : (state.blend == BlendAdd ? "add" : "opaque");
+  detail::Trace("%s %s blend=%s:%d mul=%02x%02x%02x", op, args, blend, state.blendParam,
+                state.mulR, state.mulG, state.mulB);
+}
+
+// Attributes that a vertex array leaves unset read these constants.
+void PlainInstanceDefaults() {
+  glVertexAttrib4f(AttribPlace, 0.0f, 0.0f, 0.0f, 1.0f);
+  glVertexAttrib4f(AttribTint, 1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+// The image to draw with: nullptr for plain white (-1); false when the handle names nothing.
+bool ResolveImage(int image, const detail::ImageRec** rec) {
+  *rec = nullptr;
+  if (image == -1) return true;
+  *rec = detail::FindImage(image);
+  return *rec != nullptr;
+}
+
+// Copies vertices into the streaming buffer and returns the index of the first one; the buffer
+// is orphaned (and grown when needed) instead of waiting for draws that still read it.
+GLint StreamVertices(const Vertex3D* vertices, int count) {
+  GLsizeiptr bytes = GLsizeiptr(count) * GLsizeiptr(sizeof(Vertex3D));
+  glBindBuffer(GL_ARRAY_BUFFER, gl3d.streamVbo);
+  if (gl3d.streamUsed + bytes > gl3d.streamSize) {
+    while (gl3d.streamSize < bytes) gl3d.streamSize *= 2;
+    glBufferData(GL_ARRAY_BUFFER, gl3d.streamSize, nullptr, GL_STREAM_DRAW);
+    gl3d.streamUsed = 0;
+  }
+  void* dst = glMapBufferRange(GL_ARRAY_BUFFER, gl3d.streamUsed, bytes,
+                               GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
+                                   GL_MAP_UNSYNCHRONIZED_BIT);
+  if (dst == nullptr) return -1;
+  std::memcpy(dst, vertices, size_t(bytes));
+  glUnmapBuffer(GL_ARRAY_BUFFER);
+  GLint first = GLint(gl3d.streamUsed / GLsizeiptr(sizeof(Vertex3D)));
+  gl3d.streamUsed += bytes;
+  return first;
+}
+
+}  // namespace
+
+void SetCamera(Vec3 eye, Vec3 target, Vec3 up) {
+  view3d.eye = glm::vec3(eye.x, eye.y, eye.z);
+  view3d.target = glm::vec3(target.x, target.y, target.z);
+  view3d.up = glm::vec3(up.x, up.y, up.z);
+  view3d.defaultCamera = false;
+}
+
+void SetCameraNearFar(float nearDist, float farDist) {
+  // A perspective needs a near plane in front of the eye and a far plane beyond it.
+  if (!(nearDist > 0.0f) || !(farDist > nearDist)) return;
+  view3d.nearDist = nearDist;
+  view3d.farDist = farDist;
+}
+
+void SetCameraScreenCentre(float x, float y) {
+  view3d.centreX = x;
+  view3d.centreY = y;
+  view3d.defaultCentre = false;
+}
+
+void SetLighting(bool on) { view3d.lighting = on; }
+void SetDepthTest(bool on) { view3d.depthTest = on; }
+void SetDepthWrite(bool on) { view3d.depthWrite = on; }
+void SetFog(bool on) { view3d.fog = on; }
+
+void SetFogRange(float start, float end) {
+  view3d.fogStart = start;
+  view3d.fogEnd = end;
+}
+
+void SetFogColour(int r, int g, int b) {
+  auto unit = [](int c) { return float(c < 0 ? 0 : (c > 255 ? 255 : c)) / 255.0f; };
+  view3d.fogColour = glm::vec3(unit(r), unit(g), unit(b));
+}
+
+void DrawTriangles3D(const Vertex3D* vertices, int count, int image, bool transparent) {
+  count -= count % 3;
+  if (!gl3d.ready || vertices == nullptr || count <= 0) return;
+  const detail::ImageRec* rec = nullptr;
+  if (!ResolveImage(image, &rec)) return;
+  if (detail::TraceOn()) {
+    char args[64] = {};
+    std::snprintf(args, sizeof args, "%d n=%d", image, count);
+    TraceDraw3D("DrawTriangles3D", args);
+  }
+  Begin3D(rec, transparent);
+  glBindVertexArray(gl3d.streamVao);
+  PlainInstanceDefaults();
+  GLint first = StreamVertices(vertices, count);
+  if (first >= 0) glDrawArrays(GL_TRIANGLES, first, count);
+  End3D();
+}
+
+int CreateMesh(const Vertex3D* vertices, int count) {
+  count -= count % 3;
+  if (!gl3d.ready || vertices == nullptr || count <= 0) return -1;
+  for (int i = 0; i < kMaxMeshes; ++i) {
+    MeshRec& mesh = gl3d.meshes[i];
+    if (mesh.used) continue;
+    GLint oldVao = 0, oldBuffer = 0;
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &oldVao);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &oldBuffer);
+    glGenVertexArrays(1, &mesh.vao);
+    glGenBuffers(1, &mesh.vbo);
+    glBindVertexArray(mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * GLsizeiptr(sizeof(Vertex3D)), vertices,
+                 GL_STATIC_DRAW);
+    VertexLayout();
+    glBindVertexArray(GLuint(oldVao));
+    glBindBuffer(GL_ARRAY_BUFFER, GLuint(oldBuffer));
+    mesh.count = count;
+    mesh.used = true;
+    return i;
+  }
+  return -1;
+}
+
+void FreeMesh(int mesh) {
+  if (!gl3d.ready || mesh < 0 || mesh >= kMaxMeshes || !gl3d.meshes[mesh].used) return;
+  MeshRec& rec = gl3d.meshes[mesh];
+  glDeleteVertexArrays(1, &rec.vao);
+  glDeleteBuffers(1, &rec.vbo);
+  rec = MeshRec{};
+}
+
+void DrawMesh(int mesh, int image, bool transparent) {
+  if (!gl3d.ready || mesh < 0 || mesh >= kMaxMeshes || !gl3d.meshes[mesh].used) return;
+  const detail::ImageRec* rec = nullptr;
+  if (!ResolveImage(image, &rec)) return;
+  if (detail::TraceOn()) {
+    char args[64] = {};
+    std::snprintf(args, sizeof args, "%d %d n=%d", mesh, image, gl3d.meshes[mesh].count);
+    TraceDraw3D("DrawMesh", args);
+  }
+  Begin3D(rec, transparent);
+  glBindVertexArray(gl3d.meshes[mesh].vao);
+  PlainInstanceDefaults();
+  glDrawArrays(GL_TRIANGLES, 0, gl3d.meshes[mesh].count);
+  End3D();
+}
+
+void DrawSphere3D(Vec3 centre, float radius, int divisions, unsigned colour, bool filled) {
+  if (!gl3d.ready || !(radius > 0.0f)) return;
+  int d = divisions < kMinSphereDivisions
+              ? kMinSphereDivisions
+              : (divisions > kMaxSphereDivisions ? kMaxSphereDivisions : divisions);
+  if (detail::TraceOn()) {
+    char args[128] = {};
+    std::snprintf(args, sizeof args, "%.3f %.3f %.3f r=%.3f div=%d col=%06x fill=%d", centre.x,
+                  centre.y, centre.z, radius, divisions, colour & 0xFFFFFFu, filled ? 1 : 0);
+    TraceDraw3D("DrawSphere3D", args);
+  }
+  Begin3D(nullptr, false);
+  SphereRec& sphere = gl3d.spheres[d];
+  if (sphere.vao == 0) BuildSphere(d, &sphere);
+  glBindVertexArray(sphere.vao);
+  // One sphere is the cached unit sphere placed and coloured by constant attributes.
+  glVertexAttrib4f(AttribPlace, centre.x, centre.y, centre.z, radius);
+  glVertexAttrib4f(AttribTint, float((colour >> 16) & 0xFFu) / 255.0f,
+                   float((colour >> 8) & 0xFFu) / 255.0f, float(colour & 0xFFu) / 255.0f, 1.0f);
+  glVertexAttrib4f(AttribDif, 1.0f, 1.0f, 1.0f, 1.0f);
+  glVertexAttrib2f(AttribUv, 0.0f, 0.0f);
+  if (!filled) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  glDrawElements(GL_TRIANGLES, sphere.indexCount, GL_UNSIGNED_SHORT, nullptr);
+  if (!filled) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  End3D();
+}
+
+Vec3 WorldToScreen(Vec3 p) {
+  glm::vec4 clip = ProjectionMatrix() * ViewMatrix() * glm::vec4(p.x, p.y, p.z, 1.0f);
+  Vec3 out;
+  // Behind the eye there is no screen point; report it far outside with a depth below 0.
+  if (clip.w <= 1e-6f) {
+    out.x = -1e9f;
+    out.y = -1e9f;
+    out.z = -1.0f;
+    return out;
+  }
+  glm::vec3 ndc = glm::vec3(clip) / clip.w;
+  out.x = (ndc.x + 1.0f) * 0.5f * TargetW();
+  out.y = (1.0f - ndc.y) * 0.5f * TargetH();
+  out.z = (ndc.z + 1.0f) * 0.5f;
+  return out;
+}
 
 }  // namespace kit
 
 namespace kit::detail {
-void Init3D() {}
-void Shutdown3D() {}
-void Reset3DCamera() {}
+
+void Init3D() {
+  if (gl3d.ready) return;
+  gl3d.program = BuildProgram();
+  if (gl3d.program == 0) return;
+  GLuint p = gl3d.program;
+  gl3d.uView = glGetUniformLocation(p, "uView");
+  gl3d.uProj = glGetUniformLocation(p, "uProj");
+  gl3d.uTexRect = glGetUniformLocation(p, "uTexRect");
+  gl3d.uLighting = glGetUniformLocation(p, "uLighting");
+  gl3d.uLightDir = glGetUniformLocation(p, "uLightDir");
+  gl3d.uTex = glGetUniformLocation(p, "uTex");
+  gl3d.uTexAlpha = glGetUniformLocation(p, "uTexAlpha");
+  gl3d.uMul = glGetUniformLocation(p, "uMul");
+  gl3d.uFog = glGetUniformLocation(p, "uFog");
+  gl3d.uFogRange = glGetUniformLocation(p, "uFogRange");
+  gl3d.uFogColour = glGetUniformLocation(p, "uFogColour");
+  glUseProgram(p);
+  glUniform1i(gl3d.uTex, 0);
+  glUseProgram(0);
+
+  GLint oldVao = 0, oldBuffer = 0, oldTexture = 0;
+  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &oldVao);
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &oldBuffer);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &oldTexture);
+
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &gl3d.white);
+  glBindTexture(GL_TEXTURE_2D, gl3d.white);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  gl3d.streamSize = kStreamBytes;
+  gl3d.streamUsed = 0;
+  glGenVertexArrays(1, &gl3d.streamVao);
+  glGenBuffers(1, &gl3d.streamVbo);
+  glBindVertexArray(gl3d.streamVao);
+  glBindBuffer(GL_ARRAY_BUFFER, gl3d.streamVbo);
+  glBufferData(GL_ARRAY_BUFFER, gl3d.streamSize, nullptr, GL_STREAM_DRAW);
+  VertexLayout();
+
+  glBindVertexArray(GLuint(oldVao));
+  glBindBuffer(GL_ARRAY_BUFFER, GLuint(oldBuffer));
+  glBindTexture(GL_TEXTURE_2D, GLuint(oldTexture));
+  gl3d.ready = true;
+  Reset3DCamera();
+}
+
+void Shutdown3D() {
+  if (!gl3d.ready) return;
+  for (int i = 0; i < kMaxMeshes; ++i) FreeMesh(i);
+  for (SphereRec& sphere : gl3d.spheres) {
+    if (sphere.vao == 0) continue;
+    glDeleteVertexArrays(1, &sphere.vao);
+    glDeleteBuffers(1, &sphere.vbo);
+    glDeleteBuffers(1, &sphere.ibo);
+  }
+  glDeleteVertexArrays(1, &gl3d.streamVao);
+  glDeleteBuffers(1, &gl3d.streamVbo);
+  glDeleteTextures(1, &gl3d.white);
+  glDeleteProgram(gl3d.program);
+  gl3d = Gl3D{};
+  view3d = View3D{};
+}
+
+void Reset3DCamera() {
+  view3d.defaultCamera = true;
+  view3d.defaultCentre = true;
+  view3d.nearDist = kDefaultNear;
+  view3d.farDist = kDefaultFar;
+}
+
 }  // namespace kit::detail

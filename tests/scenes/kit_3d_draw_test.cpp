@@ -1,0 +1,552 @@
+// kit_3d_draw_test.cpp -- 3D drawing on the scripted driver, checked by probing drawn pixels
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "kit.h"
+
+namespace {
+
+constexpr int kScreenW = 1024;
+constexpr int kScreenH = 768;
+constexpr int kPixelTolerance = 3;
+// Colour probes allow for multisampling and rounding.
+constexpr int kColourTolerance = 6;
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+class Kit3D : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    kit::ScriptedOptions options;
+    kit::UseScriptedDriver(options);
+    kit::SetScreenSize(kScreenW, kScreenH);
+    kit::SetMultisample(4);
+    ASSERT_TRUE(kit::Init());
+  }
+  static void TearDownTestSuite() { kit::Shutdown(); }
+
+  // The game's 3D set-up: depth on, lighting off, clip distances 1 and 128, plain 2D state.
+  void SetUp() override {
+    kit::ResetDrawTarget();
+    kit::SetDepthTest(true);
+    kit::SetDepthWrite(true);
+    kit::SetCameraNearFar(1.0f, 128.0f);
+    kit::SetLighting(false);
+    kit::SetFog(false);
+    kit::SetBlend(kit::BlendOpaque, 255);
+    kit::SetColourMultiplier(255, 255, 255);
+    kit::ClearScreen();
+  }
+
+  static Rgb Pixel(int x, int y) {
+    Rgb p;
+    kit::ReadScreenPixel(x, y, &p.r, &p.g, &p.b);
+    return p;
+  }
+};
+
+void ExpectColour(Rgb got, Rgb want, const char* where) {
+  EXPECT_NEAR(got.r, want.r, kColourTolerance) << where;
+  EXPECT_NEAR(got.g, want.g, kColourTolerance) << where;
+  EXPECT_NEAR(got.b, want.b, kColourTolerance) << where;
+}
+
+// A camera at the origin looking along +z, view centred on the screen: a point (x, y, d) lands
+// at x / d x 665 pixels right of the centre.
+void UseFrontCamera() {
+  kit::SetCameraScreenCentre(kScreenW / 2.0f, kScreenH / 2.0f);
+  kit::SetCamera({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f});
+}
+
+void UseLaneCamera() {
+  kit::SetCameraScreenCentre(384.0f, 128.0f);
+  kit::SetCamera({-6.0f, 10.0f, 0.0f}, {19.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
+}
+
+kit::Vertex3D Vertex(float x, float y, float z, kit::Colour8 colour, float u, float v) {
+  kit::Vertex3D vertex;
+  vertex.pos = {x, y, z};
+  vertex.norm = {0.0f, 0.0f, -1.0f};
+  vertex.dif = colour;
+  vertex.u = u;
+  vertex.v = v;
+  return vertex;
+}
+
+constexpr int kQuadVertices = 6;
+// A square facing the front camera, centred on (cx, cy) at depth z, half-size h, with the full
+// image mapped on it ((0, 0) at its top-left).
+void FacingQuad(float cx, float cy, float z, float h, kit::Colour8 colour,
+                kit::Vertex3D out[kQuadVertices]) {
+  out[0] = Vertex(cx - h, cy + h, z, colour, 0.0f, 0.0f);
+  out[1] = Vertex(cx + h, cy + h, z, colour, 1.0f, 0.0f);
+  out[2] = Vertex(cx - h, cy - h, z, colour, 0.0f, 1.0f);
+  out[3] = Vertex(cx + h, cy - h, z, colour, 1.0f, 1.0f);
+  out[4] = Vertex(cx - h, cy - h, z, colour, 0.0f, 1.0f);
+  out[5] = Vertex(cx + h, cy + h, z, colour, 1.0f, 0.0f);
+}
+
+const kit::Colour8 kWhite8{255, 255, 255, 255};
+
+// A w x h image of one colour.
+int SolidImage(int w, int h, Rgb c) {
+  int pixels = kit::CreatePixels(w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) kit::WritePixel(pixels, x, y, c.r, c.g, c.b, 255);
+  }
+  int image = kit::MakeImageFromPixels(pixels);
+  kit::FreePixels(pixels);
+  return image;
+}
+
+// Writes an RGBA PNG whose left half is `left` and right half `right`.
+bool WriteTwoColourPng(const std::string& path, int w, int h, Rgb left, Rgb right) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::string row(size_t(w) * 4, '\0');
+  for (int x = 0; x < w; ++x) {
+    Rgb c = x < w / 2 ? left : right;
+    row[size_t(x) * 4 + 0] = char(c.r);
+    row[size_t(x) * 4 + 1] = char(c.g);
+    row[size_t(x) * 4 + 2] = char(c.b);
+    row[size_t(x) * 4 + 3] = char(255);
+  }
+  for (int y = 0; y < h; ++y) png_write_row(png, reinterpret_cast<png_bytep>(row.data()));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+  return true;
+}
+
+// The centre of the lit pixels (brighter than `threshold` in any channel) in a square around
+// (x, y); false when none are lit.
+bool LitCentre(int x, int y, int half, int threshold, float* cx, float* cy) {
+  double sx = 0.0, sy = 0.0;
+  int n = 0;
+  for (int py = y - half; py <= y + half; ++py) {
+    for (int px = x - half; px <= x + half; ++px) {
+      int r = 0, g = 0, b = 0;
+      if (!kit::ReadScreenPixel(px, py, &r, &g, &b)) continue;
+      if (r > threshold || g > threshold || b > threshold) {
+        sx += px;
+        sy += py;
+        ++n;
+      }
+    }
+  }
+  if (n == 0) return false;
+  *cx = float(sx / n);
+  *cy = float(sy / n);
+  return true;
+}
+
+// The width of the lit run through (x, y) along its row.
+int LitRunWidth(int x, int y, int threshold) {
+  auto lit = [threshold](int px, int py) {
+    int r = 0, g = 0, b = 0;
+    kit::ReadScreenPixel(px, py, &r, &g, &b);
+    return r > threshold || g > threshold || b > threshold;
+  };
+  if (!lit(x, y)) return 0;
+  int left = x;
+  while (left > 0 && lit(left - 1, y)) --left;
+  int right = x;
+  while (right < kScreenW - 1 && lit(right + 1, y)) ++right;
+  return right - left + 1;
+}
+
+struct LaneCentre {
+  float z;
+  int screenX;
+};
+// Lane centres on the judgement line, and the screen x of the 2D effects drawn beside them.
+const LaneCentre kLaneCentres[] = {
+    {3.2f, 155}, {1.6f, 269}, {0.0f, 384}, {-1.6f, 499}, {-3.2f, 613},
+};
+constexpr int kJudgementLineY = 633;
+
+TEST_F(Kit3D, SpheresAtLaneCentresAppearWhereThe2DEffectsAre) {
+  UseLaneCamera();
+  for (const LaneCentre& lane : kLaneCentres) {
+    kit::DrawSphere3D({0.0f, 0.0f, lane.z}, 0.1f, 8, kit::Colour(255, 255, 255), true);
+  }
+  kit::Present();
+  for (const LaneCentre& lane : kLaneCentres) {
+    float cx = 0.0f, cy = 0.0f;
+    ASSERT_TRUE(LitCentre(lane.screenX, kJudgementLineY, 20, 100, &cx, &cy)) << lane.z;
+    EXPECT_NEAR(cx, lane.screenX, kPixelTolerance) << "lane at z " << lane.z;
+    EXPECT_NEAR(cy, kJudgementLineY, kPixelTolerance) << "lane at z " << lane.z;
+  }
+}
+
+TEST_F(Kit3D, JudgementLineMarkerCrossesTheScreenAtItsRow) {
+  UseLaneCamera();
+  // A thin strip across the lane at x = 0, the width of a bar line.
+  kit::Vertex3D strip[kQuadVertices] = {
+      Vertex(-0.05f, 0.0f, -4.0f, kWhite8, 0, 0), Vertex(-0.05f, 0.0f, 4.0f, kWhite8, 1, 0),
+      Vertex(0.05f, 0.0f, -4.0f, kWhite8, 0, 1),  Vertex(0.05f, 0.0f, 4.0f, kWhite8, 1, 1),
+      Vertex(0.05f, 0.0f, -4.0f, kWhite8, 0, 1),  Vertex(-0.05f, 0.0f, 4.0f, kWhite8, 1, 0),
+  };
+  kit::DrawTriangles3D(strip, kQuadVertices, -1, false);
+  kit::Present();
+  for (const LaneCentre& lane : kLaneCentres) {
+    float cx = 0.0f, cy = 0.0f;
+    ASSERT_TRUE(LitCentre(lane.screenX, kJudgementLineY, 10, 100, &cx, &cy)) << lane.z;
+    EXPECT_NEAR(cy, kJudgementLineY, kPixelTolerance) << "lane at z " << lane.z;
+  }
+}
+
+struct TextureCase {
+  const char* name;
+  Rgb texel;
+  kit::Colour8 vertex;
+  Rgb expected;
+};
+const TextureCase kTextureCases[] = {
+    {"texture colour under white vertices", {10, 200, 30}, {255, 255, 255, 255}, {10, 200, 30}},
+    {"white texture tinted by the vertices", {255, 255, 255}, {255, 0, 128, 255}, {255, 0, 128}},
+    {"vertex colour multiplies the texture", {200, 100, 50}, {128, 255, 0, 255}, {100, 100, 0}},
+};
+
+TEST_F(Kit3D, TexturedQuadShowsItsTextureTimesItsVertexColour) {
+  UseFrontCamera();
+  for (const TextureCase& c : kTextureCases) {
+    kit::ClearScreen();
+    int image = SolidImage(8, 8, c.texel);
+    ASSERT_NE(image, -1);
+    kit::Vertex3D quad[kQuadVertices];
+    FacingQuad(0.0f, 0.0f, 10.0f, 2.0f, c.vertex, quad);
+    kit::DrawTriangles3D(quad, kQuadVertices, image, true);
+    kit::Present();
+    ExpectColour(Pixel(kScreenW / 2, kScreenH / 2), c.expected, c.name);
+    kit::FreeImage(image);
+  }
+}
+
+TEST_F(Kit3D, CellOfASheetMapsUvOntoItsOwnPart) {
+  std::string path = ::testing::TempDir() + "kit_3d_cells.png";
+  ASSERT_TRUE(WriteTwoColourPng(path, 32, 16, {255, 0, 0}, {0, 255, 0}));
+  int cells[2] = {-1, -1};
+  kit::LoadImageCells(path.c_str(), 2, 2, 1, 16, 16, cells);
+  ASSERT_NE(cells[1], -1);
+  UseFrontCamera();
+  kit::Vertex3D quad[kQuadVertices];
+  FacingQuad(0.0f, 0.0f, 10.0f, 2.0f, kWhite8, quad);
+  kit::DrawTriangles3D(quad, kQuadVertices, cells[1], true);
+  kit::Present();
+  // The quad spans about 266 pixels; probe across it, near both edges included.
+  const int offsets[] = {-120, -60, 0, 60, 120};
+  for (int dx : offsets) {
+    ExpectColour(Pixel(kScreenW / 2 + dx, kScreenH / 2), {0, 255, 0}, "inside the second cell");
+  }
+  kit::FreeImage(cells[0]);
+  kit::FreeImage(cells[1]);
+  std::remove(path.c_str());
+}
+
+TEST_F(Kit3D, TextureOrientationPutsImageTopAtVZero) {
+  std::string path = ::testing::TempDir() + "kit_3d_sides.png";
+  // Left half red, right half green: u = 0 is the left.
+  ASSERT_TRUE(WriteTwoColourPng(path, 16, 16, {255, 0, 0}, {0, 255, 0}));
+  int image = kit::LoadImage(path.c_str());
+  ASSERT_NE(image, -1);
+  UseFrontCamera();
+  kit::Vertex3D quad[kQuadVertices];
+  FacingQuad(0.0f, 0.0f, 10.0f, 2.0f, kWhite8, quad);
+  kit::DrawTriangles3D(quad, kQuadVertices, image, true);
+  kit::Present();
+  ExpectColour(Pixel(kScreenW / 2 - 60, kScreenH / 2), {255, 0, 0}, "u near 0");
+  ExpectColour(Pixel(kScreenW / 2 + 60, kScreenH / 2), {0, 255, 0}, "u near 1");
+  kit::FreeImage(image);
+  std::remove(path.c_str());
+}
+
+struct DepthCase {
+  const char* name;
+  bool nearFirst;
+  bool depthTest;
+  bool depthWrite;
+  Rgb expected;
+};
+// The near quad is red at depth 5, the far one green at depth 10, both over the screen centre.
+const DepthCase kDepthCases[] = {
+    {"near drawn first hides far", true, true, true, {255, 0, 0}},
+    {"near drawn last hides far", false, true, true, {255, 0, 0}},
+    {"without depth test the later draw wins", true, false, true, {0, 255, 0}},
+    {"without depth write the near quad leaves no mark", true, true, false, {0, 255, 0}},
+};
+
+TEST_F(Kit3D, NearerTriangleHidesFartherOneWhileDepthIsOn) {
+  UseFrontCamera();
+  for (const DepthCase& c : kDepthCases) {
+    kit::ClearScreen();
+    kit::SetDepthTest(c.depthTest);
+    kit::SetDepthWrite(c.depthWrite);
+    kit::Vertex3D nearQuad[kQuadVertices];
+    kit::Vertex3D farQuad[kQuadVertices];
+    FacingQuad(0.0f, 0.0f, 5.0f, 1.0f, kit::Colour8{255, 0, 0, 255}, nearQuad);
+    FacingQuad(0.0f, 0.0f, 10.0f, 2.0f, kit::Colour8{0, 255, 0, 255}, farQuad);
+    if (c.nearFirst) {
+      kit::DrawTriangles3D(nearQuad, kQuadVertices, -1, false);
+      kit::DrawTriangles3D(farQuad, kQuadVertices, -1, false);
+    } else {
+      kit::DrawTriangles3D(farQuad, kQuadVertices, -1, false);
+      kit::DrawTriangles3D(nearQuad, kQuadVertices, -1, false);
+    }
+    kit::Present();
+    ExpectColour(Pixel(kScreenW / 2, kScreenH / 2), c.expected, c.name);
+  }
+}
+
+TEST_F(Kit3D, ClearScreenEmptiesTheDepthBuffer) {
+  UseFrontCamera();
+  kit::Vertex3D nearQuad[kQuadVertices];
+  kit::Vertex3D farQuad[kQuadVertices];
+  FacingQuad(0.0f, 0.0f, 5.0f, 1.0f, kit::Colour8{255, 0, 0, 255}, nearQuad);
+  FacingQuad(0.0f, 0.0f, 10.0f, 2.0f, kit::Colour8{0, 255, 0, 255}, farQuad);
+  kit::DrawTriangles3D(nearQuad, kQuadVertices, -1, false);
+  kit::Present();
+  kit::ClearScreen();
+  kit::DrawTriangles3D(farQuad, kQuadVertices, -1, false);
+  kit::Present();
+  ExpectColour(Pixel(kScreenW / 2, kScreenH / 2), {0, 255, 0}, "far quad in a new frame");
+}
+
+TEST_F(Kit3D, FogTurnsFarTrianglesToTheFogColourAndLeavesNearOnes) {
+  UseFrontCamera();
+  kit::SetFogRange(5.0f, 25.0f);
+  kit::SetFogColour(0, 0, 255);
+  kit::SetFog(true);
+  // Near (depth 3) on the left, half-way (depth 15) in the middle, beyond the end on the right;
+  // each about 100 pixels wide on the screen.
+  kit::Vertex3D nearQuad[kQuadVertices];
+  kit::Vertex3D midQuad[kQuadVertices];
+  kit::Vertex3D farQuad[kQuadVertices];
+  FacingQuad(-1.8f, 0.0f, 3.0f, 0.2f, kWhite8, nearQuad);
+  FacingQuad(0.0f, 0.0f, 15.0f, 1.0f, kWhite8, midQuad);
+  FacingQuad(12.0f, 0.0f, 40.0f, 2.5f, kWhite8, farQuad);
+  kit::DrawTriangles3D(nearQuad, kQuadVertices, -1, false);
+  kit::DrawTriangles3D(midQuad, kQuadVertices, -1, false);
+  kit::DrawTriangles3D(farQuad, kQuadVertices, -1, false);
+  kit::SetFog(false);
+  kit::Present();
+  kit::Vec3 nearAt = kit::WorldToScreen({-1.8f, 0.0f, 3.0f});
+  kit::Vec3 midAt = kit::WorldToScreen({0.0f, 0.0f, 15.0f});
+  kit::Vec3 farAt = kit::WorldToScreen({12.0f, 0.0f, 40.0f});
+  ExpectColour(Pixel(int(nearAt.x), int(nearAt.y)), {255, 255, 255}, "before the fog starts");
+  ExpectColour(Pixel(int(midAt.x), int(midAt.y)), {128, 128, 255}, "half-way into the fog");
+  ExpectColour(Pixel(int(farAt.x), int(farAt.y)), {0, 0, 255}, "beyond the fog's end");
+}
+
+TEST_F(Kit3D, FogOffLeavesFarTrianglesUnchanged) {
+  UseFrontCamera();
+  kit::SetFogRange(5.0f, 25.0f);
+  kit::SetFogColour(0, 0, 255);
+  kit::SetFog(false);
+  kit::Vertex3D farQuad[kQuadVertices];
+  FacingQuad(0.0f, 0.0f, 40.0f, 2.5f, kWhite8, farQuad);
+  kit::DrawTriangles3D(farQuad, kQuadVertices, -1, false);
+  kit::Present();
+  ExpectColour(Pixel(kScreenW / 2, kScreenH / 2), {255, 255, 255}, "no fog");
+}
+
+struct SphereCase {
+  int divisions;
+  unsigned colour;
+  Rgb expected;
+};
+const SphereCase kSphereCases[] = {
+    {8, 0xFF4000u, {255, 64, 0}},
+    {16, 0x00FF00u, {0, 255, 0}},
+    {32, 0x6464FFu, {100, 100, 255}},
+};
+
+TEST_F(Kit3D, NoteSphereAppearsAsADiscOfItsProjectedSize) {
+  UseLaneCamera();
+  const float radius = 0.35f;
+  for (const SphereCase& c : kSphereCases) {
+    kit::ClearScreen();
+    kit::DrawSphere3D({0.0f, 0.0f, 0.0f}, radius, c.divisions, c.colour, true);
+    kit::Present();
+    kit::Vec3 centre = kit::WorldToScreen({0.0f, 0.0f, 0.0f});
+    // Across the view the lane's z axis is the screen's x axis.
+    float expected = kit::WorldToScreen({0.0f, 0.0f, -radius}).x -
+                     kit::WorldToScreen({0.0f, 0.0f, radius}).x;
+    int width = LitRunWidth(int(centre.x), int(centre.y), 40);
+    EXPECT_NEAR(width, expected, 4.0f) << c.divisions << " divisions";
+    EXPECT_GT(expected, 40.0f);
+    ExpectColour(Pixel(int(centre.x), int(centre.y)), c.expected, "sphere colour, lighting off");
+  }
+}
+
+TEST_F(Kit3D, OutlineSphereLeavesItsInsideMostlyEmpty) {
+  UseFrontCamera();
+  kit::DrawSphere3D({0.0f, 0.0f, 10.0f}, 3.0f, 8, kit::Colour(255, 255, 255), false);
+  kit::Present();
+  int lit = 0, total = 0;
+  for (int y = kScreenH / 2 - 100; y <= kScreenH / 2 + 100; y += 5) {
+    for (int x = kScreenW / 2 - 100; x <= kScreenW / 2 + 100; x += 5) {
+      Rgb p = Pixel(x, y);
+      if (p.r > 100) ++lit;
+      ++total;
+    }
+  }
+  EXPECT_GT(lit, 0);
+  EXPECT_LT(lit, total / 2);
+}
+
+TEST_F(Kit3D, DrawsKeep2DAnd3DInCallOrder) {
+  UseFrontCamera();
+  kit::SetDepthTest(false);
+  kit::DrawBox(0, 0, kScreenW, kScreenH, kit::Colour(255, 0, 0), true);
+  kit::Vertex3D quad[kQuadVertices];
+  FacingQuad(0.0f, 0.0f, 10.0f, 2.0f, kit::Colour8{0, 255, 0, 255}, quad);
+  kit::DrawTriangles3D(quad, kQuadVertices, -1, false);
+  kit::DrawBox(kScreenW / 2 - 100, kScreenH / 2 - 10, kScreenW / 2 - 20, kScreenH / 2 + 10,
+               kit::Colour(0, 0, 255), true);
+  kit::DrawSphere3D({1.0f, 0.0f, 10.0f}, 0.3f, 8, kit::Colour(255, 255, 0), true);
+  kit::Present();
+  ExpectColour(Pixel(10, 10), {255, 0, 0}, "2D box under everything");
+  ExpectColour(Pixel(kScreenW / 2 - 60, kScreenH / 2), {0, 0, 255}, "2D box over the quad");
+  ExpectColour(Pixel(kScreenW / 2 + 30, kScreenH / 2 + 80), {0, 255, 0}, "3D quad over the box");
+  kit::Vec3 ball = kit::WorldToScreen({1.0f, 0.0f, 10.0f});
+  ExpectColour(Pixel(int(ball.x), int(ball.y)), {255, 255, 0}, "sphere over the quad");
+}
+
+TEST_F(Kit3D, ClipRectangleAndColourMultiplierApplyTo3D) {
+  UseFrontCamera();
+  kit::SetClip(0, 0, kScreenW / 2, kScreenH);
+  kit::SetColourMultiplier(255, 0, 128);
+  kit::Vertex3D quad[kQuadVertices];
+  FacingQuad(0.0f, 0.0f, 10.0f, 2.0f, kWhite8, quad);
+  kit::DrawTriangles3D(quad, kQuadVertices, -1, false);
+  kit::SetColourMultiplier(255, 255, 255);
+  kit::ResetClip();
+  kit::Present();
+  ExpectColour(Pixel(kScreenW / 2 - 40, kScreenH / 2), {255, 0, 128}, "inside the clip");
+  ExpectColour(Pixel(kScreenW / 2 + 40, kScreenH / 2), {0, 0, 0}, "outside the clip");
+}
+
+struct BlendCase {
+  const char* name;
+  kit::Blend blend;
+  int param;
+  std::uint8_t vertexAlpha;
+  bool transparent;
+  int expectedGrey;  // white drawn over mid grey (100)
+};
+const BlendCase kBlendCases[] = {
+    {"opaque ignores alpha when not transparent", kit::BlendOpaque, 255, 100, false, 255},
+    {"opaque honours vertex alpha when transparent", kit::BlendOpaque, 255, 200, true,
+     100 + (255 - 100) * 200 / 255},
+    {"alpha blend at half", kit::BlendAlpha, 128, 255, false, 100 + (255 - 100) * 128 / 255},
+    {"alpha blend times vertex alpha", kit::BlendAlpha, 128, 128, true,
+     100 + (255 - 100) * 64 / 255},
+    {"additive at a quarter", kit::BlendAdd, 64, 255, false, 100 + 255 * 64 / 255},
+};
+
+TEST_F(Kit3D, BlendModeAndVertexAlphaMixWithWhatIsBelow) {
+  UseFrontCamera();
+  for (const BlendCase& c : kBlendCases) {
+    kit::ClearScreen();
+    kit::SetBlend(kit::BlendOpaque, 255);
+    kit::DrawBox(0, 0, kScreenW, kScreenH, kit::Colour(100, 100, 100), true);
+    kit::SetBlend(c.blend, c.param);
+    kit::Vertex3D quad[kQuadVertices];
+    FacingQuad(0.0f, 0.0f, 10.0f, 2.0f, kit::Colour8{255, 255, 255, c.vertexAlpha}, quad);
+    kit::DrawTriangles3D(quad, kQuadVertices, -1, c.transparent);
+    kit::SetBlend(kit::BlendOpaque, 255);
+    kit::Present();
+    int g = c.expectedGrey;
+    ExpectColour(Pixel(kScreenW / 2, kScreenH / 2), {g, g, g}, c.name);
+  }
+}
+
+TEST_F(Kit3D, MeshDrawsLikeItsTrianglesUntilFreed) {
+  UseFrontCamera();
+  kit::Vertex3D quad[kQuadVertices];
+  FacingQuad(0.0f, 0.0f, 10.0f, 2.0f, kit::Colour8{0, 128, 255, 255}, quad);
+  int mesh = kit::CreateMesh(quad, kQuadVertices);
+  ASSERT_NE(mesh, -1);
+  // The mesh keeps its own copy: later changes to the list do not show.
+  FacingQuad(0.0f, 0.0f, 10.0f, 2.0f, kit::Colour8{255, 0, 0, 255}, quad);
+  kit::DrawMesh(mesh, -1, false);
+  kit::Present();
+  ExpectColour(Pixel(kScreenW / 2, kScreenH / 2), {0, 128, 255}, "kept mesh");
+  kit::FreeMesh(mesh);
+  kit::ClearScreen();
+  kit::DrawMesh(mesh, -1, false);
+  kit::Present();
+  ExpectColour(Pixel(kScreenW / 2, kScreenH / 2), {0, 0, 0}, "freed mesh draws nothing");
+}
+
+TEST_F(Kit3D, EmptyListsAndBadHandlesDrawNothing) {
+  UseFrontCamera();
+  kit::Vertex3D quad[kQuadVertices];
+  FacingQuad(0.0f, 0.0f, 10.0f, 2.0f, kWhite8, quad);
+  EXPECT_EQ(kit::CreateMesh(quad, 0), -1);
+  EXPECT_EQ(kit::CreateMesh(nullptr, 6), -1);
+  kit::DrawTriangles3D(quad, 2, -1, false);
+  kit::DrawTriangles3D(nullptr, 6, -1, false);
+  kit::DrawTriangles3D(quad, kQuadVertices, 987654, false);
+  kit::DrawMesh(-1, -1, false);
+  kit::DrawMesh(12345, -1, false);
+  kit::DrawSphere3D({0.0f, 0.0f, 10.0f}, 0.0f, 8, kit::Colour(255, 255, 255), true);
+  kit::Present();
+  ExpectColour(Pixel(kScreenW / 2, kScreenH / 2), {0, 0, 0}, "nothing drawn");
+}
+
+TEST_F(Kit3D, LongListsStreamAcrossTheBufferRefill) {
+  UseFrontCamera();
+  // Lists longer than the streaming buffer holds at once, drawn one after another: each ends in
+  // a visible quad of its own colour and place, the rest are empty (zero-sized) quads.
+  constexpr int kQuads = 20000;
+  constexpr int kPasses = 4;
+  static kit::Vertex3D many[kQuads * kQuadVertices];
+  for (int i = 0; i < kQuads - 1; ++i) {
+    FacingQuad(0.0f, 0.0f, 10.0f, 0.0f, kWhite8, many + i * kQuadVertices);
+  }
+  const kit::Colour8 colours[kPasses] = {
+      {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 0, 255, 255}};
+  kit::Vertex3D* tail = many + (kQuads - 1) * kQuadVertices;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    FacingQuad(-3.0f + 2.0f * float(pass), 0.0f, 10.0f, 0.5f, colours[pass], tail);
+    kit::DrawTriangles3D(many, kQuads * kQuadVertices, -1, false);
+  }
+  kit::Present();
+  for (int pass = 0; pass < kPasses; ++pass) {
+    kit::Vec3 at = kit::WorldToScreen({-3.0f + 2.0f * float(pass), 0.0f, 10.0f});
+    const kit::Colour8& c = colours[pass];
+    ExpectColour(Pixel(int(at.x), int(at.y)), {c.r, c.g, c.b}, "end of a long list");
+  }
+}
+
+TEST_F(Kit3D, ResetDrawTargetPutsTheViewBackOnTheScreenCentre) {
+  kit::SetCameraScreenCentre(384.0f, 128.0f);
+  kit::SetCamera({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f});
+  kit::ResetDrawTarget();
+  kit::SetCamera({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f});
+  kit::Vec3 s = kit::WorldToScreen({0.0f, 0.0f, 10.0f});
+  EXPECT_NEAR(s.x, kScreenW / 2.0f, 0.01f);
+  EXPECT_NEAR(s.y, kScreenH / 2.0f, 0.01f);
+}
+
+}  // namespace
