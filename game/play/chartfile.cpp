@@ -1,4 +1,5 @@
-// chartfile.cpp -- reads level file bytes into chart records, sorts them and applies the overlap rule
+// chartfile.cpp -- reads level file bytes into chart records, sorts them and applies the overlap
+// rule
 #include <algorithm>
 #include <cstdint>
 

@@ -114,8 +114,8 @@ void DrawNoteBodies() {
     bool lit = LaneLit(n);
     float z = LaneZ(n.lane);
     if (n.unhit != 0) {
-      kit::DrawSphere3D(kit::Vec3{head, 0.0f, z}, 0.35f, 8, lit ? LaneColourLight[b] : LaneColour[b],
-                        true);
+      kit::DrawSphere3D(kit::Vec3{head, 0.0f, z}, 0.35f, 8,
+                        lit ? LaneColourLight[b] : LaneColour[b], true);
     }
     if (n.length != 0) {
       float tail = LaneX(n.time, n.length, playTime, playSpeed);
@@ -157,8 +157,8 @@ void DrawNoteGlows() {
     float head = LaneX(n.time, 0, playTime, playSpeed);
     float tail = LaneX(n.time, n.length, playTime, playSpeed);
     float z = LaneZ(n.lane);
-    MakeStrip(tail + 2.0f, head - 2.0f, 0.02f, z + 2.0f, z - 2.0f,
-              LaneVertexColour[n.lane - 1], quad);
+    MakeStrip(tail + 2.0f, head - 2.0f, 0.02f, z + 2.0f, z - 2.0f, LaneVertexColour[n.lane - 1],
+              quad);
     kit::DrawTriangles3D(quad, kQuadVertices, Assets.node2l, true);
   }
 }

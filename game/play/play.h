@@ -55,7 +55,7 @@ constexpr int kMaxSparks = 128;
 struct JudgePopup {
   std::int32_t grade = -1;  // -1 free slot
   std::int32_t timer = 0;
-  std::int32_t lane = 0;    // lane index 0..4
+  std::int32_t lane = 0;  // lane index 0..4
 };
 struct Spark {
   float x = -1.0f, y = -1.0f;
@@ -68,17 +68,17 @@ extern Spark sparks[kMaxSparks];
 extern std::int32_t hitBurst[kLaneCount];
 
 // Play state: reset by the chart load, advanced by the play step.
-extern float playTime;             // the play clock in ticks; 0.0 until the music runs
-extern std::int32_t previousTick;  // playTime's whole ticks at the start of the frame
-extern std::int32_t playFrame;     // frames since the load; 0 in the first play frame
-extern std::int32_t musicWaiting;  // 1 until the music starts at frame 400
-extern std::int32_t playSpeed;     // the level's speed (0 plays as 1)
-extern std::int32_t playClearRate; // the level's clear rate, in 1/10000 of maxScore
-extern std::int32_t firstLive;     // first record still live
-extern std::int32_t horizonEnd;    // first record beyond the look-ahead horizon
+extern float playTime;              // the play clock in ticks; 0.0 until the music runs
+extern std::int32_t previousTick;   // playTime's whole ticks at the start of the frame
+extern std::int32_t playFrame;      // frames since the load; 0 in the first play frame
+extern std::int32_t musicWaiting;   // 1 until the music starts at frame 400
+extern std::int32_t playSpeed;      // the level's speed (0 plays as 1)
+extern std::int32_t playClearRate;  // the level's clear rate, in 1/10000 of maxScore
+extern std::int32_t firstLive;      // first record still live
+extern std::int32_t horizonEnd;     // first record beyond the look-ahead horizon
 extern std::int32_t combo;
-extern std::int32_t comboFlash;    // 512 at a combo increase, -4 per frame
-extern double comboScale;          // 0.5 at a combo increase, +0.1 per frame up to 1.0
+extern std::int32_t comboFlash;  // 512 at a combo increase, -4 per frame
+extern double comboScale;        // 0.5 at a combo increase, +0.1 per frame up to 1.0
 extern std::int32_t toneVolume[kLaneCount];
 
 // The PlayResult left for the result scene (with chart.maxScore, noteCount, lineCount, unhit).

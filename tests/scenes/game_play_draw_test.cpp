@@ -359,7 +359,8 @@ TEST_F(PlayDraw, NoteSphereShowsInItsLaneColour) {
   kit::Vec3 centre = kit::WorldToScreen(kit::Vec3{LaneX(1010, 0, 1000.0f, 100), 0.0f, 0.0f});
   ASSERT_EQ(kit::Present(), 0);
   int r = 0, g = 0, b = 0;
-  ASSERT_TRUE(kit::ReadScreenPixel(static_cast<int>(centre.x), static_cast<int>(centre.y), &r, &g, &b));
+  ASSERT_TRUE(
+      kit::ReadScreenPixel(static_cast<int>(centre.x), static_cast<int>(centre.y), &r, &g, &b));
   EXPECT_GT(r, 180);
   EXPECT_GT(g, 180);
   EXPECT_LT(b, 120);

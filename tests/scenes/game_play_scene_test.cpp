@@ -51,7 +51,8 @@ std::string OggTone(float hz, float seconds) {
   for (int done = 0; done < frames; done += chunk) {
     int n = std::min(chunk, frames - done);
     float** buffer = vorbis_analysis_buffer(&dsp, n);
-    for (int k = 0; k < n; ++k) buffer[0][k] = 0.3f * std::sin(6.2831853f * hz * (done + k) / 44100);
+    for (int k = 0; k < n; ++k)
+      buffer[0][k] = 0.3f * std::sin(6.2831853f * hz * (done + k) / 44100);
     vorbis_analysis_wrote(&dsp, n);
   }
   vorbis_analysis_wrote(&dsp, 0);
@@ -188,10 +189,10 @@ TEST_F(PlayScene, MissingMusicGoesToTheNoticeAfterTheChartWasRead) {
 
 struct MusicCase {
   const char* name;
-  float topSeconds;   // 0 = no Musics\Song\music.ogg
-  float subSeconds;   // 0 = no Musics\Song\music\music.ogg
+  float topSeconds;  // 0 = no Musics\Song\music.ogg
+  float subSeconds;  // 0 = no Musics\Song\music\music.ogg
   int scene;
-  float seconds;      // the length of the music that was loaded
+  float seconds;  // the length of the music that was loaded
 };
 
 class PlaySceneMusic : public PlayScene, public testing::WithParamInterface<MusicCase> {};
@@ -209,13 +210,14 @@ TEST_P(PlaySceneMusic, LoadsTheSongsMusicFromEitherPath) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, PlaySceneMusic,
-    testing::Values(MusicCase{"TopOnly", 1.0f, 0.0f, ScenePlay, 1.0f},
-                    MusicCase{"SubfolderOnly", 0.0f, 2.0f, ScenePlay, 2.0f},
-                    MusicCase{"BothPreferTop", 1.0f, 2.0f, ScenePlay, 1.0f},
-                    MusicCase{"Neither", 0.0f, 0.0f, SceneNoticeInit, 0.0f}),
-    [](const testing::TestParamInfo<MusicCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, PlaySceneMusic,
+                         testing::Values(MusicCase{"TopOnly", 1.0f, 0.0f, ScenePlay, 1.0f},
+                                         MusicCase{"SubfolderOnly", 0.0f, 2.0f, ScenePlay, 2.0f},
+                                         MusicCase{"BothPreferTop", 1.0f, 2.0f, ScenePlay, 1.0f},
+                                         MusicCase{"Neither", 0.0f, 0.0f, SceneNoticeInit, 0.0f}),
+                         [](const testing::TestParamInfo<MusicCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(PlayScene, LevelIndexTwoOpensLevelFileThreeWithTheSongsSettings) {
   WriteMusic("music.ogg", 1.0f);

@@ -52,23 +52,32 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ReaderCase{"EditorLine", "125\t,3\t,0\r\n", 1, {{125, 3, 0}}, true, {0, 0, 0}},
         ReaderCase{"NoTabsNoCr", "125,3,0\n", 1, {{125, 3, 0}}, true, {0, 0, 0}},
-        ReaderCase{"CrLfLikeLf", "10,1,5\r\n20,2,0\r\n", 2, {{10, 1, 5}, {20, 2, 0}}, true,
-                   {0, 0, 0}},
+        ReaderCase{
+            "CrLfLikeLf", "10,1,5\r\n20,2,0\r\n", 2, {{10, 1, 5}, {20, 2, 0}}, true, {0, 0, 0}},
         ReaderCase{"EmptyFile", "", 0, {}, true, {0, 0, 0}},
         ReaderCase{"TwoFieldsIsTap", "300,2\n", 1, {{300, 2, 0}}, true, {0, 0, 0}},
         ReaderCase{"OneFieldIsBarLine", "300\n", 1, {{300, 0, 0}}, true, {0, 0, 0}},
-        ReaderCase{"LastLineWithoutFeedIsTail", "10,1,0\n40,5,7", 1, {{10, 1, 0}}, true,
-                   {40, 5, 7}},
+        ReaderCase{
+            "LastLineWithoutFeedIsTail", "10,1,0\n40,5,7", 1, {{10, 1, 0}}, true, {40, 5, 7}},
         ReaderCase{"MinusAndPointSkipped", "-5,1,1.5\n", 1, {{5, 1, 15}}, true, {0, 0, 0}},
         ReaderCase{"FourthFieldIgnored", "7,2,3,99\n", 1, {{7, 2, 3}}, true, {0, 0, 0}},
         ReaderCase{"LettersSkipped", "a1b2,x3,\n", 1, {{12, 3, 0}}, true, {0, 0, 0}},
-        ReaderCase{"HugeDigitsClamp", "99999999999,1,4294967296\n", 1, {{2147483647, 1, 2147483647}},
-                   true, {0, 0, 0}},
-        ReaderCase{"LaneAboveFiveDropped", "10,6,0\n20,1,0\n30,9\n", 1, {{20, 1, 0}}, true,
+        ReaderCase{"HugeDigitsClamp",
+                   "99999999999,1,4294967296\n",
+                   1,
+                   {{2147483647, 1, 2147483647}},
+                   true,
                    {0, 0, 0}},
-        ReaderCase{"TailWithLaneAboveFiveDropped", "20,1,0\n30,7", 1, {{20, 1, 0}}, false,
-                   {0, 0, 0}},
-        ReaderCase{"ByteFFEndsReading", "10,1,0\n\xff" "20,2,0\n", 1, {{10, 1, 0}}, true,
+        ReaderCase{
+            "LaneAboveFiveDropped", "10,6,0\n20,1,0\n30,9\n", 1, {{20, 1, 0}}, true, {0, 0, 0}},
+        ReaderCase{
+            "TailWithLaneAboveFiveDropped", "20,1,0\n30,7", 1, {{20, 1, 0}}, false, {0, 0, 0}},
+        ReaderCase{"ByteFFEndsReading",
+                   "10,1,0\n\xff"
+                   "20,2,0\n",
+                   1,
+                   {{10, 1, 0}},
+                   true,
                    {0, 0, 0}}),
     [](const testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.name); });
 
@@ -132,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
         OverlapCase{"LaterNoteCutsLongNote", {{100, 1, 50}, {120, 1, 0}}, {20, 0}},
         OverlapCase{"NoteAtTailTimeKeepsFullLength", {{100, 1, 50}, {150, 1, 0}}, {50, 0}},
         OverlapCase{"OtherLaneDoesNotCut", {{100, 1, 50}, {120, 2, 0}}, {50, 0}},
-        OverlapCase{"BarLinesNeitherCutNorCut", {{100, 0, 50}, {110, 1, 30}, {120, 0, 0}},
-                    {50, 30, 0}},
+        OverlapCase{
+            "BarLinesNeitherCutNorCut", {{100, 0, 50}, {110, 1, 30}, {120, 0, 0}}, {50, 30, 0}},
         OverlapCase{"ChainCutsEachInTurn", {{0, 3, 100}, {10, 3, 100}, {30, 3, 0}}, {10, 20, 0}},
         OverlapCase{"ChordPartnerCutsToZero", {{100, 2, 40}, {100, 2, 0}}, {0, 0}}),
     [](const testing::TestParamInfo<OverlapCase>& info) { return std::string(info.param.name); });
@@ -158,16 +167,18 @@ TEST_P(ChartTotalsTable, CountsNotesAndTheirFlawlessScore) {
 INSTANTIATE_TEST_SUITE_P(
     Charts, ChartTotalsTable,
     testing::Values(
-        TotalsCase{"Empty", {}, 1, 0},
-        TotalsCase{"EmptyTailAddsNothing", {{0, 0, 0}}, 1, 0},
+        TotalsCase{"Empty", {}, 1, 0}, TotalsCase{"EmptyTailAddsNothing", {{0, 0, 0}}, 1, 0},
         // positions 0, 1, 3 for the notes: bonuses 1, 1, 1
-        TotalsCase{"ThreeTapsAndABarLine", {{10, 1, 0}, {20, 2, 0}, {30, 0, 0}, {40, 3, 0}},
-                   1 + 3 * 100 + 1 + 1 + 1, 3},
+        TotalsCase{"ThreeTapsAndABarLine",
+                   {{10, 1, 0}, {20, 2, 0}, {30, 0, 0}, {40, 3, 0}},
+                   1 + 3 * 100 + 1 + 1 + 1,
+                   3},
         TotalsCase{"LongNoteCountsUncut", {{100, 2, 100}, {140, 2, 0}}, 1 + 100 + 200 + 1 + 1, 2},
         // position 5 gives bonus 2
         TotalsCase{"BonusGrowsWithPosition",
                    {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 1, 0}},
-                   1 + 100 + 2, 1},
+                   1 + 100 + 2,
+                   1},
         TotalsCase{"HugeLengthsClamp", {{0, 1, 2147483647}, {0, 2, 2147483647}}, 2147483647, 2}),
     [](const testing::TestParamInfo<TotalsCase>& info) { return std::string(info.param.name); });
 

@@ -57,8 +57,8 @@ int PopupsInUse() {
 }
 
 TEST(JudgeWindows, AreOneTableOfFourGradesBelow15Ticks) {
-  const int expected[][2] = {{0, 0}, {3, 0}, {4, 1}, {6, 1}, {7, 2}, {9, 2},
-                             {10, 3}, {14, 3}, {15, -1}, {2147483647, -1}};
+  const int expected[][2] = {{0, 0}, {3, 0},  {4, 1},  {6, 1},   {7, 2},
+                             {9, 2}, {10, 3}, {14, 3}, {15, -1}, {2147483647, -1}};
   for (const auto& e : expected) EXPECT_EQ(GradeOfDistance(e[0]), e[1]) << e[0];
 }
 
@@ -143,15 +143,26 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, JudgeCombo,
     testing::Values(
         ComboCase{"FirstNoteLeavesComboAtZero", {{1000, 1, 0}, {1100, 1, 0}}, {{1000, 0}}, 0, 100},
-        ComboCase{"SecondNoteStartsTheCombo", {{1000, 1, 0}, {1100, 1, 0}},
-                  {{1000, 0}, {1100, 0}}, 1, 100 + 1 + 100},
+        ComboCase{"SecondNoteStartsTheCombo",
+                  {{1000, 1, 0}, {1100, 1, 0}},
+                  {{1000, 0}, {1100, 0}},
+                  1,
+                  100 + 1 + 100},
         ComboCase{"MissThenHitBreaksIt",
                   {{1000, 1, 0}, {1100, 1, 0}, {1200, 2, 0}, {1300, 2, 0}},
-                  {{1000, 0}, {1100, 0}, {1300, 1}}, 0, 100 + 101 + 100},
-        ComboCase{"ChordAddsTwo", {{1000, 1, 0}, {1100, 2, 0}, {1100, 3, 0}},
-                  {{1000, 0}, {1100, 1}, {1100, 2}}, 2, 100 + 101 + 101},
-        ComboCase{"BarLineDoesNotBreakIt", {{1000, 1, 0}, {1050, 0, 0}, {1100, 1, 0}},
-                  {{1000, 0}, {1100, 0}}, 1, 100 + 1 + 100}),
+                  {{1000, 0}, {1100, 0}, {1300, 1}},
+                  0,
+                  100 + 101 + 100},
+        ComboCase{"ChordAddsTwo",
+                  {{1000, 1, 0}, {1100, 2, 0}, {1100, 3, 0}},
+                  {{1000, 0}, {1100, 1}, {1100, 2}},
+                  2,
+                  100 + 101 + 101},
+        ComboCase{"BarLineDoesNotBreakIt",
+                  {{1000, 1, 0}, {1050, 0, 0}, {1100, 1, 0}},
+                  {{1000, 0}, {1100, 0}},
+                  1,
+                  100 + 1 + 100}),
     [](const testing::TestParamInfo<ComboCase>& info) { return std::string(info.param.name); });
 
 TEST(Judge, ComboBonusGrowsAtFive) {
