@@ -4,7 +4,9 @@
 #include <unistd.h>
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -161,6 +163,43 @@ class PlayScene : public ::testing::Test {
     return true;
   }
 
+  // Plays to the end pressing each note in the frame closest to it and holding long notes to
+  // their tails, on the virtual clock of 735 sample frames per frame at 44.1 kHz.
+  void PlayPerfectly(int bound) {
+    const double ticksPerFrame = 735.0 / 441.0;
+    int frames = 0;
+    while (SceneCode == ScenePlay && frames < bound) {
+      double judged = (playFrame - kIntroFrames) * ticksPerFrame;
+      bool down[kButtonCount] = {};
+      for (int k = 0; playFrame > kIntroFrames && k <= chart.lineCount && k < kMaxNotes; k++) {
+        const Note& n = chart.notes[k];
+        if (n.lane < 1) continue;
+        bool pressFrame =
+            judged >= n.time - ticksPerFrame / 2 && judged < n.time + ticksPerFrame / 2;
+        bool holding = n.length > 0 && judged >= n.time && judged <= n.time + n.length + 1;
+        if (pressFrame || holding) down[n.lane - 1] = true;
+      }
+      for (int i = 0; i < kButtonCount; i++) kit::ScriptSetKey(ButtonKeys[i], down[i]);
+      ASSERT_TRUE(RunFrame());
+      frames++;
+    }
+  }
+  // What a flawless play earns: 100 a note, the combo bonus from the second note on, and the
+  // long notes' lengths; the long notes' count tells how many ends may each lose a tick or two.
+  std::int64_t FlawlessPlayScore(int* longNotes) {
+    std::int64_t total = 0;
+    int notes = 0;
+    *longNotes = 0;
+    for (int k = 0; k <= chart.lineCount && k < kMaxNotes; k++) {
+      const Note& n = chart.notes[k];
+      if (n.lane < 1 || n.time == kSpareTime) continue;
+      total += 100 + n.length + (notes > 0 ? (notes + 95) / 50 : 0);
+      *longNotes += n.length > 0 ? 1 : 0;
+      notes++;
+    }
+    return total;
+  }
+
   fs::path root;
   fs::path previous;
 };
@@ -306,22 +345,7 @@ TEST_F(PlayScene, PerfectScriptScoresWithinAFewPointsOfMaxScoreWithNoMiss) {
   WriteMusic("music.ogg", 10.0f);
   Load();
   ASSERT_EQ(SceneCode, ScenePlay);
-  const double ticksPerFrame = 735.0 / 441.0;
-  int frames = 0;
-  while (SceneCode == ScenePlay && frames < 1200) {
-    double judged = (playFrame - kIntroFrames) * ticksPerFrame;
-    bool down[kButtonCount] = {};
-    for (int k = 0; playFrame > kIntroFrames && k < chart.lineCount; k++) {
-      const Note& n = chart.notes[k];
-      if (n.lane < 1) continue;
-      bool pressFrame = judged >= n.time - ticksPerFrame / 2 && judged < n.time + ticksPerFrame / 2;
-      bool holding = n.length > 0 && judged >= n.time && judged <= n.time + n.length + 1;
-      if (pressFrame || holding) down[n.lane - 1] = true;
-    }
-    for (int i = 0; i < kButtonCount; i++) kit::ScriptSetKey(ButtonKeys[i], down[i]);
-    ASSERT_TRUE(RunFrame());
-    frames++;
-  }
+  PlayPerfectly(1200);
   EXPECT_EQ(SceneCode, SceneResultInit);
   int unhit = 0;
   for (int k = 0; k < chart.lineCount; k++) {
@@ -334,6 +358,42 @@ TEST_F(PlayScene, PerfectScriptScoresWithinAFewPointsOfMaxScoreWithNoMiss) {
   // and up to two ticks of each of the four long notes lost at its ends.
   EXPECT_LE(score, chart.maxScore);
   EXPECT_GE(score, chart.maxScore - 3 - 4 * 2);
+}
+
+// The first demo song staged by the build, level 1, played through by the perfect script.
+TEST_F(PlayScene, DemoSongPlayedPerfectlyEarnsTheFlawlessScoreWithNoMiss) {
+  fs::path staged = fs::path(KESTRUNE_GAME_DIR) / "Musics";
+  std::vector<fs::path> songs;
+  if (fs::is_directory(staged)) {
+    for (const auto& entry : fs::directory_iterator(staged)) songs.push_back(entry.path());
+  }
+  if (songs.empty()) GTEST_SKIP() << "no demo song staged under " << staged;
+  std::sort(songs.begin(), songs.end());
+  fs::create_directories(root / "Musics");
+  fs::copy(songs[0], root / "Musics" / songs[0].filename(), fs::copy_options::recursive);
+  ScanSongLibrary();
+  ASSERT_EQ(SongCount, 1);
+  CurrentSong = 0;
+  CurrentLevel = 0;
+  Load();
+  ASSERT_EQ(SceneCode, ScenePlay);
+  ASSERT_GT(chart.noteCount, 20);
+  PlayPerfectly(60 * 60 * 5);
+  EXPECT_EQ(SceneCode, SceneResultInit);
+  int unhit = 0;
+  for (int k = 0; k < chart.lineCount; k++) {
+    if (chart.notes[k].lane != 0 && chart.notes[k].unhit != 0) unhit++;
+  }
+  EXPECT_EQ(unhit, 0);
+  EXPECT_EQ(gradeCount[0], chart.noteCount);
+  int longNotes = 0;
+  std::int64_t flawless = FlawlessPlayScore(&longNotes);
+  EXPECT_LE(score, flawless);
+  EXPECT_GE(score, flawless - 2 * longNotes);
+  // maxScore counts bar lines in its position bonus and keeps uncut lengths: never below.
+  EXPECT_LE(score, chart.maxScore);
+  std::printf("demo song %s: score %d of maxScore %d, %d notes\n", songs[0].filename().c_str(),
+              score, chart.maxScore, chart.noteCount);
 }
 
 }  // namespace
