@@ -71,7 +71,9 @@ TEST(Buttons, UnusedCodesAreAlwaysFalse) {
   const auto a = Answers({31, 31, 0, 5, 26, 31, 0, 0, 1, 2, 4, 8, 16, 0});
   for (const auto& frame : a) {
     for (int q = 0; q < 44; ++q) {
-      if (!IsLiveCode(q)) EXPECT_FALSE(frame[q]) << "code " << q;
+      if (!IsLiveCode(q)) {
+        EXPECT_FALSE(frame[q]) << "code " << q;
+      }
     }
   }
 }
