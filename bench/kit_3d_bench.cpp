@@ -192,6 +192,8 @@ void BM_LaneFrame(benchmark::State& state) {
 BENCHMARK(BM_LaneFrame)->Unit(benchmark::kMillisecond);
 
 // CPU time of the draw calls alone: the clock stops before the frame is presented and waited on.
+// A fixed count of frames, since the untimed wait would otherwise make the run very long.
+constexpr int kSubmitFrames = 40;
 template <typename Draw>
 void TimeSubmission(benchmark::State& state, Draw draw) {
   long frame = 0;
@@ -214,12 +216,37 @@ void BM_TitleTerrainSubmit(benchmark::State& state) {
   });
   state.SetLabel(kept ? "kept mesh" : "streamed each frame");
 }
-BENCHMARK(BM_TitleTerrainSubmit)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TitleTerrainSubmit)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(kSubmitFrames)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_LaneSubmit(benchmark::State& state) {
   Bench3D& bench = Setup();
   TimeSubmission(state, [&](long frame) { DrawLane(bench, frame); });
 }
-BENCHMARK(BM_LaneSubmit)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LaneSubmit)->UseManualTime()->Iterations(kSubmitFrames)->Unit(benchmark::kMicrosecond);
+
+// The cost of a sphere call itself: 300 spheres of the given divisions and nothing else.
+void BM_SpheresSubmit(benchmark::State& state) {
+  Setup();
+  int divisions = int(state.range(0));
+  TimeSubmission(state, [&](long frame) {
+    kit::SetCameraScreenCentre(384.0f, 128.0f);
+    kit::SetCamera({-6.0f, 10.0f, 0.0f}, {19.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
+    for (int k = 0; k < kLaneNotes; ++k) {
+      float x = float(k) * 38.0f / float(kLaneNotes) - float(frame % 60) / 60.0f;
+      kit::DrawSphere3D({x, 0.0f, float(k % 5 - 2) * -1.6f}, 0.35f, divisions, 0xFF0000u, true);
+    }
+  });
+}
+BENCHMARK(BM_SpheresSubmit)
+    ->Arg(2)
+    ->Arg(8)
+    ->UseManualTime()
+    ->Iterations(kSubmitFrames)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -24,6 +24,8 @@ constexpr int kMaxMeshes = 256;
 // Spheres are cached per division count, clamped to this range.
 constexpr int kMinSphereDivisions = 2;
 constexpr int kMaxSphereDivisions = 64;
+// The winding that the unit sphere's outer faces have on the screen.
+constexpr GLenum kSphereFrontFace = GL_CCW;
 // Streaming buffer for DrawTriangles3D: refilled from the front (orphaned) when full.
 constexpr GLsizeiptr kStreamBytes = 4 * 1024 * 1024;
 
@@ -546,9 +548,22 @@ void DrawSphere3D(Vec3 centre, float radius, int divisions, unsigned colour, boo
                    float((colour >> 8) & 0xFFu) / 255.0f, float(colour & 0xFFu) / 255.0f, 1.0f);
   glVertexAttrib4f(AttribDif, 1.0f, 1.0f, 1.0f, 1.0f);
   glVertexAttrib2f(AttribUv, 0.0f, 0.0f);
-  if (!filled) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  if (filled) {
+    // The far half of a solid ball never shows: skipping it halves the work and keeps a blended
+    // ball from covering itself twice.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(kSphereFrontFace);
+  } else {
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  }
   glDrawElements(GL_TRIANGLES, sphere.indexCount, GL_UNSIGNED_SHORT, nullptr);
-  if (!filled) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  if (filled) {
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+  } else {
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  }
   End3D();
 }
 

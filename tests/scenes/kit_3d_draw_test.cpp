@@ -397,6 +397,23 @@ TEST_F(Kit3D, NoteSphereAppearsAsADiscOfItsProjectedSize) {
   }
 }
 
+TEST_F(Kit3D, SphereFrontHalfCoversAPlaneThroughItsCentre) {
+  UseFrontCamera();
+  const float depths[] = {6.0f, 10.0f, 30.0f};
+  for (float d : depths) {
+    kit::ClearScreen();
+    kit::DrawSphere3D({0.0f, 0.0f, d}, 1.0f, 8, kit::Colour(255, 255, 0), true);
+    kit::Vertex3D plane[kQuadVertices];
+    FacingQuad(0.0f, 0.0f, d, 3.0f, kit::Colour8{0, 0, 255, 255}, plane);
+    kit::DrawTriangles3D(plane, kQuadVertices, -1, false);
+    kit::Present();
+    kit::Vec3 at = kit::WorldToScreen({0.0f, 0.0f, d});
+    ExpectColour(Pixel(int(at.x), int(at.y)), {255, 255, 0}, "near half of the ball");
+    kit::Vec3 beside = kit::WorldToScreen({2.0f, 0.0f, d});
+    ExpectColour(Pixel(int(beside.x), int(beside.y)), {0, 0, 255}, "plane beside the ball");
+  }
+}
+
 TEST_F(Kit3D, OutlineSphereLeavesItsInsideMostlyEmpty) {
   UseFrontCamera();
   kit::DrawSphere3D({0.0f, 0.0f, 10.0f}, 3.0f, 8, kit::Colour(255, 255, 255), false);
