@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kScreenW = 1024;
 constexpr int kScreenH = 768;
-constexpr int kTerrainSize = 128;            // height samples per side
+constexpr int kTerrainSize = 128;  // height samples per side
 constexpr int kTerrainQuads = kTerrainSize - 1;
 constexpr int kTerrainVertices = kTerrainQuads * kTerrainQuads * 6;  // 96 774
 constexpr int kLaneNotes = 300;
@@ -145,13 +145,12 @@ void DrawLane(const Bench3D& bench, long frame) {
       kit::DrawTriangles3D(body, 6, bench.floorImage, true);
     }
   }
-  kit::Vertex3D floor[12] = {
-      FloorVertex(11, 4, 200, 0, 0.5f),  FloorVertex(11, -4, 200, 1, 0.5f),
-      FloorVertex(-2, 4, 200, 0, 1),     FloorVertex(-2, -4, 200, 1, 1),
-      FloorVertex(-2, 4, 200, 0, 1),     FloorVertex(11, -4, 200, 1, 0.5f),
-      FloorVertex(24, 4, 0, 0, 0.5f),    FloorVertex(24, -4, 0, 1, 0.5f),
-      FloorVertex(11, 4, 200, 0, 1),     FloorVertex(11, -4, 200, 1, 1),
-      FloorVertex(11, 4, 200, 0, 1),     FloorVertex(24, -4, 0, 1, 0.5f)};
+  kit::Vertex3D floor[12] = {FloorVertex(11, 4, 200, 0, 0.5f), FloorVertex(11, -4, 200, 1, 0.5f),
+                             FloorVertex(-2, 4, 200, 0, 1),    FloorVertex(-2, -4, 200, 1, 1),
+                             FloorVertex(-2, 4, 200, 0, 1),    FloorVertex(11, -4, 200, 1, 0.5f),
+                             FloorVertex(24, 4, 0, 0, 0.5f),   FloorVertex(24, -4, 0, 1, 0.5f),
+                             FloorVertex(11, 4, 200, 0, 1),    FloorVertex(11, -4, 200, 1, 1),
+                             FloorVertex(11, 4, 200, 0, 1),    FloorVertex(24, -4, 0, 1, 0.5f)};
   kit::DrawTriangles3D(floor, 12, bench.floorImage, true);
   kit::ResetClip();
 }

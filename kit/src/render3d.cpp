@@ -313,13 +313,17 @@ bool BuildSphere(int divisions, SphereRec* rec) {
 void SendUniforms(const Uniforms3D& u) {
   const Uniforms3D& old = gl3d.sent;
   bool all = !gl3d.sentValid;
-  if (all || u.view != old.view) glUniformMatrix4fv(gl3d.uView, 1, GL_FALSE, glm::value_ptr(u.view));
-  if (all || u.proj != old.proj) glUniformMatrix4fv(gl3d.uProj, 1, GL_FALSE, glm::value_ptr(u.proj));
-  if (all || u.lightDir != old.lightDir) glUniform3fv(gl3d.uLightDir, 1, glm::value_ptr(u.lightDir));
+  if (all || u.view != old.view)
+    glUniformMatrix4fv(gl3d.uView, 1, GL_FALSE, glm::value_ptr(u.view));
+  if (all || u.proj != old.proj)
+    glUniformMatrix4fv(gl3d.uProj, 1, GL_FALSE, glm::value_ptr(u.proj));
+  if (all || u.lightDir != old.lightDir)
+    glUniform3fv(gl3d.uLightDir, 1, glm::value_ptr(u.lightDir));
   if (all || u.lighting != old.lighting) glUniform1i(gl3d.uLighting, u.lighting);
   if (all || u.mul != old.mul) glUniform4fv(gl3d.uMul, 1, glm::value_ptr(u.mul));
   if (all || u.fog != old.fog) glUniform1i(gl3d.uFog, u.fog);
-  if (all || u.fogRange != old.fogRange) glUniform3fv(gl3d.uFogRange, 1, glm::value_ptr(u.fogRange));
+  if (all || u.fogRange != old.fogRange)
+    glUniform3fv(gl3d.uFogRange, 1, glm::value_ptr(u.fogRange));
   if (all || u.fogColour != old.fogColour) {
     glUniform3fv(gl3d.uFogColour, 1, glm::value_ptr(u.fogColour));
   }
@@ -351,8 +355,9 @@ void Begin3D(const detail::ImageRec* image, bool transparent) {
   u.lighting = view3d.lighting ? 1 : 0;
   // The colour multiplier tints; the blend factor scales alpha, which the blend mode then uses.
   const detail::DrawState& state = detail::CurrentDrawState();
-  u.mul = glm::vec4(float(state.mulR), float(state.mulG), float(state.mulB),
-                    float(state.blendParam)) / 255.0f;
+  u.mul =
+      glm::vec4(float(state.mulR), float(state.mulG), float(state.mulB), float(state.blendParam)) /
+      255.0f;
   u.fog = view3d.fog ? 1 : 0;
   // A fog that starts where it ends is a wall: nothing before it, everything behind it.
   float span = view3d.fogEnd - view3d.fogStart;
@@ -383,9 +388,10 @@ void End3D() { glBindVertexArray(0); }
 // One trace line per 3D draw, ending like the 2D ones with the blend and the multiplier.
 void TraceDraw3D(const char* op, const char* args) {
   const detail::DrawState& state = detail::CurrentDrawState();
-  const char* blend = state.blend == BlendAlpha ? "alpha" : (state.blend == BlendAdd ? "add" : "opaque");
-  detail::Trace("%s %s blend=%s:%d mul=%02x%02x%02x", op, args, blend, state.blendParam,
-                state.mulR, state.mulG, state.mulB);
+  const char* blend =
+      state.blend == BlendAlpha ? "alpha" : (state.blend == BlendAdd ? "add" : "opaque");
+  detail::Trace("%s %s blend=%s:%d mul=%02x%02x%02x", op, args, blend, state.blendParam, state.mulR,
+                state.mulG, state.mulB);
 }
 
 // Attributes that a vertex array leaves unset read these constants.
@@ -412,9 +418,9 @@ GLint StreamVertices(const Vertex3D* vertices, int count) {
     glBufferData(GL_ARRAY_BUFFER, gl3d.streamSize, nullptr, GL_STREAM_DRAW);
     gl3d.streamUsed = 0;
   }
-  void* dst = glMapBufferRange(GL_ARRAY_BUFFER, gl3d.streamUsed, bytes,
-                               GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
-                                   GL_MAP_UNSYNCHRONIZED_BIT);
+  void* dst =
+      glMapBufferRange(GL_ARRAY_BUFFER, gl3d.streamUsed, bytes,
+                       GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
   if (dst == nullptr) return -1;
   std::memcpy(dst, vertices, size_t(bytes));
   glUnmapBuffer(GL_ARRAY_BUFFER);
@@ -591,7 +597,10 @@ namespace kit::detail {
 void Init3D() {
   if (gl3d.ready) return;
   gl3d.program = BuildProgram();
-  if (gl3d.program == 0) return;
+  if (gl3d.program == 0) {
+    std::fprintf(stderr, "kit: the 3D shaders could not be built; 3D drawing is off\n");
+    return;
+  }
   GLuint p = gl3d.program;
   gl3d.uView = glGetUniformLocation(p, "uView");
   gl3d.uProj = glGetUniformLocation(p, "uProj");

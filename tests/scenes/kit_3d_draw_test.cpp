@@ -388,8 +388,8 @@ TEST_F(Kit3D, NoteSphereAppearsAsADiscOfItsProjectedSize) {
     kit::Present();
     kit::Vec3 centre = kit::WorldToScreen({0.0f, 0.0f, 0.0f});
     // Across the view the lane's z axis is the screen's x axis.
-    float expected = kit::WorldToScreen({0.0f, 0.0f, -radius}).x -
-                     kit::WorldToScreen({0.0f, 0.0f, radius}).x;
+    float expected =
+        kit::WorldToScreen({0.0f, 0.0f, -radius}).x - kit::WorldToScreen({0.0f, 0.0f, radius}).x;
     int width = LitRunWidth(int(centre.x), int(centre.y), 40);
     EXPECT_NEAR(width, expected, 4.0f) << c.divisions << " divisions";
     EXPECT_GT(expected, 40.0f);
