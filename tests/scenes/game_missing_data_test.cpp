@@ -1,0 +1,204 @@
+// game_missing_data_test.cpp -- the whole game on the scripted driver with its data missing or
+// empty: an empty Date folder, an empty Musics folder, and songs whose files are absent or hold
+// nothing. Every scene the player can reach runs, and the settings and ranking still get written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "play/play.h"
+#include "shell/shell.h"
+#include "songs/songs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMaxFrames = 6000;
+// Frames the select may run before the player gives up with F12 (an unplayable library).
+constexpr int kSelectPatience = 150;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+// The scene a code belongs to, as a word for the visit log.
+const char* SceneName(int code) {
+  switch (code) {
+    case SceneTitleInit:
+    case SceneTitle:
+      return "Title";
+    case SceneSelectInit:
+    case SceneSelect:
+      return "Select";
+    case ScenePlayLoad:
+      return "Load";
+    case ScenePlay:
+      return "Play";
+    case SceneResultInit:
+    case SceneResult:
+      return "Result";
+    case SceneNoticeInit:
+    case SceneNotice:
+      return "Notice";
+    default:
+      return "Other";
+  }
+}
+
+void ReleaseAllKeys() {
+  for (int k = 0; k < kit::kKeyCount; ++k) kit::ScriptSetKey(k, false);
+}
+
+// A player who taps: keys go down for two frames out of six, so every release is short.
+void Tap(const int* keys, int count, int frame) {
+  const bool down = frame % 6 < 2;
+  for (int i = 0; i < count; ++i) kit::ScriptSetKey(keys[i], down);
+}
+
+// The game's entry, with a player at the keys: start from the title, choose the first song's
+// first level, press through the play, leave the result, and quit on the title's second visit.
+// Returns the scenes visited, in order, separated by spaces.
+std::string PlayThrough() {
+  ReleaseAllKeys();
+  // Each case is a fresh run of the program: handles of an earlier kit session mean nothing.
+  SceneCode = SceneBoot;
+  MusicHandle = -1;
+  TitleScreenshot = 0;
+  PlayScreenshot = 0;
+  for (SongEntry& e : SongList) e = SongEntry{};
+  SongCount = 0;
+  Settings.volume = 64;
+  ReadSettings();
+  kit::UseScriptedDriver(kit::ScriptedOptions{});
+  StartKit();
+  std::string visits;
+  const char* last = "";
+  int titleVisits = 0;
+  int inScene = 0;
+  if (kit::Present() == 0) {
+    for (int frame = 0; frame < kMaxFrames; ++frame) {
+      ReleaseAllKeys();
+      const std::string scene = SceneName(SceneCode);
+      if (scene == "Title" && titleVisits >= 2) kit::ScriptSetKey(kit::KeyEscape, true);
+      if (scene == "Title" && TitleFrame > 65) {
+        const int keys[] = {kit::KeySpace};
+        Tap(keys, 1, frame);
+      }
+      if (scene == "Select") {
+        const int keys[] = {kit::KeyL};
+        if (inScene < kSelectPatience || ConfirmCounter != 0) Tap(keys, 1, frame);
+        if (inScene >= kSelectPatience && ConfirmCounter == 0) kit::ScriptSetKey(kit::KeyF12, true);
+      }
+      if (scene == "Play" || scene == "Result") {
+        const int keys[] = {kit::KeyD, kit::KeyF, kit::KeyJ, kit::KeyK, kit::KeyL};
+        Tap(keys, 5, frame);
+      }
+      if (kit::ProcessMessages() != 0 || !RunFrame()) break;
+      const char* now = SceneName(SceneCode);
+      if (std::string(now) != last) {
+        if (!visits.empty()) visits += ' ';
+        visits += now;
+        if (std::string(now) == "Title") ++titleVisits;
+        last = now;
+        inScene = 0;
+      }
+      ++inScene;
+    }
+  }
+  ReleaseAllKeys();
+  WriteSettings();
+  kit::Shutdown();
+  return visits;
+}
+
+enum SongKind {
+  NoSong,              // Musics is empty
+  EveryFileEmpty,      // every file of the song is there and holds nothing
+  SettingsOnly,        // a readable Setting.txt and nothing else
+  SettingsEmptyRest,   // a readable Setting.txt; level, music, preview, credit, ranking empty
+  EmptyChartWithMusic  // a readable Setting.txt and music; level, preview, credit, ranking empty
+};
+
+struct MissingDataCase {
+  const char* name;
+  bool emptyDate;
+  SongKind song;
+  const char* visits;
+};
+
+const MissingDataCase kCases[] = {
+    {"EmptyDateEmptyMusics", true, NoSong, "Title Select Title"},
+    {"EveryFileEmpty", false, EveryFileEmpty, "Title Select Title"},
+    {"SettingsEmptyRest", false, SettingsEmptyRest, "Title Select Load Notice Title"},
+    {"EmptyDateSettingsOnly", true, SettingsOnly, "Title Select Load Notice Title"},
+    {"EmptyDateEmptyChart", true, EmptyChartWithMusic, "Title Select Load Play Result Title"},
+};
+
+const char kSongSettings[] =
+    "Title=Hollow\r\nComposer=Nobody\r\nBPM=120\r\nTime=3\r\nOffset=0\r\n"
+    "Speed1=100\r\nStar1=1\r\nClear1=6000\r\nSpeed2=0\r\nStar2=0\r\nClear2=0\r\n"
+    "Speed3=0\r\nStar3=0\r\nClear3=0\r\nSpeed4=0\r\nStar4=0\r\nClear4=0\r\n";
+
+fs::path MakeGameFolder(const MissingDataCase& c) {
+  const fs::path dir = fs::path(testing::TempDir()) / (std::string("kestrune_missing_") + c.name);
+  fs::remove_all(dir);
+  fs::create_directories(dir / "Musics");
+  if (c.emptyDate) {
+    fs::create_directories(dir / "Date");
+  } else {
+    fs::create_directory_symlink(fs::path(KESTRUNE_GAME_DIR) / "Date", dir / "Date");
+  }
+  if (c.song == NoSong) return dir;
+  const fs::path song = dir / "Musics" / "Hollow";
+  fs::create_directories(song);
+  const char* files[] = {"Setting.txt", "level1.txt", "level2.txt", "level3.txt", "level4.txt",
+                         "music.ogg",   "intro.ogg",  "credit.png", "rankdate.rnk"};
+  if (c.song == SettingsOnly) {
+    WriteBytes(song / "Setting.txt", kSongSettings);
+    return dir;
+  }
+  for (const char* f : files) WriteBytes(song / f, "");
+  if (c.song == EveryFileEmpty) return dir;
+  WriteBytes(song / "Setting.txt", kSongSettings);
+  if (c.song == EmptyChartWithMusic) {
+    // A short sound of the game's own stands in for the music.
+    fs::copy_file(fs::path(KESTRUNE_GAME_DIR) / "Date" / "Sounds" / "clear.ogg", song / "music.ogg",
+                  fs::copy_options::overwrite_existing);
+  }
+  return dir;
+}
+
+class MissingData : public testing::TestWithParam<MissingDataCase> {};
+
+TEST_P(MissingData, EveryReachableSceneRunsAndTheFilesAreWritten) {
+  const MissingDataCase& c = GetParam();
+  const fs::path dir = MakeGameFolder(c);
+  fs::current_path(dir);
+  EXPECT_EQ(PlayThrough(), c.visits);
+  // The settings file is made afresh at exit.
+  EXPECT_EQ(ReadBytes(dir / "Setting.txt"), kit::ToCrLf(DefaultSettingsText()));
+  if (c.song == EmptyChartWithMusic) {
+    // The empty ranking file was read as no scores and written back whole.
+    const std::string rank = ReadBytes(dir / "Musics" / "Hollow" / "rankdate.rnk");
+    EXPECT_EQ(rank.size(), 48u);
+  }
+  fs::current_path(testing::TempDir());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MissingData, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<MissingDataCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace

@@ -1,0 +1,231 @@
+// game_soak_test.cpp -- the game cycles title, select, play, result and back to the title on a
+// tiny song, again and again: memory, images, sound slots and open files stay flat, and every
+// play's score reaches the ranking file. KESTRUNE_SOAK_CYCLES sets the number of cycles
+// (scripts/soak.sh runs a hundred).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "play/play.h"
+#include "shell/shell.h"
+#include "songs/songs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kDefaultCycles = 2;
+constexpr int kFramesPerCycleLimit = 4000;
+// Growth of the resident set allowed between the end of the first cycle and the last: the
+// allocator's and the GL driver's caches settle in the first cycles.
+constexpr long kRssSlackKb = 16 * 1024;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
+long StatusKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string key = std::string(field) + ":";
+  while (std::getline(in, line)) {
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
+  }
+  return -1;
+}
+
+long OpenFiles() {
+  long n = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    (void)e;
+    ++n;
+  }
+  return n;
+}
+
+// Image handles are never reused: the live ones lie below a fresh handle.
+int LiveImages() {
+  const int probe = kit::MakeScreenImage(1, 1, false);
+  int live = 0;
+  for (int h = 1; h < probe; ++h) live += kit::GetImageSize(h, nullptr, nullptr) ? 1 : 0;
+  kit::FreeImage(probe);
+  return live;
+}
+
+// Sound slots still free: copies of one sound until the table is full.
+int FreeSoundSlots() {
+  std::vector<int> copies;
+  for (;;) {
+    const int copy = kit::CopySound(Assets.soundLow);
+    if (copy == -1) break;
+    copies.push_back(copy);
+  }
+  for (int c : copies) kit::FreeSound(c);
+  return static_cast<int>(copies.size());
+}
+
+struct Sample {
+  long rssKb = 0;
+  long peakKb = 0;
+  int images = 0;
+  int freeSounds = 0;
+  long files = 0;
+};
+
+Sample Measure() {
+  Sample s;
+  s.rssKb = StatusKb("VmRSS");
+  s.peakKb = StatusKb("VmHWM");
+  s.images = LiveImages();
+  s.freeSounds = FreeSoundSlots();
+  s.files = OpenFiles();
+  return s;
+}
+
+void ReleaseAllKeys() {
+  for (int k = 0; k < kit::kKeyCount; ++k) kit::ScriptSetKey(k, false);
+}
+
+// Keys down for two frames out of six: every release is a short one.
+void Tap(std::initializer_list<int> keys, int frame) {
+  for (int k : keys) kit::ScriptSetKey(k, frame % 6 < 2);
+}
+
+bool Frame() { return kit::ProcessMessages() == 0 && RunFrame(); }
+
+// One cycle from the title back to the title through select, play and result; false when the
+// cycle took some other road or did not come back.
+bool PlayOneCycle(std::string* road) {
+  bool played = false, resulted = false;
+  for (int frame = 0; frame < kFramesPerCycleLimit; ++frame) {
+    ReleaseAllKeys();
+    switch (SceneCode) {
+      case SceneTitle:
+        if (TitleFrame > 65) Tap({kit::KeySpace}, frame);
+        break;
+      case SceneSelect:
+        Tap({kit::KeyL}, frame);
+        break;
+      case ScenePlay:
+      case SceneResult:
+        Tap({kit::KeyD, kit::KeyF, kit::KeyJ, kit::KeyK, kit::KeyL}, frame);
+        break;
+      default:
+        break;
+    }
+    const int before = SceneCode;
+    if (!Frame()) return false;
+    if (SceneCode != before) *road += std::to_string(SceneCode) + "@" + std::to_string(frame) + " ";
+    played = played || SceneCode == ScenePlay;
+    resulted = resulted || SceneCode == SceneResult;
+    if (resulted && SceneCode == SceneTitle) {
+      ReleaseAllKeys();
+      return played;
+    }
+  }
+  return false;
+}
+
+int Cycles() {
+  const char* env = std::getenv("KESTRUNE_SOAK_CYCLES");
+  const int n = env != nullptr ? std::atoi(env) : 0;
+  return n > 0 ? n : kDefaultCycles;
+}
+
+TEST(GameSoak, CyclesThroughEveryPlaySceneWithFlatMemoryAndHandles) {
+  const fs::path dir = fs::path(testing::TempDir()) / "kestrune_game_soak";
+  fs::remove_all(dir);
+  const fs::path song = dir / "Musics" / "Tiny";
+  fs::create_directories(song);
+  const fs::path data = fs::path(KESTRUNE_GAME_DIR) / "Date";
+  fs::create_directory_symlink(data, dir / "Date");
+  WriteBytes(song / "Setting.txt",
+             "Title=Tiny\r\nComposer=Soak\r\nBPM=120\r\nTime=3\r\nOffset=0\r\n"
+             "Speed1=100\r\nStar1=1\r\nClear1=6000\r\nSpeed2=0\r\nStar2=0\r\nClear2=0\r\n"
+             "Speed3=0\r\nStar3=0\r\nClear3=0\r\nSpeed4=0\r\nStar4=0\r\nClear4=0\r\n");
+  WriteBytes(song / "level1.txt", "0,0,0\r\n50,1,0\r\n80,3,40\r\n100,0,0\r\n150,5,0\r\n");
+  fs::copy_file(data / "Sounds" / "clear.ogg", song / "music.ogg");
+  fs::copy_file(data / "Sounds" / "select.ogg", song / "intro.ogg");
+  fs::copy_file(data / "Graph" / "star.png", song / "credit.png");
+  fs::current_path(dir);
+
+  SceneCode = SceneBoot;
+  ReadSettings();
+  kit::UseScriptedDriver(kit::ScriptedOptions{});
+  StartKit();
+  ASSERT_EQ(kit::Present(), 0);
+  ASSERT_TRUE(Frame());
+  ASSERT_EQ(SceneCode, SceneTitle);
+
+  const int cycles = Cycles();
+  Sample first;
+  Sample lastSample;
+  std::int32_t bestScore = 0;
+  for (int cycle = 1; cycle <= cycles; ++cycle) {
+    std::string road;
+    ASSERT_TRUE(PlayOneCycle(&road)) << "cycle " << cycle << " went " << road;
+    if (cycle == 1) std::printf("cycle 1 scenes (code@frame): %s\n", road.c_str());
+    // Every play's score is in the file: the best one stays first.
+    bestScore = std::max(bestScore, score);
+    const std::string rank = ReadBytes(song / "rankdate.rnk");
+    ASSERT_EQ(rank.size(), 48u) << "cycle " << cycle;
+    std::int32_t top = 0;
+    std::memcpy(&top, rank.data(), 4);
+    EXPECT_EQ(top, bestScore) << "cycle " << cycle;
+    const Sample s = Measure();
+    if (cycle == 1) first = s;
+    lastSample = s;
+    std::printf("cycle %d: rss %ld kB, peak %ld kB, images %d, free sound slots %d, files %ld\n",
+                cycle, s.rssKb, s.peakKb, s.images, s.freeSounds, s.files);
+    EXPECT_EQ(s.images, first.images) << "cycle " << cycle;
+    EXPECT_EQ(s.freeSounds, first.freeSounds) << "cycle " << cycle;
+    EXPECT_EQ(s.files, first.files) << "cycle " << cycle;
+  }
+  EXPECT_GT(bestScore, 0);
+  std::printf("game soak: %d cycles, rss %ld -> %ld kB, peak %ld -> %ld kB\n", cycles,
+              first.rssKb, lastSample.rssKb, first.peakKb, lastSample.peakKb);
+  RecordProperty("rss_first_kb", std::to_string(first.rssKb));
+  RecordProperty("rss_last_kb", std::to_string(lastSample.rssKb));
+  // The sanitizer's quarantine holds freed memory back on purpose; leaks are its own check.
+  if (!kAddressSanitizer) {
+    EXPECT_LE(lastSample.rssKb - first.rssKb, kRssSlackKb);
+  }
+
+  kit::ScriptSetKey(kit::KeyEscape, true);
+  EXPECT_FALSE(Frame());
+  ReleaseAllKeys();
+  WriteSettings();
+  kit::Shutdown();
+  fs::current_path(testing::TempDir());
+}
+
+}  // namespace
