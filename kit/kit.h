@@ -185,7 +185,10 @@ void SetDepthWrite(bool on);
 void SetFog(bool on);
 void SetFogRange(float start, float end);
 void SetFogColour(int r, int g, int b);
-// count vertices, three per triangle, textured with image (-1 = untextured white).
+// Stands for "no texture" in DrawTriangles3D and DrawMesh: the vertex colours alone are drawn.
+// A failed image (-1) draws nothing, as everywhere.
+constexpr int kUntextured = -2;
+// count vertices, three per triangle, textured with image (or kUntextured).
 void DrawTriangles3D(const Vertex3D* vertices, int count, int image, bool transparent);
 // A vertex list kept on the GPU, for geometry that does not change between frames.
 int CreateMesh(const Vertex3D* vertices, int count);

@@ -400,10 +400,11 @@ void PlainInstanceDefaults() {
   glVertexAttrib4f(AttribTint, 1.0f, 1.0f, 1.0f, 1.0f);
 }
 
-// The image to draw with: nullptr for plain white (-1); false when the handle names nothing.
+// The image to draw with: nullptr for plain white (kUntextured); false when the handle names
+// nothing, so that a missing asset draws nothing.
 bool ResolveImage(int image, const detail::ImageRec** rec) {
   *rec = nullptr;
-  if (image == -1) return true;
+  if (image == kUntextured) return true;
   *rec = detail::FindImage(image);
   return *rec != nullptr;
 }

@@ -205,7 +205,7 @@ TEST_F(Kit3D, JudgementLineMarkerCrossesTheScreenAtItsRow) {
       Vertex(0.05f, 0.0f, -4.0f, kWhite8, 0, 1),  Vertex(0.05f, 0.0f, 4.0f, kWhite8, 1, 1),
       Vertex(0.05f, 0.0f, -4.0f, kWhite8, 0, 1),  Vertex(-0.05f, 0.0f, 4.0f, kWhite8, 1, 0),
   };
-  kit::DrawTriangles3D(strip, kQuadVertices, -1, false);
+  kit::DrawTriangles3D(strip, kQuadVertices, kit::kUntextured, false);
   kit::Present();
   for (const LaneCentre& lane : kLaneCentres) {
     float cx = 0.0f, cy = 0.0f;
@@ -305,11 +305,11 @@ TEST_F(Kit3D, NearerTriangleHidesFartherOneWhileDepthIsOn) {
     FacingQuad(0.0f, 0.0f, 5.0f, 1.0f, kit::Colour8{255, 0, 0, 255}, nearQuad);
     FacingQuad(0.0f, 0.0f, 10.0f, 2.0f, kit::Colour8{0, 255, 0, 255}, farQuad);
     if (c.nearFirst) {
-      kit::DrawTriangles3D(nearQuad, kQuadVertices, -1, false);
-      kit::DrawTriangles3D(farQuad, kQuadVertices, -1, false);
+      kit::DrawTriangles3D(nearQuad, kQuadVertices, kit::kUntextured, false);
+      kit::DrawTriangles3D(farQuad, kQuadVertices, kit::kUntextured, false);
     } else {
-      kit::DrawTriangles3D(farQuad, kQuadVertices, -1, false);
-      kit::DrawTriangles3D(nearQuad, kQuadVertices, -1, false);
+      kit::DrawTriangles3D(farQuad, kQuadVertices, kit::kUntextured, false);
+      kit::DrawTriangles3D(nearQuad, kQuadVertices, kit::kUntextured, false);
     }
     kit::Present();
     ExpectColour(Pixel(kScreenW / 2, kScreenH / 2), c.expected, c.name);
@@ -322,10 +322,10 @@ TEST_F(Kit3D, ClearScreenEmptiesTheDepthBuffer) {
   kit::Vertex3D farQuad[kQuadVertices];
   FacingQuad(0.0f, 0.0f, 5.0f, 1.0f, kit::Colour8{255, 0, 0, 255}, nearQuad);
   FacingQuad(0.0f, 0.0f, 10.0f, 2.0f, kit::Colour8{0, 255, 0, 255}, farQuad);
-  kit::DrawTriangles3D(nearQuad, kQuadVertices, -1, false);
+  kit::DrawTriangles3D(nearQuad, kQuadVertices, kit::kUntextured, false);
   kit::Present();
   kit::ClearScreen();
-  kit::DrawTriangles3D(farQuad, kQuadVertices, -1, false);
+  kit::DrawTriangles3D(farQuad, kQuadVertices, kit::kUntextured, false);
   kit::Present();
   ExpectColour(Pixel(kScreenW / 2, kScreenH / 2), {0, 255, 0}, "far quad in a new frame");
 }
@@ -343,9 +343,9 @@ TEST_F(Kit3D, FogTurnsFarTrianglesToTheFogColourAndLeavesNearOnes) {
   FacingQuad(-1.8f, 0.0f, 3.0f, 0.2f, kWhite8, nearQuad);
   FacingQuad(0.0f, 0.0f, 15.0f, 1.0f, kWhite8, midQuad);
   FacingQuad(12.0f, 0.0f, 40.0f, 2.5f, kWhite8, farQuad);
-  kit::DrawTriangles3D(nearQuad, kQuadVertices, -1, false);
-  kit::DrawTriangles3D(midQuad, kQuadVertices, -1, false);
-  kit::DrawTriangles3D(farQuad, kQuadVertices, -1, false);
+  kit::DrawTriangles3D(nearQuad, kQuadVertices, kit::kUntextured, false);
+  kit::DrawTriangles3D(midQuad, kQuadVertices, kit::kUntextured, false);
+  kit::DrawTriangles3D(farQuad, kQuadVertices, kit::kUntextured, false);
   kit::SetFog(false);
   kit::Present();
   kit::Vec3 nearAt = kit::WorldToScreen({-1.8f, 0.0f, 3.0f});
@@ -363,7 +363,7 @@ TEST_F(Kit3D, FogOffLeavesFarTrianglesUnchanged) {
   kit::SetFog(false);
   kit::Vertex3D farQuad[kQuadVertices];
   FacingQuad(0.0f, 0.0f, 40.0f, 2.5f, kWhite8, farQuad);
-  kit::DrawTriangles3D(farQuad, kQuadVertices, -1, false);
+  kit::DrawTriangles3D(farQuad, kQuadVertices, kit::kUntextured, false);
   kit::Present();
   ExpectColour(Pixel(kScreenW / 2, kScreenH / 2), {255, 255, 255}, "no fog");
 }
@@ -405,7 +405,7 @@ TEST_F(Kit3D, SphereFrontHalfCoversAPlaneThroughItsCentre) {
     kit::DrawSphere3D({0.0f, 0.0f, d}, 1.0f, 8, kit::Colour(255, 255, 0), true);
     kit::Vertex3D plane[kQuadVertices];
     FacingQuad(0.0f, 0.0f, d, 3.0f, kit::Colour8{0, 0, 255, 255}, plane);
-    kit::DrawTriangles3D(plane, kQuadVertices, -1, false);
+    kit::DrawTriangles3D(plane, kQuadVertices, kit::kUntextured, false);
     kit::Present();
     kit::Vec3 at = kit::WorldToScreen({0.0f, 0.0f, d});
     ExpectColour(Pixel(int(at.x), int(at.y)), {255, 255, 0}, "near half of the ball");
@@ -436,7 +436,7 @@ TEST_F(Kit3D, DrawsKeep2DAnd3DInCallOrder) {
   kit::DrawBox(0, 0, kScreenW, kScreenH, kit::Colour(255, 0, 0), true);
   kit::Vertex3D quad[kQuadVertices];
   FacingQuad(0.0f, 0.0f, 10.0f, 2.0f, kit::Colour8{0, 255, 0, 255}, quad);
-  kit::DrawTriangles3D(quad, kQuadVertices, -1, false);
+  kit::DrawTriangles3D(quad, kQuadVertices, kit::kUntextured, false);
   kit::DrawBox(kScreenW / 2 - 100, kScreenH / 2 - 10, kScreenW / 2 - 20, kScreenH / 2 + 10,
                kit::Colour(0, 0, 255), true);
   kit::DrawSphere3D({1.0f, 0.0f, 10.0f}, 0.3f, 8, kit::Colour(255, 255, 0), true);
@@ -454,7 +454,7 @@ TEST_F(Kit3D, ClipRectangleAndColourMultiplierApplyTo3D) {
   kit::SetColourMultiplier(255, 0, 128);
   kit::Vertex3D quad[kQuadVertices];
   FacingQuad(0.0f, 0.0f, 10.0f, 2.0f, kWhite8, quad);
-  kit::DrawTriangles3D(quad, kQuadVertices, -1, false);
+  kit::DrawTriangles3D(quad, kQuadVertices, kit::kUntextured, false);
   kit::SetColourMultiplier(255, 255, 255);
   kit::ResetClip();
   kit::Present();
@@ -489,7 +489,7 @@ TEST_F(Kit3D, BlendModeAndVertexAlphaMixWithWhatIsBelow) {
     kit::SetBlend(c.blend, c.param);
     kit::Vertex3D quad[kQuadVertices];
     FacingQuad(0.0f, 0.0f, 10.0f, 2.0f, kit::Colour8{255, 255, 255, c.vertexAlpha}, quad);
-    kit::DrawTriangles3D(quad, kQuadVertices, -1, c.transparent);
+    kit::DrawTriangles3D(quad, kQuadVertices, kit::kUntextured, c.transparent);
     kit::SetBlend(kit::BlendOpaque, 255);
     kit::Present();
     int g = c.expectedGrey;
@@ -505,12 +505,12 @@ TEST_F(Kit3D, MeshDrawsLikeItsTrianglesUntilFreed) {
   ASSERT_NE(mesh, -1);
   // The mesh keeps its own copy: later changes to the list do not show.
   FacingQuad(0.0f, 0.0f, 10.0f, 2.0f, kit::Colour8{255, 0, 0, 255}, quad);
-  kit::DrawMesh(mesh, -1, false);
+  kit::DrawMesh(mesh, kit::kUntextured, false);
   kit::Present();
   ExpectColour(Pixel(kScreenW / 2, kScreenH / 2), {0, 128, 255}, "kept mesh");
   kit::FreeMesh(mesh);
   kit::ClearScreen();
-  kit::DrawMesh(mesh, -1, false);
+  kit::DrawMesh(mesh, kit::kUntextured, false);
   kit::Present();
   ExpectColour(Pixel(kScreenW / 2, kScreenH / 2), {0, 0, 0}, "freed mesh draws nothing");
 }
@@ -521,11 +521,16 @@ TEST_F(Kit3D, EmptyListsAndBadHandlesDrawNothing) {
   FacingQuad(0.0f, 0.0f, 10.0f, 2.0f, kWhite8, quad);
   EXPECT_EQ(kit::CreateMesh(quad, 0), -1);
   EXPECT_EQ(kit::CreateMesh(nullptr, 6), -1);
-  kit::DrawTriangles3D(quad, 2, -1, false);
-  kit::DrawTriangles3D(nullptr, 6, -1, false);
+  kit::DrawTriangles3D(quad, 2, kit::kUntextured, false);
+  kit::DrawTriangles3D(nullptr, 6, kit::kUntextured, false);
   kit::DrawTriangles3D(quad, kQuadVertices, 987654, false);
-  kit::DrawMesh(-1, -1, false);
-  kit::DrawMesh(12345, -1, false);
+  // A missing asset loads as -1 and must not show up as plain geometry.
+  kit::DrawTriangles3D(quad, kQuadVertices, -1, false);
+  int mesh = kit::CreateMesh(quad, kQuadVertices);
+  kit::DrawMesh(mesh, -1, true);
+  kit::FreeMesh(mesh);
+  kit::DrawMesh(-1, kit::kUntextured, false);
+  kit::DrawMesh(12345, kit::kUntextured, false);
   kit::DrawSphere3D({0.0f, 0.0f, 10.0f}, 0.0f, 8, kit::Colour(255, 255, 255), true);
   kit::Present();
   ExpectColour(Pixel(kScreenW / 2, kScreenH / 2), {0, 0, 0}, "nothing drawn");
@@ -546,7 +551,7 @@ TEST_F(Kit3D, LongListsStreamAcrossTheBufferRefill) {
   kit::Vertex3D* tail = many + (kQuads - 1) * kQuadVertices;
   for (int pass = 0; pass < kPasses; ++pass) {
     FacingQuad(-3.0f + 2.0f * float(pass), 0.0f, 10.0f, 0.5f, colours[pass], tail);
-    kit::DrawTriangles3D(many, kQuads * kQuadVertices, -1, false);
+    kit::DrawTriangles3D(many, kQuads * kQuadVertices, kit::kUntextured, false);
   }
   kit::Present();
   for (int pass = 0; pass < kPasses; ++pass) {

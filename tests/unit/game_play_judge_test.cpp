@@ -9,7 +9,7 @@
 namespace {
 
 struct Rec {
-  int time, lane, length;
+  int time = 0, lane = 0, length = 0;
 };
 
 // A chart as the load leaves it: sorted records, the overlap rule applied, spares behind.
