@@ -44,10 +44,11 @@ void BM_BootToFirstTitleFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
+// Each run starts the kit afresh (about a second of set-up outside the timing), so the runs are few.
 BENCHMARK(BM_BootToFirstTitleFrame)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(5)
+    ->Iterations(1)
+    ->Repetitions(7)
     ->ReportAggregatesOnly(true);
 
 // One booted kit for the frame benchmarks.
@@ -77,7 +78,8 @@ void BM_TitleStepSubmit(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_TitleStepSubmit)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+// The software renderer makes every frame slow, so the counts are fixed rather than timed.
+BENCHMARK(BM_TitleStepSubmit)->Unit(benchmark::kMicrosecond)->Iterations(150);
 
 // A whole title frame on the software renderer: step, present and the picture finished.
 void BM_TitleFrame(benchmark::State& state) {
@@ -93,6 +95,6 @@ void BM_TitleFrame(benchmark::State& state) {
     if (TitleFrame > 2000) TitleFrame = 100;
   }
 }
-BENCHMARK(BM_TitleFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TitleFrame)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 }  // namespace

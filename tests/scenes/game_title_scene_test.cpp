@@ -19,7 +19,9 @@ class GameFolder : public testing::Environment {
     fs::create_directories(dir / "Musics");
     fs::create_directory_symlink(fs::path(KESTRUNE_GAME_DIR) / "Date", dir / "Date");
     fs::current_path(dir);
-    kit::UseScriptedDriver(kit::ScriptedOptions{});
+    kit::ScriptedOptions options;
+    options.trace = true;
+    kit::UseScriptedDriver(options);
     StartKit();
     ASSERT_EQ(kit::Present(), 0);
     // The first frame boots and enters the title.
@@ -41,6 +43,7 @@ class Title : public testing::Test {
     kit::StopSound(Assets.soundStart);
     Settings.volume = 64;
     SceneCode = SceneTitleInit;
+    kit::ClearTrace();
   }
   // Runs title frames until the step with TitleFrame == frame has run.
   void RunThroughFrame(int frame) {
@@ -135,6 +138,23 @@ INSTANTIATE_TEST_SUITE_P(
                     VolumeCase{"RightFrom300SetsTheTopAtOnce", 300, false, true, 1, 255},
                     VolumeCase{"LeftFrom300LowersByOne", 300, true, false, 2, 298}),
     [](const testing::TestParamInfo<VolumeCase>& info) { return info.param.name; });
+
+bool TraceHas(const std::string& text) {
+  for (const std::string& line : kit::TraceLog())
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
+
+TEST_F(Title, VolumeTextShowsTheValueBeforeThisFramesChange) {
+  ASSERT_TRUE(Frame());
+  Settings.volume = 100;
+  kit::ScriptSetKey(kit::KeyLeft, true);
+  kit::ClearTrace();
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(Settings.volume, 99);
+  EXPECT_TRUE(TraceHas("Volume:100 "));
+  EXPECT_FALSE(TraceHas("Volume:99 "));
+}
 
 TEST_F(Title, StartSoundAtFrame30AndTheMusicAtFrame60) {
   ASSERT_TRUE(Frame());
