@@ -74,15 +74,25 @@ void PlasmaFractal(int x, int y, int size, float c1, float c2, float c3, float c
   sink(x, y, (c1 + c2 + c3 + c4) * 0.25f, context);
 }
 
-BurnPixel BurnFramePixel(int r, int g, int b, int mask, int frame) {
+int BurnPixelKind(int mask, int frame) {
   const int threshold = 8 * frame + 11;
+  if (mask < threshold - 3) return kBurnPaper;
+  if (mask < threshold) return kBurnEdge;
+  return kBurnGone;
+}
+
+BurnPixel BurnFramePixel(int r, int g, int b, int mask, int frame) {
   BurnPixel p;
-  if (mask < threshold - 3) {
-    p = {r, g, b, 255};
-  } else if (mask < threshold) {
-    p = {kBurnEdgeR, kBurnEdgeG, kBurnEdgeB, 255};
-  } else {
-    p = {r, g, b, 0};
+  switch (BurnPixelKind(mask, frame)) {
+    case kBurnPaper:
+      p = {r, g, b, 255};
+      break;
+    case kBurnEdge:
+      p = {kBurnEdgeR, kBurnEdgeG, kBurnEdgeB, 255};
+      break;
+    default:
+      p = {r, g, b, 0};
+      break;
   }
   return p;
 }
@@ -173,8 +183,11 @@ void MakeBurnFrames() {
   for (int k = 0; k < kBurnFrameCount; ++k) {
     for (int y = 0; y < kBurnFrameHeight; ++y) {
       for (int x = 0; x < kBurnFrameWidth; ++x) {
+        const int m = BurnMask[x][y];
+        // The buffer still holds frame k - 1: only the pixels whose kind changes are written.
+        if (k > 0 && BurnPixelKind(m, k) == BurnPixelKind(m, k - 1)) continue;
         const std::uint8_t* paper = paperRgb[y][x];
-        const BurnPixel p = BurnFramePixel(paper[0], paper[1], paper[2], BurnMask[x][y], k);
+        const BurnPixel p = BurnFramePixel(paper[0], paper[1], paper[2], m, k);
         kit::WritePixel(buffer, x, y, p.r, p.g, p.b, p.a);
       }
     }

@@ -142,6 +142,9 @@ void PlasmaFractal(int x, int y, int size, float c1, float c2, float c3, float c
 struct BurnPixel {
   int r = 0, g = 0, b = 0, a = 0;
 };
+enum BurnKind : int { kBurnPaper = 0, kBurnEdge = 1, kBurnGone = 2 };
+// What burn frame `frame` keeps of a pixel whose mask byte is `mask`.
+int BurnPixelKind(int mask, int frame);
 // The pixel of burn frame `frame` over a paper pixel (r, g, b) whose mask byte is `mask`.
 BurnPixel BurnFramePixel(int r, int g, int b, int mask, int frame);
 
