@@ -44,7 +44,8 @@ void BM_BootToFirstTitleFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-// Each run starts the kit afresh (about a second of set-up outside the timing), so the runs are few.
+// Each run starts the kit afresh (about a second of set-up outside the timing), so the runs are
+// few.
 BENCHMARK(BM_BootToFirstTitleFrame)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

@@ -51,8 +51,8 @@ void PlasmaFractal(int x, int y, int size, float c1, float c2, float c3, float c
   // The bottom-right quarter continues in this loop, so the recursion depth is log2(size).
   while (size >= 1) {
     const int r = NextRandom(randomState);
-    const float d = (static_cast<float>(r) / 32767.0f - 0.5f) * static_cast<float>(size) *
-                    0.0078125f * 2.0f;
+    const float d =
+        (static_cast<float>(r) / 32767.0f - 0.5f) * static_cast<float>(size) * 0.0078125f * 2.0f;
     float e = d + (c1 + c2 + c3 + c4) * 0.25f;
     if (e < 0.0f) e = 0.0f;
     if (e > 1.0f) e = 1.0f;

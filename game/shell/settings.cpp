@@ -15,7 +15,9 @@ constexpr const char* kSettingsPath = "Setting.txt";
 constexpr const char* kModeComment =
     "//0:\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45\x81\x40"
     "1:\x83\x74\x83\x8b\x83\x58\x83\x4e\x83\x8a\x81\x5b\x83\x93";
-constexpr const char* kVolumeComment = "//\x89\xb9\x97\xca" "0~255";
+constexpr const char* kVolumeComment =
+    "//\x89\xb9\x97\xca"
+    "0~255";
 
 }  // namespace
 

@@ -121,7 +121,7 @@ constexpr int kBurnEdgeR = 45, kBurnEdgeG = 35, kBurnEdgeB = 14;
 extern AssetTable Assets;
 extern int LaneSounds[kButtonCount];
 extern int BurnFrames[kBurnFrameCount];
-extern float TerrainHeights[kTerrainSize][kTerrainSize];  // [x][z], 0.0 to 1.0
+extern float TerrainHeights[kTerrainSize][kTerrainSize];     // [x][z], 0.0 to 1.0
 extern std::uint8_t BurnMask[kBurnMaskSize][kBurnMaskSize];  // [x][y]
 // Filled before the entry runs; read by the lane renderer.
 extern const unsigned LaneColour[kButtonCount];

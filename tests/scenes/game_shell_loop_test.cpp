@@ -75,9 +75,9 @@ TEST(SceneLoop, F12RestartsTheTitleEveryFrameAndStopsTheListedSoundsOnly) {
   ASSERT_EQ(TitleFrame, 41);
   const int music = kit::CopySound(Assets.soundLow);
   MusicHandle = music;
-  const int stopped[] = {LaneSounds[0], LaneSounds[1], LaneSounds[2], LaneSounds[3],
-                         LaneSounds[4], music,         Assets.soundResult, Assets.soundTitle,
-                         Assets.soundClear2};
+  const int stopped[] = {LaneSounds[0],      LaneSounds[1],     LaneSounds[2],
+                         LaneSounds[3],      LaneSounds[4],     music,
+                         Assets.soundResult, Assets.soundTitle, Assets.soundClear2};
   const int kept[] = {Assets.soundSelect, Assets.soundClear, Assets.soundStart};
   for (int frame = 0; frame < 3; ++frame) {
     for (int s : stopped) kit::PlaySound(s, kit::PlayLoop, true);
@@ -151,7 +151,8 @@ TEST(NoticeScene, PaperCoversTheErrorImageAndFadesOut) {
   for (int i = 0; i < 40; ++i) ASSERT_TRUE(Frame());
   int r1 = 0, g1 = 0, b1 = 0;
   ASSERT_TRUE(kit::ReadScreenPixel(10, 10, &r1, &g1, &b1));
-  EXPECT_EQ(r1 + g1 + b1, 0) << "outside the error image the screen is black once the paper is gone";
+  EXPECT_EQ(r1 + g1 + b1, 0)
+      << "outside the error image the screen is black once the paper is gone";
 }
 
 TEST(SceneLoop, UnknownSceneCodeRunsNothingAndKeepsGoing) {

@@ -11,7 +11,9 @@ namespace {
 const std::string kModeComment =
     "//0:\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45\x81\x40"
     "1:\x83\x74\x83\x8b\x83\x58\x83\x4e\x83\x8a\x81\x5b\x83\x93";
-const std::string kVolumeComment = "//\x89\xb9\x97\xca" "0~255";
+const std::string kVolumeComment =
+    "//\x89\xb9\x97\xca"
+    "0~255";
 
 struct SettingsCase {
   const char* name;
@@ -35,8 +37,7 @@ TEST_P(SettingsFile, ReadsModeAndVolume) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SettingsFile,
     testing::Values(
-        SettingsCase{"Empty", "", 0, 64},
-        SettingsCase{"ZeroAbcWithoutLineEnd", "0abc", 1, 64},
+        SettingsCase{"Empty", "", 0, 64}, SettingsCase{"ZeroAbcWithoutLineEnd", "0abc", 1, 64},
         SettingsCase{"ZeroSpace", "0 \n12", 1, 12},
         SettingsCase{"OneIsFullScreen", "1\t" + kModeComment + "\r\n64\t" + kVolumeComment, 0, 64},
         SettingsCase{"SpaceIsFullScreen", " 0\n64", 0, 64},
@@ -50,7 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"DigitsRunToEndOfFile", "0\n77", 1, 77},
         SettingsCase{"SecondLineEmpty", "0\n", 1, 0},
         SettingsCase{"Byte255EndsFirstLine", std::string("0\xff\n99", 5), 1, 64},
-        SettingsCase{"Byte255EndsDigits", std::string("0\n12\xff" "3", 6), 1, 12},
+        SettingsCase{"Byte255EndsDigits",
+                     std::string("0\n12\xff"
+                                 "3",
+                                 6),
+                     1, 12},
         SettingsCase{"LargestVolume", "0\n2147483647", 1, 2147483647},
         SettingsCase{"OverflowJustPastLimit", "0\n2147483648", 1, 0},
         SettingsCase{"OverflowThatWouldWrapPositive", "0\n9999999999", 1, 0},

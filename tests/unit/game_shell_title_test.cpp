@@ -12,7 +12,8 @@ float heights[kTerrainSize][kTerrainSize];
 
 void FillHeights() {
   for (int x = 0; x < kTerrainSize; ++x)
-    for (int z = 0; z < kTerrainSize; ++z) heights[x][z] = static_cast<float>((x * 7 + z * 13) % 100) / 100.0f;
+    for (int z = 0; z < kTerrainSize; ++z)
+      heights[x][z] = static_cast<float>((x * 7 + z * 13) % 100) / 100.0f;
 }
 
 TEST(TitleTerrain, QuadVerticesFollowTheCornerOrder) {
