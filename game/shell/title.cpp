@@ -142,8 +142,9 @@ void DrawLogo(int frame) {
 void StartIfAsked(int frame) {
   const bool arrow = kit::CheckKey(kit::KeyLeft) == 1 || kit::CheckKey(kit::KeyRight) == 1;
   if (kit::CheckAnyInput() == 0 || arrow || frame <= kStartFrame) return;
-  // A picture the select did not free yet would otherwise be lost.
-  if (TitleScreenshot != -1) kit::FreeImage(TitleScreenshot);
+  // A picture the select did not free yet would otherwise be lost. The select marks a freed
+  // picture with 0 and the program starts with -1: neither may be freed again.
+  if (TitleScreenshot > 0) kit::FreeImage(TitleScreenshot);
   TitleScreenshot = kit::MakeScreenImage(1024, 768, false);
   kit::CaptureScreen(0, 0, 1024, 768, TitleScreenshot);
   SceneCode = SceneSelectInit;
