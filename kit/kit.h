@@ -54,7 +54,7 @@ double PaceFrame(FramePacer* pacer, double now);
 
 //---------------------------------------------------------------- Input
 
-// Scan codes as the specification's keyboard table numbers them (Escape 1, D 32, F12 88 ...).
+// Scan codes in PC keyboard set-1 numbering (Escape 1, D 32, F12 88 ...).
 enum Key : int {
   KeyEscape = 1, Key1 = 2, Key2 = 3, Key3 = 4, Key4 = 5, Key5 = 6, Key6 = 7, Key7 = 8, Key8 = 9,
   Key9 = 10, Key0 = 11, KeyMinus = 12, KeyEquals = 13, KeyBack = 14, KeyTab = 15,

@@ -391,27 +391,27 @@ std::string FormatUtf8(const char* format, va_list args) {
       continue;
     }
     flushLiteral();
-    std::string spec = "%";
+    std::string conversion = "%";
     ++p;
-    while (*p && std::strchr("-+ #0", *p)) spec += *p++;
+    while (*p && std::strchr("-+ #0", *p)) conversion += *p++;
     auto number = [&]() {
       if (*p == '*') {
-        spec += std::to_string(va_arg(args, int));
+        conversion += std::to_string(va_arg(args, int));
         ++p;
       } else {
-        while (*p >= '0' && *p <= '9') spec += *p++;
+        while (*p >= '0' && *p <= '9') conversion += *p++;
       }
     };
     number();
     if (*p == '.') {
-      spec += *p++;
+      conversion += *p++;
       number();
     }
     std::string length;
     while (*p && std::strchr("hlLqjzt", *p)) length += *p++;
     char conv = *p ? *p++ : '\0';
     char buffer[512] = {};
-    std::string fmt = spec + length + conv;
+    std::string fmt = conversion + length + conv;
     switch (conv) {
       case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c':
         if (length == "l") {
@@ -436,7 +436,7 @@ std::string FormatUtf8(const char* format, va_list args) {
       case 's': {
         const char* s = va_arg(args, const char*);
         std::string piece = ToUtf8(s ? s : "(null)");
-        std::string sfmt = spec + 's';
+        std::string sfmt = conversion + 's';
         std::vector<char> big(piece.size() + 512);
         std::snprintf(big.data(), big.size(), sfmt.c_str(), piece.c_str());
         out += big.data();
