@@ -11,7 +11,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-ipafont-mincho fonts-dejavu-core
   libcairo2-dev libglm-dev
   libgtest-dev libbenchmark-dev
-  xvfb xdotool x11-apps x11-utils imagemagick
+  xvfb xfonts-base xdotool x11-apps x11-utils imagemagick
 )
 
 missing=()

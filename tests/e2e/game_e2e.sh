@@ -1,63 +1,134 @@
 #!/usr/bin/env bash
-# game_e2e.sh -- the game in a real window: title, select, play with presses, result, F12 back to
-# the title, Escape; then the ranking file holds the score and Setting.txt is rewritten.
+# game_e2e.sh BUILD -- the game in a real window: title, select, the question, play with presses,
+# result, F12 back to the title, Escape; then the ranking file holds the score and Setting.txt is
+# rewritten. Screens are checked with region probes. Skips (77) without Xvfb.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 . "$(dirname "$0")/xlib.sh"
 require_x_tools
+# No sound card is needed: the play clock follows the dummy device's position just the same.
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
 work=$(mktemp -d)
-trap 'kill $GAME_PID $XVFB_PID 2>/dev/null || true; rm -rf "$work"' EXIT
+GAME_PID=""
+XVFB_PID=""
+# KESTRUNE_E2E_SHOTS=FOLDER keeps the screenshots, whether the run passed or not.
+keep_shots() {
+  if [ -n "${KESTRUNE_E2E_SHOTS:-}" ]; then mkdir -p "$KESTRUNE_E2E_SHOTS" && cp "$shots"/*.png "$KESTRUNE_E2E_SHOTS/" 2>/dev/null; fi
+  return 0
+}
+trap 'keep_shots; [ -n "$GAME_PID" ] && kill $GAME_PID 2>/dev/null; [ -n "$XVFB_PID" ] && kill $XVFB_PID 2>/dev/null; rm -rf "$work"' EXIT
 cp -r "$build/game/." "$work/"
+rm -rf "$work/CMakeFiles" "$work"/*.a "$work/Makefile" "$work/cmake_install.cmake"
 rm -f "$work/Setting.txt" "$work"/Musics/*/rankdate.rnk
+shots="$work/shots"
+mkdir -p "$shots"
 start_xvfb
 
 # The first song in name order is the one the select offers first.
 song=$(ls "$work/Musics" | head -n 1)
-seconds=$(tr -d '\r' < "$work/Musics/$song/Setting.txt" | sed -n 4p | tr -cd '0-9')
+seconds=$(tr -d '\r' < "$work/Musics/$song/Setting.txt" | grep '^Time=' | tr -cd '0-9')
 [ -n "$seconds" ] || fail "cannot read the length of $song"
+rank="$work/Musics/$song/rankdate.rnk"
 
 cd "$work"
 ./Kestrune &
 GAME_PID=$!
-WIN=$(wait_window Kestrune 20) || fail "the game window did not appear"
-sleep 3
-shot "$work/title.png"
-title=$(region_mean "$work/title.png" 1024x768+0+0)
-awk -v m="$title" 'BEGIN { exit !(m > 0.02) }' || fail "the title is black ($title)"
-
-tap_key space            # start: the select
+WIN=$(wait_window Kestrune 60) || fail "the game window did not appear"
+focus
+# The boot makes the terrain and burn frames, then the title fades in from white.
+wait_picture "$shots/title.png" 1024x768+0+0 180
 sleep 1
-tap_key d                # any button skips the select's intro
-sleep 0.5
-tap_key l                # level 1 of the first song: the question
-sleep 0.5
-tap_key l                # yes
-sleep 6                  # the hand-over (275 frames) and the load
+shot "$shots/title.png"
+shot "$shots/title_later.png"
+expect_picture "$shots/title.png" 1024x768+0+0
+expect_picture "$shots/title.png" 1024x384+0+384
+# The title moves: its terrain and sparks change from frame to frame.
+expect_different "$shots/title.png" "$shots/title_later.png" 0.001
 
-# The play: press the five buttons all through the song so that notes are hit.
-end=$(( SECONDS + seconds + 8 ))
-while [ $SECONDS -lt $end ]; do
-  for k in d f j k l; do xdotool key --window "$WIN" "$k"; done
-  sleep 0.05
+tap_key space            # any key after the first second: the select
+wait_change "$shots/select.png" "$shots/title.png" 0.1 60
+sleep 4                  # its intro (120 frames) slides the song list in
+shot "$shots/select.png"
+expect_picture "$shots/select.png" 1024x768+0+0
+# The song list on the right and the details panel on the left both show.
+expect_picture "$shots/select.png" 470x600+550+80
+expect_picture "$shots/select.png" 465x400+23+159
+expect_different "$shots/title.png" "$shots/select.png" 0.05
+
+# L (a press skips what is left of the intro, a short release asks): level 1 of the first song.
+tap_key l
+select_mean=$(region_mean "$shots/select.png" 1024x768+0+0)
+# The question darkens the whole screen behind its text.
+dark=$(awk -v m="$select_mean" 'BEGIN { print m / 1.5 }')
+asked=0
+for _ in $(seq 60); do
+  shot "$shots/question.png"
+  question_mean=$(region_mean "$shots/question.png" 1024x768+0+0)
+  above "$dark" "$question_mean" && { asked=1; break; }
+  sleep 1
 done
-sleep 4
-shot "$work/result.png"
-tap_key d
-sleep 1
-tap_key F12
-sleep 2
-shot "$work/title2.png"
-tap_key Escape
-for _ in $(seq 50); do kill -0 $GAME_PID 2>/dev/null || break; sleep 0.1; done
-kill -0 $GAME_PID 2>/dev/null && fail "the game did not end on Escape"
+[ $asked = 1 ] || fail "no question over the select ($question_mean against $select_mean)"
+expect_picture "$shots/question.png" 700x100+40+340
+echo "probe: question mean $question_mean, select mean $select_mean"
 
-rank="$work/Musics/$song/rankdate.rnk"
-[ -f "$rank" ] || fail "no ranking file for $song"
+tap_key l                # yes
+wait_change "$shots/flash.png" "$shots/question.png" 0.1 60
+
+# The hand-over, the load, the intro and the song: press the five buttons all along, so that
+# notes are hit, until the result writes the ranking file.
+start=$SECONDS
+limit=$(( seconds + 300 ))
+last_shot=$SECONDS
+n=0
+while [ ! -f "$rank" ]; do
+  [ $(( SECONDS - start )) -lt $limit ] || fail "no result after $limit s of play"
+  kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended during the play"
+  focus
+  xdotool keydown d f j k l
+  sleep 0.04
+  xdotool keyup d f j k l
+  sleep 0.04
+  if [ $(( SECONDS - last_shot )) -ge 15 ]; then
+    n=$(( n + 1 ))
+    shot "$shots/play$n.png"
+    last_shot=$SECONDS
+  fi
+done
+echo "play: the result came after $(( SECONDS - start )) s"
+[ $n -ge 3 ] || fail "the play was too short to see ($n screenshots)"
+# Mid-song: the lane with its notes, moving from one screenshot to the next.
+mid=$(( (n + 1) / 2 ))
+expect_picture "$shots/play$mid.png" 1024x768+0+0
+expect_picture "$shots/play$mid.png" 512x500+256+200
+expect_different "$shots/play$mid.png" "$shots/play$(( mid + 1 )).png" 0.005
+expect_different "$shots/select.png" "$shots/play$mid.png" 0.05
+# The result fades in over its first frames.
+wait_picture "$shots/result.png" 1024x768+0+0 120
+sleep 3
+shot "$shots/result.png"
+expect_picture "$shots/result.png" 1024x768+0+0
+expect_different "$shots/play$mid.png" "$shots/result.png" 0.05
+
+tap_key F12
+wait_change "$shots/title2.png" "$shots/result.png" 0.05 60
+wait_picture "$shots/title2.png" 1024x768+0+0 60
+expect_picture "$shots/title2.png" 1024x384+0+384
+tap_key Escape
+status=0
+wait_exit "$GAME_PID" 60 || status=$?
+GAME_PID=""
+[ "$status" = 0 ] || fail "the game did not end cleanly on Escape (status $status)"
+
 [ "$(stat -c %s "$rank")" = 48 ] || fail "the ranking file is not 48 bytes"
 best=$(od -An -t d4 -N 4 "$rank" | tr -d ' ')
 [ "$best" -gt 0 ] || fail "the ranking holds no score ($best)"
-printf '0\t' | cmp -s -n 2 - "$work/Setting.txt" || fail "Setting.txt was not rewritten"
+# Only level 1 was played: every other place is empty.
+others=$(od -An -t d4 -j 4 "$rank" | tr -s ' \n' ' ')
+for v in $others; do [ "$v" = 0 ] || fail "a place not played holds a score ($others)"; done
+[ -f "$work/Setting.txt" ] || fail "Setting.txt was not written"
+printf '0\t' | cmp -s -n 2 - "$work/Setting.txt" || fail "Setting.txt does not start with the window mode"
 lines=$(tr -cd '\n' < "$work/Setting.txt" | wc -c)
 [ "$lines" = 1 ] || fail "Setting.txt does not hold two lines"
-echo "PASS: played $song, best score $best"
+grep -q $'\r$' <(head -n 1 "$work/Setting.txt") || fail "Setting.txt lines do not end in CR LF"
+echo "PASS: played $song level 1, best score $best"

@@ -3,7 +3,7 @@
 # Skips the test (CTest's skip code 77) with a clear message when Xvfb or the X tools are missing.
 require_x_tools() {
   local tool
-  for tool in Xvfb xdotool import convert; do
+  for tool in Xvfb xdotool xdpyinfo xwininfo import convert compare; do
     if ! command -v "$tool" >/dev/null 2>&1; then
       echo "SKIP: $tool is not installed (scripts/setup.sh installs it); end-to-end run skipped"
       exit 77
@@ -11,47 +11,116 @@ require_x_tools() {
   done
 }
 
-# Starts Xvfb on a free display and exports DISPLAY; stopped by the EXIT trap.
+# Starts Xvfb on a display it picks itself (runs in parallel never collide) and exports
+# DISPLAY; stopped by the EXIT trap.
 start_xvfb() {
-  local n
-  for n in $(seq 90 120); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-      XVFB_PID=$!
-      export DISPLAY=":$n"
-      for _ in $(seq 50); do
-        xdpyinfo >/dev/null 2>&1 && return 0
-        sleep 0.1
-      done
-    fi
+  local fifo n=""
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  read -r -t 30 n <"$fifo" || true
+  rm -f "$fifo"
+  [ -n "$n" ] || fail "could not start Xvfb"
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do
+    xdpyinfo >/dev/null 2>&1 && return 0
+    sleep 0.1
   done
-  echo "FAIL: could not start Xvfb"
-  exit 1
+  fail "Xvfb on $DISPLAY does not answer"
 }
 
 # Waits up to $2 seconds for a window named $1 and prints its id.
 wait_window() {
   local id=""
   for _ in $(seq $(( $2 * 10 ))); do
-    id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1)
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
   done
   return 1
 }
 
-# Presses and releases a key with a hold of $2 seconds (default 0.1).
+# Gives window $1 (default $WIN) the keyboard: there is no window manager under Xvfb.
+focus() { xdotool windowfocus "${1:-$WIN}" 2>/dev/null || true; }
+
+# Presses and releases a key with a hold of $2 seconds (default 0.1), as a real keyboard does
+# (XTEST), into the focused program window.
 tap_key() {
-  xdotool keydown --window "$WIN" "$1"
+  focus
+  xdotool keydown "$1"
   sleep "${2:-0.1}"
-  xdotool keyup --window "$WIN" "$1"
+  xdotool keyup "$1"
 }
 
 # Screenshot of the window into $1.
-shot() { import -window "$WIN" "$1"; }
+shot() { import -window "${2:-$WIN}" "$1"; }
 
 # Mean brightness (0..1) of a region WxH+X+Y of a screenshot.
 region_mean() { convert "$1" -crop "$2" +repage -colorspace Gray -format '%[fx:mean]' info:; }
+
+# Standard deviation of the brightness (0..1) of a region: 0 for a flat colour.
+region_spread() {
+  convert "$1" -crop "$2" +repage -colorspace Gray -format '%[fx:standard_deviation]' info:
+}
+
+# Mean of one channel (r, g or b, 0..1) of a region.
+channel_mean() { convert "$1" -crop "$2" +repage -format "%[fx:mean.$3]" info:; }
+
+# The normalised root-mean-square difference (0..1) of two screenshots.
+# (compare exits 1 when the pictures differ: that is an answer, not a failure.)
+difference() { { compare -metric RMSE "$1" "$2" null: 2>&1 || true; } | sed -n 's/.*(\(.*\)).*/\1/p'; }
+
+# True when the number $1 is above $2 (both may be fractions).
+above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+
+# Fails the test unless region $2 of screenshot $1 shows a picture (not flat, not black).
+expect_picture() {
+  local mean spread
+  mean=$(region_mean "$1" "$2")
+  spread=$(region_spread "$1" "$2")
+  above "$mean" 0.02 || fail "$(basename "$1") is black in $2 (mean $mean)"
+  above "$spread" 0.02 || fail "$(basename "$1") is one flat colour in $2 (spread $spread)"
+  echo "probe: $(basename "$1") $2 mean $mean spread $spread"
+}
+
+# Fails the test unless screenshots $1 and $2 differ by more than $3.
+expect_different() {
+  local d
+  d=$(difference "$1" "$2")
+  above "${d:-0}" "$3" || fail "$(basename "$1") and $(basename "$2") look the same ($d)"
+  echo "probe: $(basename "$1") vs $(basename "$2") differ by $d"
+}
+
+# Waits up to $2 seconds for process $1 to end and returns its exit status (124 when it runs on).
+wait_exit() {
+  for _ in $(seq $(( $2 * 10 ))); do
+    kill -0 "$1" 2>/dev/null || { wait "$1"; return $?; }
+    sleep 0.1
+  done
+  return 124
+}
+
+# Takes screenshots into $1 every second until region $2 shows a picture (spread above 0.1),
+# for up to $3 seconds: frames may come slowly on a busy machine.
+wait_picture() {
+  for _ in $(seq "$3"); do
+    shot "$1"
+    above "$(region_spread "$1" "$2")" 0.1 && return 0
+    sleep 1
+  done
+  fail "no picture in $(basename "$1") after $3 s"
+}
+
+# Takes screenshots into $1 until it differs from $2 by more than $3, for up to $4 seconds.
+wait_change() {
+  for _ in $(seq "$4"); do
+    shot "$1"
+    above "$(difference "$1" "$2")" "$3" && return 0
+    sleep 1
+  done
+  fail "the screen did not change from $(basename "$2") in $4 s"
+}
 
 # Fails the test with a message.
 fail() {

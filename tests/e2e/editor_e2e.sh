@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# editor_e2e.sh BUILD -- the chart editor in a real window: load the demo set (Ctrl+O), place a
+# note with the mouse, save (Ctrl+S, its message box closed with Return), quit with Escape; the
+# saved level file holds every note of the demo set and the new one. Skips (77) without Xvfb.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+. "$(dirname "$0")/xlib.sh"
+require_x_tools
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+
+work=$(mktemp -d)
+EDITOR_PID=""
+XVFB_PID=""
+# KESTRUNE_E2E_SHOTS=FOLDER keeps the screenshots, whether the run passed or not.
+keep_shots() {
+  if [ -n "${KESTRUNE_E2E_SHOTS:-}" ]; then mkdir -p "$KESTRUNE_E2E_SHOTS" && cp "$shots"/*.png "$KESTRUNE_E2E_SHOTS/" 2>/dev/null; fi
+  return 0
+}
+trap 'keep_shots; [ -n "$EDITOR_PID" ] && kill $EDITOR_PID 2>/dev/null; [ -n "$XVFB_PID" ] && kill $XVFB_PID 2>/dev/null; rm -rf "$work"' EXIT
+cp -r "$build/editor/." "$work/"
+rm -rf "$work/CMakeFiles" "$work"/*.a "$work/Makefile" "$work/cmake_install.cmake"
+shots="$work/shots"
+mkdir -p "$shots"
+start_xvfb
+tr -d '\r' < "$work/Level0.txt" | sort > "$work/before.txt"
+
+# The id of the visible window captioned $1 (SDL's message boxes carry only a UTF-8 name, which
+# xwininfo shows and xdotool's name search does not).
+window_captioned() {
+  xwininfo -root -tree 2>/dev/null | grep -F "\"$1\":" | awk '{ print $1 }' | head -n 1
+}
+
+# Waits for a message box captioned $1 and closes it with Return; fails when none shows.
+close_message_box() {
+  local box=""
+  for _ in $(seq 200); do
+    box=$(window_captioned "$1")
+    [ -n "$box" ] && break
+    sleep 0.1
+  done
+  [ -n "$box" ] || fail "no message box \"$1\" appeared"
+  echo "message box \"$1\" is window $box"
+  focus "$box"
+  sleep 0.3
+  xdotool key Return
+  for _ in $(seq 100); do
+    [ -z "$(window_captioned "$1")" ] && return 0
+    sleep 0.1
+  done
+  fail "the message box \"$1\" did not close"
+}
+
+cd "$work"
+./KestruneScoreMaker &
+EDITOR_PID=$!
+WIN=$(wait_window KestruneScoreMaker 60) || fail "the editor window did not appear"
+sleep 2
+shot "$shots/empty.png"
+# The background shows the panels, labels and buttons.
+expect_picture "$shots/empty.png" 640x480+0+0
+expect_picture "$shots/empty.png" 100x300+540+150
+
+focus
+xdotool keydown ctrl o
+sleep 0.2
+xdotool keyup o ctrl
+sleep 2
+# A load that finds its three files shows no message box.
+for caption in ERROR ロード失敗; do
+  [ -z "$(window_captioned "$caption")" ] || fail "the load reported a missing file ($caption)"
+done
+shot "$shots/loaded.png"
+# The demo chart fills the timeline and the note list.
+expect_different "$shots/empty.png" "$shots/loaded.png" 0.01
+expect_picture "$shots/loaded.png" 220x440+0+20
+
+# A note in lane 5 (x 160) above the judgement line: press and release on the same spot.
+xdotool mousemove --window "$WIN" 160 120
+sleep 0.5
+xdotool mousedown 1
+sleep 0.15
+xdotool mouseup 1
+sleep 0.5
+xdotool mousemove --window "$WIN" 600 470
+sleep 0.5
+shot "$shots/placed.png"
+expect_different "$shots/loaded.png" "$shots/placed.png" 0.001
+
+focus
+xdotool keydown ctrl s
+sleep 0.2
+xdotool keyup s ctrl
+close_message_box "セーブ"
+sleep 0.5
+focus
+tap_key Escape
+status=0
+wait_exit "$EDITOR_PID" 30 || status=$?
+EDITOR_PID=""
+[ "$status" = 0 ] || fail "the editor did not end cleanly on Escape (status $status)"
+
+tr -d '\r' < "$work/Level0.txt" | sort > "$work/after.txt"
+grep -q $'\r$' <(head -n 1 "$work/Level0.txt") || fail "Level0.txt lines do not end in CR LF"
+added=$(comm -13 "$work/before.txt" "$work/after.txt")
+lost=$(comm -23 "$work/before.txt" "$work/after.txt")
+[ -z "$lost" ] || fail "the save lost notes: $lost"
+[ "$(printf '%s\n' "$added" | grep -c .)" = 1 ] || fail "not one new note in the saved file: '$added'"
+# Pointer y 120 stands for the cursor time 296 (the demo config's cursor is 0); the note starts
+# on the grid line below it, in lane 5, as a tap.
+time=$(printf '%s' "$added" | cut -f1)
+lane=$(printf '%s' "$added" | tr -d '\t' | cut -d, -f2)
+length=$(printf '%s' "$added" | tr -d '\t' | cut -d, -f3)
+[ "$lane" = 5 ] || fail "the new note is in lane $lane, not 5: '$added'"
+[ "$length" = 0 ] || fail "the new note is not a tap: '$added'"
+[ "$time" -le 296 ] && [ "$time" -ge 200 ] || fail "the new note is at time $time: '$added'"
+echo "PASS: saved the demo level with a new note: $added"
