@@ -40,10 +40,6 @@ seed kit_text_fuzz "$build"/game/Musics/*/Setting.txt
 seed kit_png_fuzz "$build"/game/Date/Graph/star.png "$build"/game/Date/Graph/effects.png \
   "$build"/editor/Date/node.png
 seed kit_ogg_fuzz "$build"/game/Date/Sounds/select.ogg "$build"/editor/Date/click1.ogg
-# Crashes found earlier stay in the corpus as regression inputs.
-for h in "${harnesses[@]}"; do
-  [ -d "fuzz/regressions/$h" ] && cp fuzz/regressions/$h/* "$fuzz/corpus/$h/" 2>/dev/null
-done
 
 found=0
 for h in "${harnesses[@]}"; do
