@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config g++ clang
   libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0
   libvorbis-dev libogg-dev libpng-dev
-  libfreetype-dev libfontconfig-dev fonts-ipafont-mincho fonts-dejavu-core
+  libfreetype-dev libfontconfig-dev fonts-ipafont-mincho fonts-ipafont-gothic fonts-dejavu-core
   libcairo2-dev libglm-dev
   libgtest-dev libbenchmark-dev
   xvfb xfonts-base xdotool x11-apps x11-utils imagemagick

@@ -46,7 +46,8 @@ void ShadePixels(Canvas& canvas, F shade);
 void PutPixel(Canvas& canvas, int x, int y, Rgba c);
 Rgba GetPixel(Canvas& canvas, int x, int y);
 
-enum class Face { Mincho, Serif, SerifBold, SerifItalic, Sans, SansBold, Mono };
+// Mincho for display lettering, Gothic for small Japanese labels (a thin serif face blurs below ~14 px).
+enum class Face { Mincho, Gothic, Serif, SerifBold, SerifItalic, Sans, SansBold, Mono };
 enum class Align { Left, Centre, Right };
 struct TextStyle {
   Face face = Face::Mincho;
@@ -62,6 +63,10 @@ struct TextStyle {
 double DrawText(cairo_t* cr, const std::string& utf8, double x, double y, const TextStyle& style,
                 Align align = Align::Left);
 double TextWidth(cairo_t* cr, const std::string& utf8, const TextStyle& style);
+// The style shrunk, if need be, so that the text's advance fits in maxWidth.
+TextStyle FitWidth(cairo_t* cr, const std::string& utf8, TextStyle style, double maxWidth);
+// Whether the face itself has every character of the text (drawing falls back to a face that has).
+bool FaceCovers(Face face, const std::string& utf8);
 // The ink's top relative to the baseline (negative upward) and its height.
 void TextInk(cairo_t* cr, const std::string& utf8, const TextStyle& style, double* yBearing, double* height);
 // Ten digits 0..9 side by side, each centred in its cell, filled with a vertical gradient.

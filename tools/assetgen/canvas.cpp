@@ -111,21 +111,71 @@ double Fbm(double x, double y, int period, int octaves, uint32_t seed) {
 
 void SetColour(cairo_t* cr, Rgba c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
 
-static void SelectFace(cairo_t* cr, Face face, double size) {
-  const char* family = "IPAMincho";
+static const char* FamilyOf(Face face, cairo_font_slant_t* slant, cairo_font_weight_t* weight) {
+  *slant = CAIRO_FONT_SLANT_NORMAL;
+  *weight = CAIRO_FONT_WEIGHT_NORMAL;
+  switch (face) {
+    case Face::Mincho: return "IPAMincho";
+    case Face::Gothic: return "IPAGothic";
+    case Face::Serif: return "DejaVu Serif";
+    case Face::SerifBold: *weight = CAIRO_FONT_WEIGHT_BOLD; return "DejaVu Serif";
+    case Face::SerifItalic: *slant = CAIRO_FONT_SLANT_ITALIC; return "DejaVu Serif";
+    case Face::Sans: return "DejaVu Sans";
+    case Face::SansBold: *weight = CAIRO_FONT_WEIGHT_BOLD; return "DejaVu Sans";
+    case Face::Mono: *weight = CAIRO_FONT_WEIGHT_BOLD; return "DejaVu Sans Mono";
+  }
+  return "IPAMincho";
+}
+
+static void SetFace(cairo_t* cr, Face face, double size) {
   cairo_font_slant_t slant = CAIRO_FONT_SLANT_NORMAL;
   cairo_font_weight_t weight = CAIRO_FONT_WEIGHT_NORMAL;
-  switch (face) {
-    case Face::Mincho: family = "IPAMincho"; break;
-    case Face::Serif: family = "DejaVu Serif"; break;
-    case Face::SerifBold: family = "DejaVu Serif"; weight = CAIRO_FONT_WEIGHT_BOLD; break;
-    case Face::SerifItalic: family = "DejaVu Serif"; slant = CAIRO_FONT_SLANT_ITALIC; break;
-    case Face::Sans: family = "DejaVu Sans"; break;
-    case Face::SansBold: family = "DejaVu Sans"; weight = CAIRO_FONT_WEIGHT_BOLD; break;
-    case Face::Mono: family = "DejaVu Sans Mono"; weight = CAIRO_FONT_WEIGHT_BOLD; break;
-  }
+  const char* family = FamilyOf(face, &slant, &weight);
   cairo_select_font_face(cr, family, slant, weight);
   cairo_set_font_size(cr, size);
+}
+
+// cairo's toy faces do not fall back per glyph: a character the face lacks comes out as a box.
+static bool CurrentFaceCovers(cairo_t* cr, const std::string& utf8) {
+  cairo_glyph_t* glyphs = nullptr;
+  int count = 0;
+  cairo_status_t status = cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(cr), 0, 0, utf8.c_str(),
+                                                           static_cast<int>(utf8.size()), &glyphs, &count, nullptr,
+                                                           nullptr, nullptr);
+  if (status != CAIRO_STATUS_SUCCESS) return false;
+  bool covered = true;
+  size_t byte = 0;
+  for (int i = 0; i < count && byte < utf8.size(); i++) {
+    unsigned char lead = static_cast<unsigned char>(utf8[byte]);
+    size_t n = lead < 0x80 ? 1 : (lead < 0xE0 ? 2 : (lead < 0xF0 ? 3 : 4));
+    bool blank = utf8[byte] == ' ';
+    if (glyphs[i].index == 0 && !blank) covered = false;
+    byte += n;
+  }
+  cairo_glyph_free(glyphs);
+  return covered;
+}
+
+bool FaceCovers(Face face, const std::string& utf8) {
+  Canvas c = NewCanvas(1, 1);
+  SetFace(c.cr, face, 16);
+  bool covered = CurrentFaceCovers(c.cr, utf8);
+  FreeCanvas(c);
+  return covered;
+}
+
+// Selects the face for this text; a face without all of its characters gives way to a Japanese face
+// that has them, and a text no installed face can show stops the generator instead of drawing boxes.
+static void SelectFace(cairo_t* cr, Face face, double size, const std::string& utf8) {
+  SetFace(cr, face, size);
+  if (CurrentFaceCovers(cr, utf8)) return;
+  for (Face fallback : {Face::Gothic, Face::Mincho}) {
+    SetFace(cr, fallback, size);
+    if (CurrentFaceCovers(cr, utf8)) return;
+  }
+  std::fprintf(stderr, "assetgen: no installed face has every character of \"%s\" (install fonts-ipafont-*)\n",
+               utf8.c_str());
+  std::exit(1);
 }
 
 // Splits UTF-8 into characters so that letter spacing can be applied.
@@ -142,7 +192,7 @@ static std::vector<std::string> Characters(const std::string& s) {
 
 double TextWidth(cairo_t* cr, const std::string& utf8, const TextStyle& style) {
   cairo_save(cr);
-  SelectFace(cr, style.face, style.size);
+  SelectFace(cr, style.face, style.size, utf8);
   double width = 0;
   std::vector<std::string> chars = Characters(utf8);
   for (size_t i = 0; i < chars.size(); i++) {
@@ -154,9 +204,18 @@ double TextWidth(cairo_t* cr, const std::string& utf8, const TextStyle& style) {
   return width;
 }
 
+TextStyle FitWidth(cairo_t* cr, const std::string& utf8, TextStyle style, double maxWidth) {
+  double width = TextWidth(cr, utf8, style);
+  if (width > maxWidth) {
+    style.size *= maxWidth / width;
+    style.spacing *= maxWidth / width;
+  }
+  return style;
+}
+
 void TextInk(cairo_t* cr, const std::string& utf8, const TextStyle& style, double* yBearing, double* height) {
   cairo_save(cr);
-  SelectFace(cr, style.face, style.size);
+  SelectFace(cr, style.face, style.size, utf8);
   cairo_text_extents_t e;
   cairo_text_extents(cr, utf8.c_str(), &e);
   *yBearing = e.y_bearing;
@@ -205,7 +264,7 @@ static void TextUnderlay(cairo_t* cr, const TextStyle& style) {
 
 double DrawText(cairo_t* cr, const std::string& utf8, double x, double y, const TextStyle& style, Align align) {
   cairo_save(cr);
-  SelectFace(cr, style.face, style.size);
+  SelectFace(cr, style.face, style.size, utf8);
   double left = AnchorX(cr, utf8, x, style, align);
   cairo_new_path(cr);
   TextPath(cr, utf8, left, y, style);
@@ -219,7 +278,7 @@ double DrawText(cairo_t* cr, const std::string& utf8, double x, double y, const 
 void DrawGradientText(cairo_t* cr, const std::string& utf8, double x, double y, const TextStyle& style, Rgba top,
                       Rgba bottom, Align align) {
   cairo_save(cr);
-  SelectFace(cr, style.face, style.size);
+  SelectFace(cr, style.face, style.size, utf8);
   double left = AnchorX(cr, utf8, x, style, align);
   cairo_new_path(cr);
   TextPath(cr, utf8, left, y, style);

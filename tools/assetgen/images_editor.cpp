@@ -49,7 +49,7 @@ void Row(cairo_t* cr, int y, const char* jp, const char* en, const char* hint) {
   TextStyle e{Face::Sans, 9, kGold};
   double enWidth = TextWidth(cr, en, e);
   DrawText(cr, en, 635, y + 14, e, Align::Right);
-  TextStyle j{Face::Mincho, 13, {1, 1, 1, 1}};
+  TextStyle j{Face::Gothic, 13, {1, 1, 1, 1}};
   double room = 635 - enWidth - 4 - 546;
   double jpWidth = TextWidth(cr, jp, j);
   if (jpWidth > room) j.size *= room / jpWidth;
@@ -61,7 +61,7 @@ void Row(cairo_t* cr, int y, const char* jp, const char* en, const char* hint) {
 void Heading(cairo_t* cr, int y, const char* en, const char* jp) {
   TextStyle e{Face::SansBold, 11, kGold, {0, 0, 0, 0}, 0, {0, 0, 0, 0}, 0, 2};
   double w = DrawText(cr, en, 432, y, e);
-  TextStyle j{Face::Mincho, 12, {1, 1, 1, 1}};
+  TextStyle j{Face::Gothic, 12, {1, 1, 1, 1}};
   DrawText(cr, jp, 440 + w, y, j);
   SetColour(cr, {kGold.r, kGold.g, kGold.b, 0.5});
   cairo_rectangle(cr, 432, y + 4, 207, 1);
@@ -148,7 +148,7 @@ void MakeBack(const std::string& path) {
   DrawText(cr, "tick", 200, 12, small, Align::Centre);
   TextStyle brand{Face::SerifBold, 10, kGold, {0, 0, 0, 0}, 0, {0, 0, 0, 0}, 0, 1};
   DrawText(cr, "Kestrune Score Maker", 16, 476, brand);
-  TextStyle brandJp{Face::Mincho, 10, {1, 1, 1, 0.8}};
+  TextStyle brandJp{Face::Gothic, 10, {1, 1, 1, 0.8}};
   DrawText(cr, "譜面エディタ", 223, 476, brandJp, Align::Right);
   // seek bar x 225..239 over the whole strip
   Box(cr, 225, 17, 239, 463);
@@ -207,7 +207,7 @@ void MakeBack(const std::string& path) {
   SetColour(cr, {0, 0, 0, 1});
   cairo_fill(cr);
   ButtonFace(cr, 470, 17, 639, 47);
-  TextStyle lanel{Face::Mincho, 13, {1, 1, 1, 1}};
+  TextStyle lanel{Face::Gothic, 13, {1, 1, 1, 1}};
   DrawText(cr, "◀ レーン", 476, 31, lanel);
   TextStyle en{Face::Sans, 9, kGold};
   DrawText(cr, "Lane", 635, 30, en, Align::Right);
@@ -233,7 +233,7 @@ void MakeBack(const std::string& path) {
   cairo_stroke(cr);
   TextStyle cursor{Face::SansBold, 9, kGold, {0, 0, 0, 0}, 0, {0, 0, 0, 0}, 0, 1};
   DrawText(cr, "CURSOR", 326, 446, cursor);
-  TextStyle cursorJp{Face::Mincho, 11, {1, 1, 1, 1}};
+  TextStyle cursorJp{Face::Gothic, 11, {1, 1, 1, 1}};
   DrawText(cr, "現在位置", 326, 460, cursorJp);
   // the five buttons
   const int buttons[5] = {449, 481, 513, 545, 577};
@@ -241,7 +241,7 @@ void MakeBack(const std::string& path) {
   for (int b = 0; b < 5; b++) {
     ButtonFace(cr, buttons[b], 433, buttons[b] + 30, 463);
     Icon(cr, buttons[b], 433, b);
-    TextStyle lab{Face::Mincho, 8, {1, 1, 1, 0.9}};
+    TextStyle lab{Face::Gothic, 8, {1, 1, 1, 0.9}};
     DrawText(cr, labels[b], buttons[b] + 15.5, 461, lab, Align::Centre);
   }
   SetColour(cr, kGold);

@@ -57,7 +57,12 @@ void MakePlayFrame(const std::string& path) {
   cairo_restore(cr);
   TextStyle sideJp{Face::Mincho, 14, Hex(0xDDE6FF), kInk, 1.2};
   DrawText(cr, "ゲ", 766, 470, sideJp, Align::Centre);
-  DrawText(cr, "ー", 766, 486, sideJp, Align::Centre);
+  // written downwards, the long vowel mark stands upright
+  cairo_save(cr);
+  cairo_translate(cr, 766, 481);
+  cairo_rotate(cr, M_PI / 2);
+  DrawText(cr, "ー", 0, 5, sideJp, Align::Centre);
+  cairo_restore(cr);
   DrawText(cr, "ジ", 766, 502, sideJp, Align::Centre);
   // name and key guide on the right
   TextStyle name{Face::SerifBold, 19, kGold, kInk, 1.5, Hex(0x7FA0FF, 0.5), 5, 2};
@@ -283,7 +288,8 @@ void MakeGradeLabels(const std::string& path, int cellWidth, int cellHeight, boo
       cairo_fill(c.cr);
       TextStyle seal{Face::Mincho, s * 0.8, {1, 1, 1, 1}, kInk, 1};
       DrawCellText(c.cr, g.jp, 4, y + 3, s, s, seal, {1, 1, 1, 1}, {1, 1, 1, 1});
-      DrawCellText(c.cr, g.en, s + 8, y, cellWidth - s - 8, cellHeight, style, Hex(g.top), Hex(g.bottom));
+      // a right margin keeps the word off the figure's slot, which starts just past the cell
+      DrawCellText(c.cr, g.en, s + 8, y, cellWidth - s - 16, cellHeight, style, Hex(g.top), Hex(g.bottom));
     } else {
       DrawCellText(c.cr, g.en, 0, y, cellWidth, cellHeight, style, Hex(g.top), Hex(g.bottom));
     }

@@ -23,22 +23,23 @@ void PanelFill(cairo_t* cr, double alphaTop, double alphaBottom, double y0, doub
 void MakeSelectTop(const std::string& path) {
   Canvas c = NewCanvas(1024, 768);
   cairo_t* cr = c.cr;
-  // header plate
+  // header plate: solid over the whole pulsing light (0..305 x 0..105), so that only the letters glow
+  auto headerEdge = [cr] {
+    cairo_line_to(cr, 1024, 44);
+    cairo_line_to(cr, 392, 44);
+    cairo_curve_to(cr, 360, 44, 354, 110, 318, 110);
+    cairo_line_to(cr, 0, 110);
+  };
   cairo_move_to(cr, 0, 0);
   cairo_line_to(cr, 1024, 0);
-  cairo_line_to(cr, 1024, 44);
-  cairo_line_to(cr, 360, 44);
-  cairo_curve_to(cr, 330, 44, 326, 100, 290, 100);
-  cairo_line_to(cr, 0, 100);
+  headerEdge();
   cairo_close_path(cr);
-  PanelFill(cr, 0.97, 0.92, 0, 100);
+  PanelFill(cr, 1.0, 1.0, 0, 110);
   cairo_new_path(cr);
   cairo_set_line_width(cr, 2);
   SetColour(cr, kGold);
   cairo_move_to(cr, 1024, 44);
-  cairo_line_to(cr, 360, 44);
-  cairo_curve_to(cr, 330, 44, 326, 100, 290, 100);
-  cairo_line_to(cr, 0, 100);
+  headerEdge();
   cairo_stroke(cr);
   // knock out the heading: the additive light drawn beneath glows through these letters
   cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
@@ -50,11 +51,17 @@ void MakeSelectTop(const std::string& path) {
   cutJp.size *= 250 / TextWidth(cr, "曲をえらんでください", cutJp);
   DrawText(cr, "曲をえらんでください", 24, 86, cutJp);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  // thin rims keep both lines readable while the light is dark
   TextStyle rim = cut;
   rim.fill = {0, 0, 0, 0};
   rim.outline = kGold;
   rim.outlineWidth = 0.6;
   DrawText(cr, "MUSIC SELECT", 20, 50, rim);
+  TextStyle rimJp = cutJp;
+  rimJp.fill = {0, 0, 0, 0};
+  rimJp.outline = {kGold.r, kGold.g, kGold.b, 0.45};
+  rimJp.outlineWidth = 0.4;
+  DrawText(cr, "曲をえらんでください", 24, 86, rimJp);
   TextStyle guide{Face::Mincho, 17, Hex(0xDDE6FF), kInk, 1.5, {0, 0, 0, 0}, 0, 1};
   DrawText(cr, "ケストルーン  /  Kestrune", 1000, 29, guide, Align::Right);
   // footer with the key guide
@@ -182,8 +189,9 @@ void MakeTitlePlate(const std::string& path) {
   SetColour(cr, {1, 1, 1, 0.08});
   cairo_rectangle(cr, 30, 8, 450, 30);
   cairo_fill(cr);
+  // the star sits in the bend between the title (ink down to y 46) and the composer (from x 40)
   SetColour(cr, kGold);
-  StarPath(cr, 18, 46, 7, 2, 4, 0);
+  StarPath(cr, 17, 53, 6, 1.6, 4, 0);
   cairo_fill(cr);
   SaveCanvas(c, path);
 }
@@ -280,9 +288,8 @@ void MakeCreditImage(const std::string& path, const std::string& title, const st
   DrawText(cr, title, 98, 30, t);
   TextStyle small{Face::Serif, 12, Hex(0xDDE6FF), kInk, 1, {0, 0, 0, 0}, 0, 1};
   TextStyle who{Face::Mincho, 14, Mix(a, {1, 1, 1, 1}, 0.55), kInk, 1, {0, 0, 0, 0}, 0, 1};
-  DrawText(cr, "♪", 98, 53, who);
+  double left = 98 + DrawText(cr, "♪", 98, 53, who) + 5;
   std::string tempo = std::to_string(bpm) + " BPM";
-  double left = 116;
   double room = 390 - TextWidth(cr, tempo, small) - 10 - left;
   double need = TextWidth(cr, composer, who);
   if (need > room) who.size *= room / need;

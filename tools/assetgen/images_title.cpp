@@ -321,10 +321,13 @@ void MakeErrorPlate(const std::string& path) {
   cairo_set_line_width(cr, 2.5);
   SetColour(cr, Hex(0xFF7A8A));
   cairo_stroke(cr);
+  // both lines stay well inside the rounded border (x 4..508)
+  const char* jpText = "曲を読み込めませんでした";
+  const char* enText = "The song could not be loaded. Returning to the title.";
   TextStyle jp{Face::Mincho, 30, {1, 1, 1, 1}, Hex(0x200810), 2, Hex(0xFF5070, 0.5), 8, 2};
-  DrawText(cr, "曲を読み込めませんでした", 256, 62, jp, Align::Centre);
+  DrawText(cr, jpText, 256, 62, FitWidth(cr, jpText, jp, 440), Align::Centre);
   TextStyle en{Face::Serif, 17, Hex(0xFFC8D0), {0, 0, 0, 0}, 0, {0, 0, 0, 0}, 0, 1};
-  DrawText(cr, "The song could not be loaded. Returning to the title.", 256, 96, en, Align::Centre);
+  DrawText(cr, enText, 256, 96, FitWidth(cr, enText, en, 450), Align::Centre);
   SaveCanvas(c, path);
 }
 
