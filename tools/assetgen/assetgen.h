@@ -65,6 +65,9 @@ double DrawText(cairo_t* cr, const std::string& utf8, double x, double y, const 
 double TextWidth(cairo_t* cr, const std::string& utf8, const TextStyle& style);
 // The style shrunk, if need be, so that the text's advance fits in maxWidth.
 TextStyle FitWidth(cairo_t* cr, const std::string& utf8, TextStyle style, double maxWidth);
+// Marks where the program draws over the image: saving stops the generator when a label's ink
+// (or two labels) would collide there.
+void KeepClear(cairo_t* cr, double x, double y, double w, double h, const std::string& what);
 // Whether the face itself has every character of the text (drawing falls back to a face that has).
 bool FaceCovers(Face face, const std::string& utf8);
 // The ink's top relative to the baseline (negative upward) and its height.

@@ -2,6 +2,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 
 #include "assetgen.h"
 
@@ -30,6 +32,77 @@ Rgba Mix(Rgba a, Rgba b, double t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
+namespace {
+
+// The ink of every upright text drawn on a canvas, so that saving can report two labels that collide.
+struct InkBox {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  double anchorX = 0, anchorY = 0;
+  std::string text;
+  bool reserved = false;  // a place where the program draws, not a label
+};
+std::mutex inkMutex;
+std::map<cairo_t*, std::vector<InkBox>> inkBoxes;
+
+// Call with the text's path current: records its bounds, widened by the outline, in canvas pixels.
+void RecordInk(cairo_t* cr, const std::string& utf8, double anchorX, double anchorY, double outline) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  // turned lettering (ring text, side labels) is laid out by hand
+  if (m.xy != 0 || m.yx != 0) return;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  cairo_path_extents(cr, &x0, &y0, &x1, &y1);
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  cairo_user_to_device(cr, &anchorX, &anchorY);
+  InkBox box{x0 - outline, y0 - outline, x1 + outline, y1 + outline, anchorX, anchorY, utf8};
+  std::lock_guard<std::mutex> lock(inkMutex);
+  inkBoxes[cr].push_back(box);
+}
+
+// Returns how many pairs of different labels overlap by more than a hair, naming each on stderr.
+int ReportCollisions(cairo_t* cr, const std::string& path) {
+  std::lock_guard<std::mutex> lock(inkMutex);
+  const std::vector<InkBox>& boxes = inkBoxes[cr];
+  int collisions = 0;
+  for (size_t i = 0; i < boxes.size(); i++)
+    for (size_t j = i + 1; j < boxes.size(); j++) {
+      const InkBox& a = boxes[i];
+      const InkBox& b = boxes[j];
+      if (a.reserved && b.reserved) continue;
+      // the same words at the same spot are layers of one label (a fill and its rim)
+      if (a.text == b.text && std::fabs(a.anchorX - b.anchorX) < 0.5 && std::fabs(a.anchorY - b.anchorY) < 0.5) continue;
+      double w = std::fmin(a.x1, b.x1) - std::fmax(a.x0, b.x0);
+      double h = std::fmin(a.y1, b.y1) - std::fmax(a.y0, b.y0);
+      if (w > 1 && h > 1) {
+        std::fprintf(stderr, "assetgen: %s: \"%s\" collides with \"%s\" (%.0f x %.0f px)\n", path.c_str(),
+                     a.text.c_str(), b.text.c_str(), w, h);
+        collisions++;
+      }
+    }
+  return collisions;
+}
+
+}  // namespace
+
+void KeepClear(cairo_t* cr, double x, double y, double w, double h, const std::string& what) {
+  double x0 = x, y0 = y, x1 = x + w, y1 = y + h;
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  InkBox box{x0, y0, x1, y1, x0, y0, "[" + what + "]", true};
+  std::lock_guard<std::mutex> lock(inkMutex);
+  inkBoxes[cr].push_back(box);
+}
+
+namespace {
+
+void ForgetInk(cairo_t* cr) {
+  std::lock_guard<std::mutex> lock(inkMutex);
+  inkBoxes.erase(cr);
+}
+
+}  // namespace
+
 Canvas NewCanvas(int width, int height) {
   Canvas canvas;
   canvas.width = width;
@@ -41,6 +114,7 @@ Canvas NewCanvas(int width, int height) {
 }
 
 void FreeCanvas(Canvas& canvas) {
+  ForgetInk(canvas.cr);
   if (canvas.cr) cairo_destroy(canvas.cr);
   if (canvas.surface) cairo_surface_destroy(canvas.surface);
   canvas.cr = nullptr;
@@ -48,6 +122,7 @@ void FreeCanvas(Canvas& canvas) {
 }
 
 void SaveCanvas(Canvas& canvas, const std::string& path) {
+  if (ReportCollisions(canvas.cr, path) > 0) std::exit(1);
   cairo_surface_flush(canvas.surface);
   cairo_status_t status = cairo_surface_write_to_png(canvas.surface, path.c_str());
   if (status != CAIRO_STATUS_SUCCESS) {
@@ -268,6 +343,7 @@ double DrawText(cairo_t* cr, const std::string& utf8, double x, double y, const 
   double left = AnchorX(cr, utf8, x, style, align);
   cairo_new_path(cr);
   TextPath(cr, utf8, left, y, style);
+  RecordInk(cr, utf8, x, y, style.outlineWidth);
   TextUnderlay(cr, style);
   SetColour(cr, style.fill);
   cairo_fill(cr);
@@ -282,6 +358,7 @@ void DrawGradientText(cairo_t* cr, const std::string& utf8, double x, double y, 
   double left = AnchorX(cr, utf8, x, style, align);
   cairo_new_path(cr);
   TextPath(cr, utf8, left, y, style);
+  RecordInk(cr, utf8, x, y, style.outlineWidth);
   TextUnderlay(cr, style);
   cairo_pattern_t* p = cairo_pattern_create_linear(0, y - style.size * 0.8, 0, y + style.size * 0.1);
   cairo_pattern_add_color_stop_rgba(p, 0, top.r, top.g, top.b, top.a);

@@ -33,6 +33,7 @@ void ButtonFace(cairo_t* cr, int x0, int y0, int x1, int y1) {
 
 // A paper frame where the program writes a value in black at (x, y) with its 16-pixel font.
 void ValueFrame(cairo_t* cr, int y) {
+  KeepClear(cr, 428, y - 1, 110, 33, "value");
   Box(cr, 428, y - 1, 537, y + 31);
   SetColour(cr, kPaper);
   cairo_fill(cr);
@@ -124,6 +125,11 @@ void MakeBack(const std::string& path) {
     Rgba v = Mix(Hex(0x0B1030), Hex(0x18204C), 0.3 + 0.5 * n);
     return Rgba{v.r, v.g, v.b, 1};
   });
+  KeepClear(cr, 16, 16, 208, 448, "timeline");
+  KeepClear(cr, 225, 17, 15, 447, "seek bar");
+  KeepClear(cr, 256, 16, 160, 400, "note list");
+  KeepClear(cr, 432, 16, 32, 32, "lane swatch");
+  KeepClear(cr, 256, 433, 64, 31, "cursor readout");
   // timeline: black, with faint guides down the five lanes (x = 32 k)
   Box(cr, 16, 16, 223, 463);
   SetColour(cr, {0, 0, 0, 1});

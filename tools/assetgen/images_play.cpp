@@ -24,6 +24,9 @@ void MakePlayFrame(const std::string& path) {
   Rng rng(44);
   StarField(cr, rng, 740, 0, 284, 768, 160, 1.2);
   StarField(cr, rng, 0, 740, 740, 28, 40, 1.0);
+  KeepClear(cr, 32, 32, 705, 705, "lane");
+  KeepClear(cr, 780, 49, 74, 700, "gauge");
+  KeepClear(cr, 788, 606, 216, 40, "score digits");
   cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
   cairo_rectangle(cr, 32, 32, 705, 705);
   cairo_fill(cr);

@@ -70,6 +70,9 @@ void MakeScorePanel(const std::string& path) {
   Canvas c = NewCanvas(810, 196);
   cairo_t* cr = c.cr;
   Panel(cr, 2, 2, 806, 192);
+  KeepClear(cr, 42, 33, 704, 61, "score bar");
+  KeepClear(cr, 45, 135, 216, 40, "score digits");
+  KeepClear(cr, 465, 115, 256, 64, "verdict");
   TextStyle head{Face::SerifBold, 17, kGold, kInk, 1.5, {0, 0, 0, 0}, 0, 4};
   double w = DrawText(cr, "RESULT", 40, 26, head);
   TextStyle headJp{Face::Mincho, 15, Hex(0xDDE6FF), kInk, 1.2, {0, 0, 0, 0}, 0, 3};
@@ -91,6 +94,12 @@ void MakeJudgePanel(const std::string& path) {
   Canvas c = NewCanvas(704, 222);
   cairo_t* cr = c.cr;
   Panel(cr, 2, 2, 700, 218);
+  for (int k = 0; k < 3; k++) {
+    KeepClear(cr, 31, 49 + 50 * k, 200, 40, "left label");
+    KeepClear(cr, 231, 49 + 50 * k, 104, 40, "left figure");
+    KeepClear(cr, 357, 49 + 50 * k, 200, 40, "right label");
+    KeepClear(cr, 557, 49 + 50 * k, 104, 40, "right figure");
+  }
   TextStyle head{Face::SerifBold, 15, kGold, kInk, 1.5, {0, 0, 0, 0}, 0, 4};
   double w = DrawText(cr, "JUDGEMENT", 30, 34, head);
   TextStyle headJp{Face::Mincho, 14, Hex(0xDDE6FF), kInk, 1.2, {0, 0, 0, 0}, 0, 3};
@@ -126,6 +135,7 @@ void MakeRankingPanel(const std::string& path) {
   Canvas c = NewCanvas(520, 200);
   cairo_t* cr = c.cr;
   Panel(cr, 2, 2, 516, 196);
+  for (int r = 0; r < 3; r++) KeepClear(cr, 87, 14 + 64 * r, 224, 40, "ranking digits");
   const char* places[3] = {"1", "2", "3"};
   const uint32_t medal[3] = {0xF4D27A, 0xD8E0F0, 0xD89A60};
   for (int r = 0; r < 3; r++) {

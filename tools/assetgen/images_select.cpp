@@ -97,6 +97,9 @@ void MakeWindow(const std::string& path) {
   Canvas c = NewCanvas(465, 400);
   cairo_t* cr = c.cr;
   RoundedRect(cr, 2, 2, 461, 396, 16);
+  KeepClear(cr, 32, 48, 400, 68, "credit image");
+  KeepClear(cr, 41, 123, 400, 52, "composer, length and tempo");
+  KeepClear(cr, 31, 186, 400, 186, "level rows");
   cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, 400);
   cairo_pattern_add_color_stop_rgba(p, 0, 0.04, 0.06, 0.18, 0.55);
   cairo_pattern_add_color_stop_rgba(p, 1, 0.02, 0.03, 0.10, 0.75);
