@@ -114,6 +114,11 @@ TEST(StagedImages, OverlaysAreOpenWhereTheSceneShowsThrough) {
       {"frame right of the gauge", Game("Date/Graph/playback.png"), 1016, 300, false},
       {"select list area", Game("Date/Graph/seltop.png"), 700, 400, true},
       {"select details area", Game("Date/Graph/seltop.png"), 250, 400, true},
+      // the pulsing light (0..305 x 0..105) beneath the header may glow only through the lettering
+      {"select header, light's bottom right", Game("Date/Graph/seltop.png"), 304, 104, false},
+      {"select header, light's bottom left", Game("Date/Graph/seltop.png"), 1, 104, false},
+      {"select header, light's top right", Game("Date/Graph/seltop.png"), 304, 1, false},
+      {"select header, right of the heading", Game("Date/Graph/seltop.png"), 300, 60, false},
       {"title middle", Game("Date/Graph/grmask.png"), 512, 400, true},
   };
   for (const AlphaProbe& probe : probes) {

@@ -1,4 +1,5 @@
 // images_title.cpp -- the night sky, terrain stone, emblem, logo and prompts of the title, the paper sheet, the error plate
+#include <algorithm>
 #include <cmath>
 
 #include "assetgen.h"
@@ -282,7 +283,9 @@ void MakePaper(const std::string& path) {
     double gx = kGroups[g][0] + rng.Range(-20, 20), gy = kGroups[g][1] + rng.Range(-15, 15);
     double px = gx, py = gy;
     for (int s = 0; s < 5; s++) {
-      double nx = gx + rng.Range(-55, 55), ny = gy + rng.Range(-35, 35);
+      // keep every star inside the double border and above the chart's name
+      double nx = std::clamp(gx + rng.Range(-55, 55), 36.0, 476.0);
+      double ny = std::clamp(gy + rng.Range(-35, 35), 36.0, 300.0);
       SetColour(cr, {ink.r, ink.g, ink.b, 0.55});
       cairo_move_to(cr, px, py);
       cairo_line_to(cr, nx, ny);
