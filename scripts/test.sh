@@ -29,7 +29,13 @@ if [ "${KESTRUNE_SKIP_ASAN:-0}" = 1 ]; then exit 0; fi
 export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Mesa unloads its software GL driver at exit, and what the driver still holds then shows up as
+# leaks in a module that is gone (no name to suppress). Loading it up front keeps it mapped; the
+# sanitizer's runtime must come first.
+dri=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1 || true)
+runtime=$(${CXX:-c++} -print-file-name=libasan.so)
+if [ -n "$dri" ] && [ -f "$runtime" ]; then asan_preload="$runtime $dri"; else asan_preload=""; fi
 timed cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_SANITIZE=ON \
   -DKESTRUNE_BENCH=OFF >/dev/null
 timed cmake --build "$asan" -j2
-(cd "$asan" && timed ctest --output-on-failure -j2 "$@")
+(cd "$asan" && LD_PRELOAD="$asan_preload" timed ctest --output-on-failure -j2 "$@")

@@ -93,10 +93,13 @@ xdotool keyup s ctrl
 close_message_box "セーブ"
 sleep 0.5
 focus
-tap_key Escape
+# Escape is held until the program has gone: a busy machine may take a while to see it.
+focus
+xdotool keydown Escape
 status=0
 wait_exit "$EDITOR_PID" 30 || status=$?
 EDITOR_PID=""
+xdotool keyup Escape
 [ "$status" = 0 ] || fail "the editor did not end cleanly on Escape (status $status)"
 
 tr -d '\r' < "$work/Level0.txt" | sort > "$work/after.txt"

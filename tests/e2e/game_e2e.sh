@@ -97,12 +97,16 @@ while [ ! -f "$rank" ]; do
 done
 echo "play: the result came after $(( SECONDS - start )) s"
 [ $n -ge 3 ] || fail "the play was too short to see ($n screenshots)"
-# Mid-song: the lane with its notes, moving from one screenshot to the next.
-mid=$(( (n + 1) / 2 ))
+# Late in the song (the intro is long past on a slow machine too): the lane with its notes and
+# judgements, moving from one screenshot to the next, the score counting up beside it.
+mid=$(( n - 1 ))
 expect_picture "$shots/play$mid.png" 1024x768+0+0
-expect_picture "$shots/play$mid.png" 512x500+256+200
-expect_different "$shots/play$mid.png" "$shots/play$(( mid + 1 )).png" 0.005
+expect_picture "$shots/play$mid.png" 700x700+40+20
+expect_different "$shots/play$(( mid - 1 )).png" "$shots/play$mid.png" 0.02
 expect_different "$shots/select.png" "$shots/play$mid.png" 0.05
+convert "$shots/play$(( mid - 1 )).png" -crop 230x60+780+590 +repage "$shots/score_a.png"
+convert "$shots/play$mid.png" -crop 230x60+780+590 +repage "$shots/score_b.png"
+expect_different "$shots/score_a.png" "$shots/score_b.png" 0.01
 # The result fades in over its first frames.
 wait_picture "$shots/result.png" 1024x768+0+0 120
 sleep 3
@@ -110,21 +114,24 @@ shot "$shots/result.png"
 expect_picture "$shots/result.png" 1024x768+0+0
 expect_different "$shots/play$mid.png" "$shots/result.png" 0.05
 
-tap_key F12
+tap_key F12 0.5
 wait_change "$shots/title2.png" "$shots/result.png" 0.05 60
 wait_picture "$shots/title2.png" 1024x768+0+0 60
 expect_picture "$shots/title2.png" 1024x384+0+384
-tap_key Escape
+# Escape is held until the program has gone: a busy machine may take a while to see it.
+focus
+xdotool keydown Escape
 status=0
 wait_exit "$GAME_PID" 60 || status=$?
 GAME_PID=""
+xdotool keyup Escape
 [ "$status" = 0 ] || fail "the game did not end cleanly on Escape (status $status)"
 
 [ "$(stat -c %s "$rank")" = 48 ] || fail "the ranking file is not 48 bytes"
-best=$(od -An -t d4 -N 4 "$rank" | tr -d ' ')
+best=$(od -An -v -t d4 -N 4 "$rank" | tr -d ' ')
 [ "$best" -gt 0 ] || fail "the ranking holds no score ($best)"
 # Only level 1 was played: every other place is empty.
-others=$(od -An -t d4 -j 4 "$rank" | tr -s ' \n' ' ')
+others=$(od -An -v -t d4 -j 4 "$rank" | tr -s ' \n' ' ')
 for v in $others; do [ "$v" = 0 ] || fail "a place not played holds a score ($others)"; done
 [ -f "$work/Setting.txt" ] || fail "Setting.txt was not written"
 printf '0\t' | cmp -s -n 2 - "$work/Setting.txt" || fail "Setting.txt does not start with the window mode"

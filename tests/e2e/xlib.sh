@@ -44,12 +44,13 @@ wait_window() {
 # Gives window $1 (default $WIN) the keyboard: there is no window manager under Xvfb.
 focus() { xdotool windowfocus "${1:-$WIN}" 2>/dev/null || true; }
 
-# Presses and releases a key with a hold of $2 seconds (default 0.1), as a real keyboard does
-# (XTEST), into the focused program window.
+# Presses and releases a key with a hold of $2 seconds (default 0.25: seen by a loop that runs
+# slowly, yet a short press at 60 frames a second), as a real keyboard does (XTEST), into the
+# focused program window.
 tap_key() {
   focus
   xdotool keydown "$1"
-  sleep "${2:-0.1}"
+  sleep "${2:-0.25}"
   xdotool keyup "$1"
 }
 
