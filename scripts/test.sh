@@ -38,4 +38,6 @@ if [ -n "$dri" ] && [ -f "$runtime" ]; then asan_preload="$runtime $dri"; else a
 timed cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_SANITIZE=ON \
   -DKESTRUNE_BENCH=OFF >/dev/null
 timed cmake --build "$asan" -j2
-(cd "$asan" && LD_PRELOAD="$asan_preload" timed ctest --output-on-failure -j2 "$@")
+# The end-to-end scripts pass the preload to the programs they start, not to their own tools.
+(cd "$asan" && LD_PRELOAD="$asan_preload" timed ctest --output-on-failure -j2 -LE e2e "$@")
+(cd "$asan" && KESTRUNE_PROGRAM_PRELOAD="$asan_preload" timed ctest --output-on-failure -j2 -L e2e "$@")

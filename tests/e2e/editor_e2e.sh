@@ -51,7 +51,7 @@ close_message_box() {
 }
 
 cd "$work"
-./KestruneScoreMaker &
+LD_PRELOAD="${KESTRUNE_PROGRAM_PRELOAD:-}" ./KestruneScoreMaker &
 EDITOR_PID=$!
 WIN=$(wait_window KestruneScoreMaker 60) || fail "the editor window did not appear"
 sleep 2

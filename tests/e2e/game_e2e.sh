@@ -32,7 +32,7 @@ seconds=$(tr -d '\r' < "$work/Musics/$song/Setting.txt" | grep '^Time=' | tr -cd
 rank="$work/Musics/$song/rankdate.rnk"
 
 cd "$work"
-./Kestrune &
+LD_PRELOAD="${KESTRUNE_PROGRAM_PRELOAD:-}" ./Kestrune &
 GAME_PID=$!
 WIN=$(wait_window Kestrune 60) || fail "the game window did not appear"
 focus

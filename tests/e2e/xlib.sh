@@ -1,4 +1,6 @@
 # xlib.sh -- shared helpers for the end-to-end runs in a real X window (sourced, not run).
+# KESTRUNE_PROGRAM_PRELOAD is handed to the program under test as LD_PRELOAD (the sanitizer
+# run uses it); the X tools run without it.
 
 # Skips the test (CTest's skip code 77) with a clear message when Xvfb or the X tools are missing.
 require_x_tools() {
