@@ -2,7 +2,6 @@
 // the intro, the music clock, lane sounds and a whole song played by a perfect script
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <vorbis/vorbisenc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "kit.h"
+#include "support/ogg_fixture.h"
 #include "play/play.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
@@ -20,61 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Encodes a sine tone of the given length as Ogg Vorbis at 44 100 Hz.
-std::string OggTone(float hz, float seconds) {
-  vorbis_info info;
-  vorbis_info_init(&info);
-  vorbis_encode_init_vbr(&info, 1, 44100, 0.1f);
-  vorbis_comment comment;
-  vorbis_comment_init(&comment);
-  vorbis_dsp_state dsp;
-  vorbis_analysis_init(&dsp, &info);
-  vorbis_block block;
-  vorbis_block_init(&dsp, &block);
-  ogg_stream_state stream;
-  ogg_stream_init(&stream, 1);
-  std::string out;
-  ogg_page page;
-  auto flush = [&](bool all) {
-    while (all ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
-      out.append(reinterpret_cast<const char*>(page.header), page.header_len);
-      out.append(reinterpret_cast<const char*>(page.body), page.body_len);
-    }
-  };
-  ogg_packet header, headerComment, headerCode;
-  vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-  ogg_stream_packetin(&stream, &header);
-  ogg_stream_packetin(&stream, &headerComment);
-  ogg_stream_packetin(&stream, &headerCode);
-  flush(true);
-  const int frames = static_cast<int>(44100 * seconds);
-  const int chunk = 4096;
-  for (int done = 0; done < frames; done += chunk) {
-    int n = std::min(chunk, frames - done);
-    float** buffer = vorbis_analysis_buffer(&dsp, n);
-    for (int k = 0; k < n; ++k)
-      buffer[0][k] = 0.3f * std::sin(6.2831853f * hz * (done + k) / 44100);
-    vorbis_analysis_wrote(&dsp, n);
-  }
-  vorbis_analysis_wrote(&dsp, 0);
-  ogg_packet packet;
-  while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-    vorbis_analysis(&block, nullptr);
-    vorbis_bitrate_addblock(&block);
-    while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-      ogg_stream_packetin(&stream, &packet);
-      flush(false);
-    }
-  }
-  flush(true);
-  ogg_stream_clear(&stream);
-  vorbis_block_clear(&block);
-  vorbis_dsp_clear(&dsp);
-  vorbis_comment_clear(&comment);
-  vorbis_info_clear(&info);
-  return out;
-}
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());

@@ -2,7 +2,6 @@
 // its sounds, the skip and the return to the title, and the ranking file it writes
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <vorbis/vorbisenc.h>
 
 #include <cmath>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "kit.h"
+#include "support/ogg_fixture.h"
 #include "play/play.h"
 #include "result/result.h"
 #include "shell/shell.h"
@@ -19,56 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Encodes a short sine tone as Ogg Vorbis: every song gets a real preview to start.
-std::string OggTone(float hz) {
-  vorbis_info info;
-  vorbis_info_init(&info);
-  vorbis_encode_init_vbr(&info, 1, 44100, 0.1f);
-  vorbis_comment comment;
-  vorbis_comment_init(&comment);
-  vorbis_dsp_state dsp;
-  vorbis_analysis_init(&dsp, &info);
-  vorbis_block block;
-  vorbis_block_init(&dsp, &block);
-  ogg_stream_state stream;
-  ogg_stream_init(&stream, 1);
-  std::string out;
-  ogg_page page;
-  auto flush = [&](bool all) {
-    while (all ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
-      out.append(reinterpret_cast<const char*>(page.header), page.header_len);
-      out.append(reinterpret_cast<const char*>(page.body), page.body_len);
-    }
-  };
-  ogg_packet header, headerComment, headerCode;
-  vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-  ogg_stream_packetin(&stream, &header);
-  ogg_stream_packetin(&stream, &headerComment);
-  ogg_stream_packetin(&stream, &headerCode);
-  flush(true);
-  const int frames = 22050;
-  float** buffer = vorbis_analysis_buffer(&dsp, frames);
-  for (int k = 0; k < frames; ++k) buffer[0][k] = 0.3f * std::sin(6.2831853f * hz * k / 44100);
-  vorbis_analysis_wrote(&dsp, frames);
-  vorbis_analysis_wrote(&dsp, 0);
-  ogg_packet packet;
-  while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-    vorbis_analysis(&block, nullptr);
-    vorbis_bitrate_addblock(&block);
-    while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-      ogg_stream_packetin(&stream, &packet);
-      flush(false);
-    }
-  }
-  flush(true);
-  ogg_stream_clear(&stream);
-  vorbis_block_clear(&block);
-  vorbis_dsp_clear(&dsp);
-  vorbis_comment_clear(&comment);
-  vorbis_info_clear(&info);
-  return out;
-}
 
 int StandInImage() { return kit::MakeImageFromPixels(kit::CreatePixels(8, 8)); }
 
@@ -96,7 +46,7 @@ class ResultScene : public ::testing::Test {
     Assets.resultBar2 = StandInImage();
     Assets.ranking = StandInImage();
     for (int& cell : Assets.clear) cell = StandInImage();
-    std::ofstream(root / "tone.ogg", std::ios::binary) << OggTone(440);
+    std::ofstream(root / "tone.ogg", std::ios::binary) << OggTone(440, 0.5f);
     Assets.soundClear = kit::LoadSound("tone.ogg", 3);
     Assets.soundClear2 = kit::LoadSound("tone.ogg", 3);
     Assets.soundResult = kit::LoadSound("tone.ogg", 3);

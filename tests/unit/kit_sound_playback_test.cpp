@@ -1,7 +1,6 @@
 // kit_sound_playback_test.cpp -- sounds on the scripted clock and through the offline mixer
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <vorbis/vorbisenc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "kit.h"
+#include "support/ogg_fixture.h"
 
 namespace {
 
@@ -20,70 +20,15 @@ namespace {
 constexpr int kRenderRate = 48000;
 constexpr int kFrameRenderFrames = kRenderRate / 60;
 
-// Encodes interleaved float samples as an Ogg Vorbis file.
+// Writes interleaved float samples as an Ogg Vorbis file.
 bool WriteOgg(const std::string& path, int rate, int channels, const std::vector<float>& pcm,
               float quality) {
+  const std::string bytes = EncodeOgg(pcm, rate, channels, quality);
+  if (bytes.empty()) return false;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, channels, rate, quality) != 0) {
-    std::fclose(f);
-    return false;
-  }
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_block vb;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 1);
-  ogg_packet header, comments, codebooks;
-  vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &comments);
-  ogg_stream_packetin(&os, &codebooks);
-  ogg_page page;
-  while (ogg_stream_flush(&os, &page) != 0) {
-    std::fwrite(page.header, 1, page.header_len, f);
-    std::fwrite(page.body, 1, page.body_len, f);
-  }
-  const long frames = static_cast<long>(pcm.size()) / channels;
-  constexpr long kChunk = 4096;
-  bool ended = false;
-  for (long at = 0; !ended;) {
-    const long n = std::min(kChunk, frames - at);
-    if (n > 0) {
-      float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-      for (long i = 0; i < n; ++i) {
-        for (int c = 0; c < channels; ++c) buffer[c][i] = pcm[(at + i) * channels + c];
-      }
-      vorbis_analysis_wrote(&vd, static_cast<int>(n));
-      at += n;
-    } else {
-      vorbis_analysis_wrote(&vd, 0);
-    }
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&vd, &packet) != 0) {
-        ogg_stream_packetin(&os, &packet);
-        while (ogg_stream_pageout(&os, &page) != 0) {
-          std::fwrite(page.header, 1, page.header_len, f);
-          std::fwrite(page.body, 1, page.body_len, f);
-          if (ogg_page_eos(&page)) ended = true;
-        }
-      }
-    }
-  }
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  return std::fclose(f) == 0;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && written;
 }
 
 // A sine of `hz` at `amplitude`, the same in every channel, made of `frames` frames.
