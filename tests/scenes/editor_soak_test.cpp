@@ -14,6 +14,7 @@
 
 #include "editor.h"
 #include "kit.h"
+#include "support/soak_stats.h"
 
 namespace fs = std::filesystem;
 
@@ -26,67 +27,14 @@ constexpr int kStartNotes = 3;
 constexpr int kNotchesPerCycle = 10;
 constexpr long kRssSlackKb = 16 * 1024;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+using soak::kAddressSanitizer;
+using soak::LiveImages;
+using soak::OpenFiles;
+using soak::ReadBytes;
+using soak::StatusKb;
+using soak::WriteBytes;
 
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-long StatusKb(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string key = std::string(field) + ":";
-  while (std::getline(in, line)) {
-    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
-  }
-  return -1;
-}
-
-long OpenFiles() {
-  long n = 0;
-  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
-    (void)e;
-    ++n;
-  }
-  return n;
-}
-
-int LiveImages() {
-  const int probe = kit::MakeScreenImage(1, 1, false);
-  int live = 0;
-  for (int h = 1; h < probe; ++h) live += kit::GetImageSize(h, nullptr, nullptr) ? 1 : 0;
-  kit::FreeImage(probe);
-  return live;
-}
-
-int FreeSoundSlots() {
-  std::vector<int> copies;
-  for (;;) {
-    const int copy = kit::CopySound(editorAssets.beatClick);
-    if (copy == -1) break;
-    copies.push_back(copy);
-  }
-  for (int c : copies) kit::FreeSound(c);
-  return static_cast<int>(copies.size());
-}
+int FreeSoundSlots() { return soak::FreeSoundSlots(editorAssets.beatClick); }
 
 int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 

@@ -17,6 +17,7 @@
 #include "play/play.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
+#include "support/soak_stats.h"
 
 namespace fs = std::filesystem;
 
@@ -28,70 +29,14 @@ constexpr int kFramesPerCycleLimit = 4000;
 // allocator's and the GL driver's caches settle in the first cycles.
 constexpr long kRssSlackKb = 16 * 1024;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+using soak::kAddressSanitizer;
+using soak::LiveImages;
+using soak::OpenFiles;
+using soak::ReadBytes;
+using soak::StatusKb;
+using soak::WriteBytes;
 
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
-long StatusKb(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string key = std::string(field) + ":";
-  while (std::getline(in, line)) {
-    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
-  }
-  return -1;
-}
-
-long OpenFiles() {
-  long n = 0;
-  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
-    (void)e;
-    ++n;
-  }
-  return n;
-}
-
-// Image handles are never reused: the live ones lie below a fresh handle.
-int LiveImages() {
-  const int probe = kit::MakeScreenImage(1, 1, false);
-  int live = 0;
-  for (int h = 1; h < probe; ++h) live += kit::GetImageSize(h, nullptr, nullptr) ? 1 : 0;
-  kit::FreeImage(probe);
-  return live;
-}
-
-// Sound slots still free: copies of one sound until the table is full.
-int FreeSoundSlots() {
-  std::vector<int> copies;
-  for (;;) {
-    const int copy = kit::CopySound(Assets.soundLow);
-    if (copy == -1) break;
-    copies.push_back(copy);
-  }
-  for (int c : copies) kit::FreeSound(c);
-  return static_cast<int>(copies.size());
-}
+int FreeSoundSlots() { return soak::FreeSoundSlots(Assets.soundLow); }
 
 struct Sample {
   long rssKb = 0;
