@@ -11,10 +11,12 @@
 constexpr int kEditorWidth = 640;
 constexpr int kEditorHeight = 480;
 
-// The editor's entry: kit set-up, the frame loop, shut-down. Returns 0.
+// The editor's entry: kit set-up, the frame loop, shut-down. Returns 0, or 1 when no window
+// could be opened.
 int ScoreMakerMain();
-// Start-up: window, kit, start values, assets. Tests call it after choosing the scripted driver.
-void StartEditor();
+// Start-up: window, kit, start values, assets; false when the kit could not start. Tests call it
+// after choosing the scripted driver.
+bool StartEditor();
 // One pass of the frame loop: present, messages, clear, input, Escape, then every handler and
 // the drawing. False when the loop ends (the kit stopped or Escape is held).
 bool EditorFrame();

@@ -47,13 +47,12 @@ void ResetEditorState() {
   ListTop = 0;
 }
 
-void StartEditor() {
+bool StartEditor() {
   MakeEditorColours();
   kit::SetWindowTitle("KestruneScoreMaker");
   kit::SetWindowed(true);
   kit::SetScreenSize(kEditorWidth, kEditorHeight);
-  // A failed start shows up as a failed first Present, which ends the loop.
-  kit::Init();
+  if (!kit::Init()) return false;
   kit::ResetDrawTarget();
   ResetEditorState();
   editorAssets = EditorAssets{};
@@ -61,6 +60,7 @@ void StartEditor() {
   kit::LoadImageCells("Date/node.png", kNodeCells, kNodeCells, 1, 4, 32, editorAssets.nodes);
   editorAssets.accentClick = kit::LoadSound("Date/click1.ogg", 3);
   editorAssets.beatClick = kit::LoadSound("Date/click2.ogg", 3);
+  return true;
 }
 
 void RunEditorHandlers() {
@@ -92,7 +92,7 @@ bool EditorFrame() {
 }
 
 int ScoreMakerMain() {
-  StartEditor();
+  if (!StartEditor()) return 1;
   while (EditorFrame()) {
   }
   kit::Shutdown();

@@ -6,19 +6,19 @@
 
 std::int32_t SceneCode = SceneBoot;
 
-void StartKit() {
+bool StartKit() {
   kit::SetWindowed(Settings.windowed != 0);
   kit::SetMultisample(4);
   kit::SetWindowTitle("Kestrune");
   kit::SetScreenSize(1024, 768);
   kit::SetResizable(true);
-  // A kit that did not start shows up as a failed first present.
-  kit::Init();
+  if (!kit::Init()) return false;
   kit::ResetDrawTarget();
   kit::SetDepthTest(true);
   kit::SetDepthWrite(true);
   kit::SetCameraNearFar(1.0f, 128.0f);
   kit::SetLighting(false);
+  return true;
 }
 
 void StopSoundsForTitle() {
@@ -98,7 +98,8 @@ bool RunFrame() {
 int KestruneMain() {
   Settings.volume = 64;
   ReadSettings();
-  StartKit();
+  // Without a window there is nothing to play; the settings stay as they were.
+  if (!StartKit()) return 1;
   if (kit::Present() == 0) {
     while (kit::ProcessMessages() == 0 && RunFrame()) {
     }

@@ -24,10 +24,12 @@ enum SceneCodes : int {
 };
 // The scene that runs in the current frame; written by scenes to hand over.
 extern std::int32_t SceneCode;
-// The game's entry: settings, kit set-up, the frame loop, shut-down. Returns 0.
+// The game's entry: settings, kit set-up, the frame loop, shut-down. Returns 0, or 1 when no
+// window could be opened.
 int KestruneMain();
-// The kit set-up of the game's window and draw target, after the settings are read.
-void StartKit();
+// The kit set-up of the game's window and draw target, after the settings are read; false when
+// the kit could not start.
+bool StartKit();
 // One iteration of the frame loop after the message step (clear, poll, keys, scene, present);
 // false when the loop ends. Tests drive the loop with it.
 bool RunFrame();

@@ -70,6 +70,11 @@ bool Init() {
     return false;
   }
   app.sdlStarted = true;
+  if (!scripted && !detail::LiveHasDisplay()) {
+    std::fprintf(stderr, "kit: no display to open a window on (is DISPLAY or WAYLAND_DISPLAY set?)\n");
+    Shutdown();
+    return false;
+  }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

@@ -24,6 +24,8 @@ double Now();
 //---------------------------------------------------------------- Drivers (drivers/*.cpp)
 
 // The live driver: events into the input state, the frame into the window, pacing.
+// False when SDL found no display and fell back to a video driver that shows nothing.
+bool LiveHasDisplay();
 bool LiveCreateWindow(const char* titleUtf8, int w, int h, bool windowed, bool resizable);
 int LiveProcessMessages();
 void LivePresent();

@@ -9,14 +9,12 @@ require_x_tools
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
 work=$(mktemp -d)
-EDITOR_PID=""
-XVFB_PID=""
 # KESTRUNE_E2E_SHOTS=FOLDER keeps the screenshots, whether the run passed or not.
 keep_shots() {
   if [ -n "${KESTRUNE_E2E_SHOTS:-}" ]; then mkdir -p "$KESTRUNE_E2E_SHOTS" && cp "$shots"/*.png "$KESTRUNE_E2E_SHOTS/" 2>/dev/null; fi
   return 0
 }
-trap 'keep_shots; [ -n "$EDITOR_PID" ] && kill $EDITOR_PID 2>/dev/null; [ -n "$XVFB_PID" ] && kill $XVFB_PID 2>/dev/null; rm -rf "$work"' EXIT
+trap 'keep_shots; stop_x; rm -rf "$work"' EXIT
 cp -r "$build/editor/." "$work/"
 rm -rf "$work/CMakeFiles" "$work"/*.a "$work/Makefile" "$work/cmake_install.cmake"
 shots="$work/shots"
@@ -51,9 +49,7 @@ close_message_box() {
 }
 
 cd "$work"
-LD_PRELOAD="${KESTRUNE_PROGRAM_PRELOAD:-}" ./KestruneScoreMaker &
-EDITOR_PID=$!
-WIN=$(wait_window KestruneScoreMaker 60) || fail "the editor window did not appear"
+start_program KestruneScoreMaker
 sleep 2
 shot "$shots/empty.png"
 # The background shows the panels, labels and buttons.
@@ -97,8 +93,8 @@ focus
 focus
 xdotool keydown Escape
 status=0
-wait_exit "$EDITOR_PID" 30 || status=$?
-EDITOR_PID=""
+wait_exit "$PROGRAM_PID" 30 || status=$?
+PROGRAM_PID=""
 xdotool keyup Escape
 [ "$status" = 0 ] || fail "the editor did not end cleanly on Escape (status $status)"
 

@@ -10,14 +10,12 @@ require_x_tools
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
 work=$(mktemp -d)
-GAME_PID=""
-XVFB_PID=""
 # KESTRUNE_E2E_SHOTS=FOLDER keeps the screenshots, whether the run passed or not.
 keep_shots() {
   if [ -n "${KESTRUNE_E2E_SHOTS:-}" ]; then mkdir -p "$KESTRUNE_E2E_SHOTS" && cp "$shots"/*.png "$KESTRUNE_E2E_SHOTS/" 2>/dev/null; fi
   return 0
 }
-trap 'keep_shots; [ -n "$GAME_PID" ] && kill $GAME_PID 2>/dev/null; [ -n "$XVFB_PID" ] && kill $XVFB_PID 2>/dev/null; rm -rf "$work"' EXIT
+trap 'keep_shots; stop_x; rm -rf "$work"' EXIT
 cp -r "$build/game/." "$work/"
 rm -rf "$work/CMakeFiles" "$work"/*.a "$work/Makefile" "$work/cmake_install.cmake"
 rm -f "$work/Setting.txt" "$work"/Musics/*/rankdate.rnk
@@ -32,9 +30,7 @@ seconds=$(tr -d '\r' < "$work/Musics/$song/Setting.txt" | grep '^Time=' | tr -cd
 rank="$work/Musics/$song/rankdate.rnk"
 
 cd "$work"
-LD_PRELOAD="${KESTRUNE_PROGRAM_PRELOAD:-}" ./Kestrune &
-GAME_PID=$!
-WIN=$(wait_window Kestrune 60) || fail "the game window did not appear"
+start_program Kestrune
 focus
 # The boot makes the terrain and burn frames, then the title fades in from white.
 wait_picture "$shots/title.png" 1024x768+0+0 180
@@ -83,7 +79,7 @@ last_shot=$SECONDS
 n=0
 while [ ! -f "$rank" ]; do
   [ $(( SECONDS - start )) -lt $limit ] || fail "no result after $limit s of play"
-  kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended during the play"
+  kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the game ended during the play"
   focus
   xdotool keydown d f j k l
   sleep 0.04
@@ -122,8 +118,8 @@ expect_picture "$shots/title2.png" 1024x384+0+384
 focus
 xdotool keydown Escape
 status=0
-wait_exit "$GAME_PID" 60 || status=$?
-GAME_PID=""
+wait_exit "$PROGRAM_PID" 60 || status=$?
+PROGRAM_PID=""
 xdotool keyup Escape
 [ "$status" = 0 ] || fail "the game did not end cleanly on Escape (status $status)"
 

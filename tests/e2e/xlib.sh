@@ -14,12 +14,14 @@ require_x_tools() {
 }
 
 # Starts Xvfb on a display it picks itself (runs in parallel never collide) and exports
-# DISPLAY; stopped by the EXIT trap.
+# DISPLAY. -noreset: with no client connected yet, every probe's disconnect would otherwise make
+# the server reset itself, and a program connecting during a reset finds no display.
 start_xvfb() {
   local fifo n=""
   fifo=$(mktemp -u)
+  XVFB_LOG=$(mktemp)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >"$XVFB_LOG" 2>&1 &
   XVFB_PID=$!
   read -r -t 30 n <"$fifo" || true
   rm -f "$fifo"
@@ -32,15 +34,71 @@ start_xvfb() {
   fail "Xvfb on $DISPLAY does not answer"
 }
 
-# Waits up to $2 seconds for a window named $1 and prints its id.
+# Stops what start_program and start_xvfb started and waits for them to go, so that the next
+# run's server never meets this one's sockets.
+stop_x() {
+  if [ -n "${PROGRAM_PID:-}" ]; then kill "$PROGRAM_PID" 2>/dev/null; wait "$PROGRAM_PID" 2>/dev/null; fi
+  if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null; fi
+  PROGRAM_PID=""
+  XVFB_PID=""
+  rm -f "${XVFB_LOG:-}" "${PROGRAM_LOG:-}"
+  return 0
+}
+
+# Waits up to $2 seconds for a window named $1 and prints its id; gives up early when the
+# program ($3) has ended.
 wait_window() {
   local id=""
   for _ in $(seq $(( $2 * 10 ))); do
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
     [ -n "$id" ] && { echo "$id"; return 0; }
+    [ -z "${3:-}" ] || kill -0 "$3" 2>/dev/null || return 1
     sleep 0.1
   done
   return 1
+}
+
+# Starts ./$1 in the current folder (its output into PROGRAM_LOG) and waits for its window
+# titled $1; sets PROGRAM_PID and WIN. A program that ends before its window shows is started
+# once more, after its output is shown: a start can meet a display that is not ready.
+start_program() {
+  local attempt
+  PROGRAM_LOG=${PROGRAM_LOG:-$(mktemp)}
+  for attempt in 1 2; do
+    LD_PRELOAD="${KESTRUNE_PROGRAM_PRELOAD:-}" "./$1" >"$PROGRAM_LOG" 2>&1 &
+    PROGRAM_PID=$!
+    if WIN=$(wait_window "$1" 90 "$PROGRAM_PID"); then return 0; fi
+    if kill -0 "$PROGRAM_PID" 2>/dev/null; then fail "the $1 window did not appear in 90 s"; fi
+    wait "$PROGRAM_PID" && status=0 || status=$?
+    echo "$1 (attempt $attempt) ended with status $status before its window appeared; its output:"
+    sed 's/^/  | /' "$PROGRAM_LOG"
+    PROGRAM_PID=""
+  done
+  fail "the $1 window did not appear"
+}
+
+# What a failed run shows besides its message: the program's output and the display's state.
+show_diagnostics() {
+  if [ -n "${PROGRAM_LOG:-}" ] && [ -s "$PROGRAM_LOG" ]; then
+    echo "program output (last 40 lines):"
+    tail -n 40 "$PROGRAM_LOG" | sed 's/^/  | /'
+  fi
+  if [ -n "${PROGRAM_PID:-}" ]; then
+    if kill -0 "$PROGRAM_PID" 2>/dev/null; then echo "the program is running"; else echo "the program has ended"; fi
+  fi
+  if [ -n "${DISPLAY:-}" ]; then
+    if xdpyinfo >/dev/null 2>&1; then
+      echo "$DISPLAY answers; its top-level windows:"
+      xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]* "[^"]*"\).*/  \1/p' | head -n 20
+    else
+      echo "$DISPLAY does not answer"
+    fi
+  fi
+  if [ -n "${XVFB_LOG:-}" ] && [ -s "$XVFB_LOG" ]; then
+    echo "Xvfb output (last 20 lines):"
+    tail -n 20 "$XVFB_LOG" | sed 's/^/  | /'
+  fi
+  return 0
 }
 
 # Gives window $1 (default $WIN) the keyboard: there is no window manager under Xvfb.
@@ -125,8 +183,9 @@ wait_change() {
   fail "the screen did not change from $(basename "$2") in $4 s"
 }
 
-# Fails the test with a message.
+# Fails the test with a message and what may explain it.
 fail() {
   echo "FAIL: $*"
+  show_diagnostics
   exit 1
 }

@@ -67,6 +67,16 @@ int ButtonBit(Uint8 button) {
 
 }  // namespace
 
+bool LiveHasDisplay() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver) return false;
+  // SDL falls back to these when no display answers; a window there is never seen, so they
+  // count only when the user names a video driver.
+  bool headless = SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0 ||
+                  SDL_strcmp(driver, "evdev") == 0;
+  return !headless || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+}
+
 bool LiveCreateWindow(const char* titleUtf8, int w, int h, bool windowed, bool resizable) {
   live = LiveState{};
   Uint32 flags = SDL_WINDOW_OPENGL;
