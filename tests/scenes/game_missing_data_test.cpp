@@ -5,32 +5,23 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "play/play.h"
 #include "shell/shell.h"
+#include "support/scene_fixture.h"
 #include "songs/songs.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using scenetest::ReadFile;
+using scenetest::WriteFile;
+
 constexpr int kMaxFrames = 6000;
 // Frames the select may run before the player gives up with F12 (an unplayable library).
 constexpr int kSelectPatience = 150;
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
 
 // The scene a code belongs to, as a word for the visit log.
 const char* SceneName(int code) {
@@ -165,12 +156,12 @@ fs::path MakeGameFolder(const MissingDataCase& c) {
   const char* files[] = {"Setting.txt", "level1.txt", "level2.txt", "level3.txt", "level4.txt",
                          "music.ogg",   "intro.ogg",  "credit.png", "rankdate.rnk"};
   if (c.song == SettingsOnly) {
-    WriteBytes(song / "Setting.txt", kSongSettings);
+    WriteFile(song / "Setting.txt", kSongSettings);
     return dir;
   }
-  for (const char* f : files) WriteBytes(song / f, "");
+  for (const char* f : files) WriteFile(song / f, "");
   if (c.song == EveryFileEmpty) return dir;
-  WriteBytes(song / "Setting.txt", kSongSettings);
+  WriteFile(song / "Setting.txt", kSongSettings);
   if (c.song == EmptyChartWithMusic) {
     // A short sound of the game's own stands in for the music.
     fs::copy_file(fs::path(KESTRUNE_GAME_DIR) / "Date" / "Sounds" / "clear.ogg", song / "music.ogg",
@@ -187,10 +178,10 @@ TEST_P(MissingData, EveryReachableSceneRunsAndTheFilesAreWritten) {
   fs::current_path(dir);
   EXPECT_EQ(PlayThrough(), c.visits);
   // The settings file is made afresh at exit.
-  EXPECT_EQ(ReadBytes(dir / "Setting.txt"), kit::ToCrLf(DefaultSettingsText()));
+  EXPECT_EQ(ReadFile(dir / "Setting.txt"), kit::ToCrLf(DefaultSettingsText()));
   if (c.song == EmptyChartWithMusic) {
     // The empty ranking file was read as no scores and written back whole.
-    const std::string rank = ReadBytes(dir / "Musics" / "Hollow" / "rankdate.rnk");
+    const std::string rank = ReadFile(dir / "Musics" / "Hollow" / "rankdate.rnk");
     EXPECT_EQ(rank.size(), 48u);
   }
   fs::current_path(testing::TempDir());

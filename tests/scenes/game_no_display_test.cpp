@@ -5,15 +5,17 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "shell/shell.h"
+#include "support/scene_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using scenetest::ReadFile;
+using scenetest::WriteFile;
 
 // A display nobody serves; a console with a GPU could still give SDL a real screen.
 bool PointAtNoDisplay() {
@@ -23,13 +25,6 @@ bool PointAtNoDisplay() {
   unsetenv("SDL_VIDEODRIVER");
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   return true;
-}
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 TEST(NoDisplay, TheKitDoesNotStart) {
@@ -47,9 +42,9 @@ TEST(NoDisplay, TheGameEndsWithStatusOneAndKeepsItsSettings) {
   fs::create_directories(dir);
   fs::current_path(dir);
   const std::string settings = "1\tmode\r\n100\tvolume";
-  std::ofstream(dir / "Setting.txt", std::ios::binary) << settings;
+  WriteFile(dir / "Setting.txt", settings);
   EXPECT_EQ(KestruneMain(), 1);
-  EXPECT_EQ(ReadBytes(dir / "Setting.txt"), settings);
+  EXPECT_EQ(ReadFile(dir / "Setting.txt"), settings);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "kit.h"
 #include "support/ogg_fixture.h"
+#include "support/scene_fixture.h"
 #include "play/play.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
@@ -21,10 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using scenetest::WriteFile;
 
 struct Rec {
   int time, lane, length;
@@ -39,19 +37,10 @@ std::string ChartText(const std::vector<Rec>& recs) {
   return text;
 }
 
-class PlayScene : public ::testing::Test {
+class PlayScene : public scenetest::ScriptedSceneTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kestrune-play-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-    previous = fs::current_path();
-    fs::current_path(root);
-    kit::ScriptedOptions options;
-    options.trace = true;
-    kit::UseScriptedDriver(options);
-    kit::SetScreenSize(1024, 768);
-    ASSERT_TRUE(kit::Init());
+    ASSERT_NO_FATAL_FAILURE(StartScriptedKit("play", 1024, 768));
     Assets = AssetTable{};
     for (ButtonHold& b : ButtonState) b = ButtonHold{};
     Settings.volume = 64;
@@ -76,9 +65,7 @@ class PlayScene : public ::testing::Test {
     MusicHandle = -1;
     PlayScreenshot = 0;
     SongCount = 0;
-    kit::Shutdown();
-    fs::current_path(previous);
-    fs::remove_all(root);
+    StopScriptedKit();
   }
 
   fs::path SongDir() { return root / "Musics" / "Song"; }
@@ -145,8 +132,6 @@ class PlayScene : public ::testing::Test {
     return total;
   }
 
-  fs::path root;
-  fs::path previous;
 };
 
 TEST_F(PlayScene, MissingLevelFileGoesToTheNoticeWithoutLoadingMusic) {

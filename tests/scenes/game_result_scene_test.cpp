@@ -11,6 +11,7 @@
 
 #include "kit.h"
 #include "support/ogg_fixture.h"
+#include "support/scene_fixture.h"
 #include "play/play.h"
 #include "result/result.h"
 #include "shell/shell.h"
@@ -20,25 +21,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int StandInImage() { return kit::MakeImageFromPixels(kit::CreatePixels(8, 8)); }
+using scenetest::ReadFile;
+using scenetest::StandInImage;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-class ResultScene : public ::testing::Test {
+class ResultScene : public scenetest::ScriptedSceneTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kestrune-result-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-    previous = fs::current_path();
-    fs::current_path(root);
-    kit::ScriptedOptions options;
-    options.trace = true;
-    kit::UseScriptedDriver(options);
-    ASSERT_TRUE(kit::Init());
+    ASSERT_NO_FATAL_FAILURE(StartScriptedKit("result"));
     for (ButtonHold& b : ButtonState) b = ButtonHold{};
     Assets = AssetTable{};
     Assets.titleSky = StandInImage();
@@ -78,9 +67,7 @@ class ResultScene : public ::testing::Test {
     Assets = AssetTable{};
     SongList[0] = SongEntry{};
     SongCount = 0;
-    kit::Shutdown();
-    fs::current_path(previous);
-    fs::remove_all(root);
+    StopScriptedKit();
   }
 
   // Runs frames until the result timer reaches `frame` (the frame about to run has Tr = frame).
@@ -99,8 +86,6 @@ class ResultScene : public ::testing::Test {
     return false;
   }
 
-  fs::path root;
-  fs::path previous;
 };
 
 TEST_F(ResultScene, AScoreExactlyAtTheThresholdFillsTheSecondBarYetFails) {

@@ -12,6 +12,7 @@
 
 #include "kit.h"
 #include "support/ogg_fixture.h"
+#include "support/scene_fixture.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
 
@@ -19,10 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using scenetest::StandInImage;
+using scenetest::WriteFile;
 
 // A song whose level r has stars[r] stars (0 = "No Date").
 struct SongSpec {
@@ -38,20 +37,10 @@ std::string SettingsFile(const SongSpec& s) {
   return text;
 }
 
-int StandInImage() { return kit::MakeImageFromPixels(kit::CreatePixels(8, 8)); }
-
-class SelectScene : public ::testing::Test {
+class SelectScene : public scenetest::ScriptedSceneTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kestrune-select-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-    previous = fs::current_path();
-    fs::current_path(root);
-    kit::ScriptedOptions options;
-    options.trace = true;
-    kit::UseScriptedDriver(options);
-    ASSERT_TRUE(kit::Init());
+    ASSERT_NO_FATAL_FAILURE(StartScriptedKit("select"));
     for (SongEntry& e : SongList) e = SongEntry{};
     SongCount = 0;
     MusicHandle = -1;
@@ -67,9 +56,7 @@ class SelectScene : public ::testing::Test {
     SongCount = 0;
     MusicHandle = -1;
     Assets = AssetTable{};
-    kit::Shutdown();
-    fs::current_path(previous);
-    fs::remove_all(root);
+    StopScriptedKit();
   }
 
   void AddSongs(const std::vector<SongSpec>& songs) {
@@ -106,8 +93,6 @@ class SelectScene : public ::testing::Test {
     return false;
   }
 
-  fs::path root;
-  fs::path previous;
 };
 
 const std::vector<SongSpec> kThreeSongs = {

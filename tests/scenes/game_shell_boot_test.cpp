@@ -3,25 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "shell/shell.h"
-
-namespace fs = std::filesystem;
+#include "support/scene_fixture.h"
 
 namespace {
 
 class GameFolder : public testing::Environment {
  public:
   void SetUp() override {
-    const fs::path dir = fs::path(testing::TempDir()) / "kestrune_shell_boot";
-    fs::remove_all(dir);
-    fs::create_directories(dir / "Musics");
-    fs::create_directory_symlink(fs::path(KESTRUNE_GAME_DIR) / "Date", dir / "Date");
-    fs::current_path(dir);
+    scenetest::MakeGameFolder("kestrune_shell_boot");
     kit::UseScriptedDriver(kit::ScriptedOptions{});
-    StartKit();
+    ASSERT_TRUE(StartKit());
   }
   void TearDown() override { kit::Shutdown(); }
 };

@@ -2,14 +2,12 @@
 // notice scene and unknown scene codes.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "play/play.h"
 #include "shell/shell.h"
+#include "support/scene_fixture.h"
 #include "songs/songs.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -17,13 +15,9 @@ namespace {
 class GameFolder : public testing::Environment {
  public:
   void SetUp() override {
-    const fs::path dir = fs::path(testing::TempDir()) / "kestrune_shell_loop";
-    fs::remove_all(dir);
-    fs::create_directories(dir / "Musics");
-    fs::create_directory_symlink(fs::path(KESTRUNE_GAME_DIR) / "Date", dir / "Date");
-    fs::current_path(dir);
+    scenetest::MakeGameFolder("kestrune_shell_loop");
     kit::UseScriptedDriver(kit::ScriptedOptions{});
-    StartKit();
+    ASSERT_TRUE(StartKit());
     ASSERT_EQ(kit::Present(), 0);
   }
   void TearDown() override { kit::Shutdown(); }

@@ -4,35 +4,18 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "shell/shell.h"
+#include "support/scene_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path MakeFolder(const char* name) {
-  const fs::path dir = fs::path(testing::TempDir()) / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir / "Musics");
-  fs::create_directory_symlink(fs::path(KESTRUNE_GAME_DIR) / "Date", dir / "Date");
-  fs::current_path(dir);
-  return dir;
-}
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+using scenetest::MakeGameFolder;
+using scenetest::ReadFile;
+using scenetest::WriteFile;
 
 // Runs the program with Escape pressed in frame `escapeFrame`.
 int RunUntilEscape(int escapeFrame) {
@@ -49,10 +32,10 @@ int RunUntilEscape(int escapeFrame) {
 
 // One run per process would be the game's way; the cases share the process in this order.
 TEST(GameMain, EscapeInTheFirstFrameEndsBeforeTheBootAndWritesTheSettings) {
-  const fs::path dir = MakeFolder("kestrune_main_escape_first");
+  const fs::path dir = MakeGameFolder("kestrune_main_escape_first");
   // A Windows file: full screen, volume 128, CR LF.
   const std::string windows = kit::ToCrLf("1\tcomment\n128\tcomment");
-  WriteBytes(dir / "Setting.txt", windows);
+  WriteFile(dir / "Setting.txt", windows);
   EXPECT_EQ(RunUntilEscape(0), 0);
   EXPECT_EQ(SceneCode, SceneBoot);
   EXPECT_EQ(Assets.stone, -1);
@@ -60,11 +43,11 @@ TEST(GameMain, EscapeInTheFirstFrameEndsBeforeTheBootAndWritesTheSettings) {
   GameSettings expected;
   expected.windowed = 0;
   expected.volume = 128;
-  EXPECT_EQ(ReadBytes(dir / "Setting.txt"), kit::ToCrLf(FormatSettings(expected)));
+  EXPECT_EQ(ReadFile(dir / "Setting.txt"), kit::ToCrLf(FormatSettings(expected)));
 }
 
 TEST(GameMain, MissingSettingsFileIsCreatedAndRewrittenWithTheVolume) {
-  const fs::path dir = MakeFolder("kestrune_main_missing");
+  const fs::path dir = MakeGameFolder("kestrune_main_missing");
   Settings.volume = 9;
   // Escape after the title has run a few frames.
   EXPECT_EQ(RunUntilEscape(5), 0);
@@ -72,21 +55,21 @@ TEST(GameMain, MissingSettingsFileIsCreatedAndRewrittenWithTheVolume) {
   EXPECT_EQ(TitleFrame, 5);
   EXPECT_EQ(Settings.volume, 64);
   EXPECT_EQ(Settings.windowed, 1);
-  const std::string written = ReadBytes(dir / "Setting.txt");
+  const std::string written = ReadFile(dir / "Setting.txt");
   EXPECT_EQ(written, kit::ToCrLf(DefaultSettingsText()));
   EXPECT_EQ(written.size(), 50u);
 }
 
 TEST(GameMain, ExtraLinesAreDroppedAndTheOutOfRangeVolumeIsKept) {
-  const fs::path dir = MakeFolder("kestrune_main_extra");
-  WriteBytes(dir / "Setting.txt", "0abc\n300 loud\nthird line\n");
+  const fs::path dir = MakeGameFolder("kestrune_main_extra");
+  WriteFile(dir / "Setting.txt", "0abc\n300 loud\nthird line\n");
   // No scene runs: the loop only clears and presents until Escape.
   SceneCode = 99;
   EXPECT_EQ(RunUntilEscape(2), 0);
   GameSettings expected;
   expected.windowed = 1;
   expected.volume = 300;
-  EXPECT_EQ(ReadBytes(dir / "Setting.txt"), kit::ToCrLf(FormatSettings(expected)));
+  EXPECT_EQ(ReadFile(dir / "Setting.txt"), kit::ToCrLf(FormatSettings(expected)));
 }
 
 }  // namespace
