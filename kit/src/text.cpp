@@ -170,42 +170,47 @@ bool StartText() {
 bool EnsureAtlas() {
   if (text.atlas) return true;
   if (!IsRunning()) return false;
-  std::vector<unsigned char> clear(static_cast<size_t>(kAtlasSize) * kAtlasSize * 4, 0);
-  text.atlas = detail::CreateTexture(kAtlasSize, kAtlasSize, clear.data());
+  // Left unfilled: every glyph brings its own transparent border, and nothing else is sampled.
+  text.atlas = detail::CreateTexture(kAtlasSize, kAtlasSize, nullptr);
   text.shelfX = text.shelfY = text.shelfH = 0;
   return true;
 }
 
-// Places a coverage bitmap in the atlas; false when the atlas is full.
+// Places a coverage bitmap in the atlas inside a one-texel transparent border, so that filtering
+// at its edges never reaches a neighbour or unwritten texels; false when the atlas is full.
 bool PackBitmap(const FT_Bitmap& bitmap, GlyphPart* part) {
   int w = static_cast<int>(bitmap.width), h = static_cast<int>(bitmap.rows);
   part->w = w;
   part->h = h;
   if (w == 0 || h == 0) return true;
-  if (w + 1 > kAtlasSize || h + 1 > kAtlasSize) return false;
-  if (text.shelfX + w + 1 > kAtlasSize) {
+  const int cellW = w + 2, cellH = h + 2;
+  if (cellW > kAtlasSize || cellH > kAtlasSize) return false;
+  if (text.shelfX + cellW > kAtlasSize) {
     text.shelfX = 0;
     text.shelfY += text.shelfH;
     text.shelfH = 0;
   }
-  if (text.shelfY + h + 1 > kAtlasSize) return false;
-  part->x = text.shelfX;
-  part->y = text.shelfY;
-  text.shelfX += w + 1;
-  text.shelfH = std::max(text.shelfH, h + 1);
-  std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4, 255);
+  if (text.shelfY + cellH > kAtlasSize) return false;
+  const int cellX = text.shelfX, cellY = text.shelfY;
+  part->x = cellX + 1;
+  part->y = cellY + 1;
+  text.shelfX += cellW;
+  text.shelfH = std::max(text.shelfH, cellH);
+  std::vector<unsigned char> rgba(static_cast<size_t>(cellW) * cellH * 4, 0);
   for (int y = 0; y < h; ++y) {
     const unsigned char* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
-    for (int x = 0; x < w; ++x) {
+    unsigned char* out = rgba.data() + (static_cast<size_t>(y + 1) * cellW + 1) * 4;
+    for (int x = 0; x < w; ++x, out += 4) {
       unsigned char a = bitmap.pixel_mode == FT_PIXEL_MODE_MONO
                             ? ((row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0)
                             : row[x];
-      rgba[(static_cast<size_t>(y) * w + x) * 4 + 3] = a;
+      out[0] = out[1] = out[2] = 255;
+      out[3] = a;
     }
   }
   glBindTexture(GL_TEXTURE_2D, text.atlas);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, part->x, part->y, w, h, GL_RGBA, GL_UNSIGNED_BYTE,
+  glTexSubImage2D(GL_TEXTURE_2D, 0, cellX, cellY, cellW, cellH, GL_RGBA, GL_UNSIGNED_BYTE,
                   rgba.data());
   return true;
 }

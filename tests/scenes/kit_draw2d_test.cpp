@@ -284,6 +284,46 @@ TEST_F(Draw2D, FormattedTextMixingCp932ArgumentsIntoAUtf8FormatShowsBoth) {
   EXPECT_EQ(differing, 0);
 }
 
+// UTF-8 of `count` CJK ideographs from U+4E00 on, `perLine` to a string.
+std::vector<std::string> IdeographLines(int count, int perLine) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i) {
+    if (i % perLine == 0) lines.emplace_back();
+    const unsigned cp = 0x4E00u + static_cast<unsigned>(i);
+    lines.back() += static_cast<char>(0xE0 | (cp >> 12));
+    lines.back() += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    lines.back() += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return lines;
+}
+
+TEST_F(Draw2D, TextLooksTheSameAfterTheGlyphStoreFillsAndStartsAgain) {
+  int font = kit::CreateFont("ＭＳ 明朝", 24, 2, 1, true);
+  int big = kit::CreateFont("ＭＳ 明朝", 64, 2, 2, true);
+  // Between texels, so that filtering reaches each glyph's neighbourhood in the store.
+  auto drawTitle = [&] { kit::DrawTextF(10.5f, 100.25f, "曲をえらんで Title", kit::Colour(255, 200, 100), font, 0); };
+  auto snapshot = [&] {
+    std::vector<int> pixels;
+    for (int y = 95; y < 135; ++y) {
+      for (int x = 5; x < 260; ++x) {
+        Rgb c = Probe(x, y);
+        pixels.push_back((c.r << 16) | (c.g << 8) | c.b);
+      }
+    }
+    return pixels;
+  };
+  drawTitle();
+  const std::vector<int> before = snapshot();
+  // Far more large outlined glyphs than one store holds: it is emptied and refilled.
+  NewFrame();
+  for (const std::string& line : IdeographLines(900, 30)) {
+    kit::DrawText(0, 0, line.c_str(), kit::Colour(255, 255, 255), big, 0);
+  }
+  NewFrame();
+  drawTitle();
+  EXPECT_EQ(snapshot(), before);
+}
+
 TEST_F(Draw2D, CaptureHoldsWhatWasDrawn) {
   kit::DrawBox(10, 20, 26, 36, kit::Colour(255, 0, 0), true);
   kit::DrawBox(26, 20, 42, 36, kit::Colour(0, 0, 255), true);
