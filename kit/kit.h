@@ -124,6 +124,12 @@ void DrawTriangleF(float x1, float y1, float x2, float y2, float x3, float y3, u
 
 //---------------------------------------------------------------- Images and pixel buffers
 
+// Starts decoding these PNG files on a helper thread; LoadImage, LoadImageCells and LoadPixels of
+// the same path strings then take the decoded pixels instead of reading the file again (a load
+// whose file the helper has not begun decodes it itself). Shutdown drops what was never loaded.
+void PreloadImages(const char* const* paths, int count);
+// Preloaded files not loaded yet.
+int PreloadedImagesPending();
 int LoadImage(const char* path);           // PNG; -1 on failure
 // Cut into `count` cells of w x h, `cols` per row, numbered row by row; all -1 on failure.
 int LoadImageCells(const char* path, int count, int cols, int rows, int w, int h, int* handles);

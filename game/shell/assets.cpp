@@ -1,5 +1,7 @@
 // assets.cpp -- the boot: loads every image, sound and font and makes the terrain, the burn mask
 // and the paper-burning frames; also the lane colour tables.
+#include <iterator>
+
 #include "shell/shell.h"
 #include "songs/songs.h"
 
@@ -105,6 +107,25 @@ void SetSharedSoundVolumes(int volume) {
 
 namespace {
 
+// Every picture LoadImages reads, in its order: decoded ahead by the kit on a second core.
+const char* const kImageFiles[] = {
+    "Date/Graph/effects.png", "Date/Graph/stone.png", "Date/Graph/titlesky.png",
+    "Date/Graph/grmask.png", "Date/Graph/6.png", "Date/Graph/start.png", "Date/Graph/startcur.png",
+    "Date/Graph/five.png", "Date/Graph/notes.png", "Date/Graph/seltop.png",
+    "Date/Graph/window.png", "Date/Graph/sback.png", "Date/Graph/mustitle.png",
+    "Date/Graph/star.png", "Date/Graph/staradd.png", "Date/Graph/frame.png",
+    "Date/Graph/paper.png", "Date/Graph/playback.png", "Date/Graph/gauge.png",
+    "Date/Graph/gauge2.png", "Date/Graph/Num.png", "Date/Graph/ComboNum.png",
+    "Date/Graph/bord.png", "Date/Graph/bar.png", "Date/Graph/button.png", "Date/Graph/light.png",
+    "Date/Graph/node2.png", "Date/Graph/node2l.png", "Date/Graph/resultlev2.png",
+    "Date/Graph/clearline.png", "Date/Graph/gaugeadd.png", "Date/Graph/explose.png",
+    "Date/Graph/node.png", "Date/Graph/papers.png", "Date/Graph/result1.png",
+    "Date/Graph/result2.png", "Date/Graph/resultbar.png", "Date/Graph/resultbar2.png",
+    "Date/Graph/strback.png", "Date/Graph/ready.png", "Date/Graph/ranking.png",
+    "Date/Graph/resultlev.png", "Date/Graph/ResNum.png", "Date/Graph/clear.png",
+    "Date/Graph/error.png",
+};
+
 void LoadImages() {
   AssetTable& a = Assets;
   kit::LoadImageCells("Date/Graph/effects.png", 2, 1, 2, 32, 32, a.effects);
@@ -199,6 +220,7 @@ void MakeBurnFrames() {
 }  // namespace
 
 void Boot() {
+  kit::PreloadImages(kImageFiles, static_cast<int>(std::size(kImageFiles)));
   LoadImages();
   LoadSounds();
   SetSharedSoundVolumes(Settings.volume);

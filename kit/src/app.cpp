@@ -112,6 +112,7 @@ void Shutdown() {
     detail::ShutdownSound();
     detail::Shutdown3D();
     detail::ShutdownText();
+    detail::StopImagePreload();
     detail::FreeAllImages();
     detail::ShutdownRenderer();
   }

@@ -120,7 +120,7 @@ void FreeAllImages() {
 int LoadImage(const char* path) {
   std::vector<unsigned char> rgba;
   int w = 0, h = 0;
-  if (!IsRunning() || !detail::ReadPng(path, &rgba, &w, &h)) return -1;
+  if (!IsRunning() || !detail::ReadPngPreloaded(path, &rgba, &w, &h)) return -1;
   return detail::AddTextureImage(w, h, rgba.data());
 }
 
@@ -130,7 +130,7 @@ int LoadImageCells(const char* path, int count, int cols, int rows, int w, int h
   std::vector<unsigned char> rgba;
   int imgW = 0, imgH = 0;
   if (!IsRunning() || cols <= 0 || rows <= 0 || w <= 0 || h <= 0 || count > cols * rows) return -1;
-  if (!detail::ReadPng(path, &rgba, &imgW, &imgH)) return -1;
+  if (!detail::ReadPngPreloaded(path, &rgba, &imgW, &imgH)) return -1;
   if (cols * w > imgW || rows * h > imgH) return -1;
   // Each cell gets a texture of its own, so that scaled cells never bleed into their neighbours.
   std::vector<unsigned char> cell(static_cast<size_t>(w) * h * 4);
@@ -185,7 +185,7 @@ void CaptureScreen(int x1, int y1, int x2, int y2, int image) {
 
 int LoadPixels(const char* path) {
   detail::PixelBuffer buffer;
-  if (!detail::ReadPng(path, &buffer.rgba, &buffer.w, &buffer.h)) return -1;
+  if (!detail::ReadPngPreloaded(path, &buffer.rgba, &buffer.w, &buffer.h)) return -1;
   buffer.alive = true;
   detail::pixelBuffers.push_back(std::move(buffer));
   return static_cast<int>(detail::pixelBuffers.size()) - 1;

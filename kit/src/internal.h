@@ -107,6 +107,13 @@ bool ReadPng(const char* path, std::vector<unsigned char>* rgba, int* w, int* h)
 bool WritePngRgb(const char* path, const unsigned char* rgb, int w, int h);
 void FreeAllImages();
 
+//---------------------------------------------------------------- Image preload (image_preload.cpp)
+
+// ReadPng, served from PreloadImages when the path was preloaded.
+bool ReadPngPreloaded(const char* path, std::vector<unsigned char>* rgba, int* w, int* h);
+// Ends the helper (what it has not begun is dropped) and forgets every preloaded file.
+void StopImagePreload();
+
 //---------------------------------------------------------------- Input (input.cpp)
 
 // The state the drivers write and the input calls read.

@@ -103,10 +103,21 @@ expect_different "$shots/select.png" "$shots/play$mid.png" 0.05
 convert "$shots/play$(( mid - 1 )).png" -crop 230x60+780+590 +repage "$shots/score_a.png"
 convert "$shots/play$mid.png" -crop 230x60+780+590 +repage "$shots/score_b.png"
 expect_different "$shots/score_a.png" "$shots/score_b.png" 0.01
-# The result fades in over its first frames.
-wait_picture "$shots/result.png" 1024x768+0+0 120
-sleep 3
-shot "$shots/result.png"
+# The result opens by fading the last play frame to black and back (three seconds at full speed,
+# far longer on a busy machine); it is up when its panel's gold top edge shows.
+result_up=0
+for _ in $(seq 180); do
+  shot "$shots/result.png"
+  edge_r=$(channel_mean "$shots/result.png" 600x2+200+84 r)
+  edge_b=$(channel_mean "$shots/result.png" 600x2+200+84 b)
+  if above "$edge_r" 0.6 && above "$(awk -v r="$edge_r" -v b="$edge_b" 'BEGIN { print r - b }')" 0.25; then
+    result_up=1
+    break
+  fi
+  sleep 1
+done
+[ $result_up = 1 ] || fail "the result panel did not show (edge red $edge_r, blue $edge_b)"
+echo "probe: result panel edge red $edge_r blue $edge_b"
 expect_picture "$shots/result.png" 1024x768+0+0
 expect_different "$shots/play$mid.png" "$shots/result.png" 0.05
 

@@ -69,6 +69,14 @@ TEST_F(Booted, ProceduralDataStayInRange) {
   EXPECT_EQ(RandomState, state);
 }
 
+TEST_F(Booted, EveryPreloadedPictureWasLoadedAndLoadedWell) {
+  // A preloaded name the boot never loads would be decoded for nothing.
+  EXPECT_EQ(kit::PreloadedImagesPending(), 0);
+  const int images[] = {Assets.stone,  Assets.titleSky, Assets.grMask, Assets.selTop,
+                        Assets.playBack, Assets.error,  Assets.explose[15], Assets.clear[2]};
+  for (int image : images) EXPECT_GT(image, 0);
+}
+
 TEST_F(Booted, LastBurnFrameIsThePaper) {
   ASSERT_NE(Assets.paperPixels, -1);
   const std::vector<Pixel> shown = ShowFrame(BurnFrames[kBurnFrameCount - 1], true);

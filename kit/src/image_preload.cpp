@@ -1,0 +1,155 @@
+// image_preload.cpp -- PNG files decoded on a helper thread ahead of their loads: the helper takes
+// files from the end of the list while the loads take theirs from the front, so both cores decode.
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "internal.h"
+
+namespace kit {
+namespace detail {
+namespace {
+
+enum class PreloadState { Waiting, Decoding, Done, Taken };
+
+struct PreloadEntry {
+  std::string path;
+  PreloadState state = PreloadState::Waiting;
+  bool ok = false;
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgba;
+};
+
+// Entries are only appended while the kit runs (indices stay valid) and cleared by
+// StopImagePreload once the helper has ended.
+struct Preloader {
+  std::mutex lock;
+  std::condition_variable decoded;
+  std::vector<PreloadEntry> entries;
+  std::thread helper;
+  bool helperRunning = false;
+};
+Preloader preload;
+
+void RunHelper() {
+  for (;;) {
+    std::string path;
+    size_t index = 0;
+    {
+      std::lock_guard<std::mutex> hold(preload.lock);
+      bool found = false;
+      for (size_t i = preload.entries.size(); i-- > 0;) {
+        if (preload.entries[i].state == PreloadState::Waiting) {
+          index = i;
+          found = true;
+          break;
+        }
+      }
+      if (!found) {
+        preload.helperRunning = false;
+        return;
+      }
+      preload.entries[index].state = PreloadState::Decoding;
+      path = preload.entries[index].path;
+    }
+    PreloadEntry result;
+    result.ok = ReadPng(path.c_str(), &result.rgba, &result.w, &result.h);
+    {
+      std::lock_guard<std::mutex> hold(preload.lock);
+      PreloadEntry& entry = preload.entries[index];
+      entry.ok = result.ok;
+      entry.w = result.w;
+      entry.h = result.h;
+      entry.rgba = std::move(result.rgba);
+      entry.state = PreloadState::Done;
+    }
+    preload.decoded.notify_all();
+  }
+}
+
+// Takes the preloaded pixels of `path` (decoding them here if the helper has not begun them);
+// false when the path was not preloaded.
+bool TakePreloaded(const char* path, std::vector<unsigned char>* rgba, int* w, int* h, bool* ok) {
+  std::unique_lock<std::mutex> hold(preload.lock);
+  size_t index = preload.entries.size();
+  for (size_t i = 0; i < preload.entries.size(); ++i) {
+    if (preload.entries[i].state != PreloadState::Taken && preload.entries[i].path == path) {
+      index = i;
+      break;
+    }
+  }
+  if (index == preload.entries.size()) return false;
+  if (preload.entries[index].state == PreloadState::Waiting) {
+    preload.entries[index].state = PreloadState::Taken;
+    hold.unlock();
+    *ok = ReadPng(path, rgba, w, h);
+    return true;
+  }
+  preload.decoded.wait(hold, [&] { return preload.entries[index].state == PreloadState::Done; });
+  PreloadEntry& entry = preload.entries[index];
+  *ok = entry.ok;
+  *w = entry.w;
+  *h = entry.h;
+  *rgba = std::move(entry.rgba);
+  entry.rgba = {};
+  entry.state = PreloadState::Taken;
+  return true;
+}
+
+}  // namespace
+
+bool ReadPngPreloaded(const char* path, std::vector<unsigned char>* rgba, int* w, int* h) {
+  bool ok = false;
+  if (path && TakePreloaded(path, rgba, w, h, &ok)) return ok;
+  return ReadPng(path, rgba, w, h);
+}
+
+void StopImagePreload() {
+  {
+    std::lock_guard<std::mutex> hold(preload.lock);
+    // What the helper has not begun is dropped; what it is decoding it finishes.
+    for (PreloadEntry& entry : preload.entries) {
+      if (entry.state == PreloadState::Waiting) entry.state = PreloadState::Taken;
+    }
+  }
+  if (preload.helper.joinable()) preload.helper.join();
+  std::lock_guard<std::mutex> hold(preload.lock);
+  preload.entries.clear();
+  preload.helperRunning = false;
+}
+
+}  // namespace detail
+
+void PreloadImages(const char* const* paths, int count) {
+  if (!paths || count <= 0 || !IsRunning()) return;
+  std::unique_lock<std::mutex> hold(detail::preload.lock);
+  for (int i = 0; i < count; ++i) {
+    if (!paths[i]) continue;
+    detail::PreloadEntry entry;
+    entry.path = paths[i];
+    detail::preload.entries.push_back(std::move(entry));
+  }
+  if (detail::preload.helperRunning) return;
+  // A helper that ran out of work has returned or is about to; it is joined before the next.
+  if (detail::preload.helper.joinable()) {
+    hold.unlock();
+    detail::preload.helper.join();
+    hold.lock();
+  }
+  detail::preload.helperRunning = true;
+  detail::preload.helper = std::thread(detail::RunHelper);
+}
+
+int PreloadedImagesPending() {
+  std::lock_guard<std::mutex> hold(detail::preload.lock);
+  int pending = 0;
+  for (const detail::PreloadEntry& entry : detail::preload.entries) {
+    if (entry.state != detail::PreloadState::Taken) ++pending;
+  }
+  return pending;
+}
+
+}  // namespace kit

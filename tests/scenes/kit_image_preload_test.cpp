@@ -1,0 +1,123 @@
+// kit_image_preload_test.cpp -- pictures decoded ahead on the helper thread load exactly as
+// pictures read on the spot, failures included, and a shut-down with preloads pending is clean.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kit.h"
+
+namespace {
+
+// A w x h PNG whose pixel (x, y) is a colour made from x, y and seed.
+std::string WritePng(const std::string& name, int w, int h, int seed) {
+  const std::string path = ::testing::TempDir() + name;
+  std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      unsigned char* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+      p[0] = static_cast<unsigned char>(x * 7 + seed);
+      p[1] = static_cast<unsigned char>(y * 5 + seed);
+      p[2] = static_cast<unsigned char>(x ^ y);
+      p[3] = static_cast<unsigned char>(255 - seed);
+    }
+  }
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(w);
+  image.height = static_cast<png_uint_32>(h);
+  image.format = PNG_FORMAT_RGBA;
+  EXPECT_NE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr), 0);
+  return path;
+}
+
+std::vector<int> PixelsOf(int pixels) {
+  int w = 0, h = 0;
+  std::vector<int> out;
+  if (!kit::GetPixelsSize(pixels, &w, &h)) return out;
+  out.push_back(w);
+  out.push_back(h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      int r = 0, g = 0, b = 0, a = 0;
+      kit::ReadPixel(pixels, x, y, &r, &g, &b, &a);
+      out.push_back((r << 24) | (g << 16) | (b << 8) | a);
+    }
+  }
+  return out;
+}
+
+class ImagePreload : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kit::UseScriptedDriver(kit::ScriptedOptions{});
+    ASSERT_TRUE(kit::Init());
+  }
+  void TearDown() override { kit::Shutdown(); }
+};
+
+TEST_F(ImagePreload, PreloadedFilesLoadAsTheyDoOnTheSpot) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 12; ++i) paths.push_back(WritePng("preload" + std::to_string(i) + ".png", 40 + i, 30, i * 9));
+  const std::string corrupt = ::testing::TempDir() + "preload_corrupt.png";
+  std::ofstream(corrupt, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n garbage", 17);
+  paths.push_back(corrupt);
+  paths.push_back(::testing::TempDir() + "preload_missing.png");
+
+  std::vector<std::vector<int>> direct;
+  for (const std::string& path : paths) direct.push_back(PixelsOf(kit::LoadPixels(path.c_str())));
+
+  std::vector<const char*> names;
+  for (const std::string& path : paths) names.push_back(path.c_str());
+  kit::PreloadImages(names.data(), static_cast<int>(names.size()));
+  EXPECT_EQ(kit::PreloadedImagesPending(), static_cast<int>(paths.size()));
+  for (size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(PixelsOf(kit::LoadPixels(paths[i].c_str())), direct[i]) << paths[i];
+  }
+  EXPECT_EQ(kit::PreloadedImagesPending(), 0);
+  // The failures stay failures, through every loader.
+  int cells[2] = {0, 0};
+  EXPECT_EQ(kit::LoadImage(corrupt.c_str()), -1);
+  EXPECT_EQ(kit::LoadImageCells(corrupt.c_str(), 2, 2, 1, 4, 4, cells), -1);
+  // A second load of a preloaded name reads the file again.
+  EXPECT_EQ(PixelsOf(kit::LoadPixels(paths[3].c_str())), direct[3]);
+}
+
+TEST_F(ImagePreload, ImagesAndCellsComeFromThePreload) {
+  const std::string whole = WritePng("preload_whole.png", 64, 32, 3);
+  const std::string sheet = WritePng("preload_sheet.png", 64, 32, 4);
+  const char* names[] = {whole.c_str(), sheet.c_str()};
+  kit::PreloadImages(names, 2);
+  int w = 0, h = 0;
+  const int image = kit::LoadImage(whole.c_str());
+  ASSERT_GT(image, 0);
+  ASSERT_TRUE(kit::GetImageSize(image, &w, &h));
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 32);
+  int cells[4] = {};
+  EXPECT_EQ(kit::LoadImageCells(sheet.c_str(), 4, 2, 2, 32, 16, cells), 0);
+  for (int cell : cells) EXPECT_GT(cell, 0);
+  EXPECT_EQ(kit::PreloadedImagesPending(), 0);
+}
+
+TEST_F(ImagePreload, ShutdownWithPreloadsPendingForgetsThem) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 30; ++i) paths.push_back(WritePng("preload_big" + std::to_string(i) + ".png", 512, 256, i));
+  std::vector<const char*> names;
+  for (const std::string& path : paths) names.push_back(path.c_str());
+  kit::PreloadImages(names.data(), static_cast<int>(names.size()));
+  kit::Shutdown();
+  EXPECT_EQ(kit::PreloadedImagesPending(), 0);
+  // Preloading needs a running kit.
+  kit::PreloadImages(names.data(), 1);
+  EXPECT_EQ(kit::PreloadedImagesPending(), 0);
+  kit::UseScriptedDriver(kit::ScriptedOptions{});
+  ASSERT_TRUE(kit::Init());
+  EXPECT_GT(kit::LoadPixels(paths[0].c_str()), 0);
+}
+
+}  // namespace
