@@ -1,38 +1,23 @@
 // kit_image_preload_test.cpp -- pictures decoded ahead on the helper thread load exactly as
 // pictures read on the spot, failures included, and a shut-down with preloads pending is clean.
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "kit.h"
+#include "support/png_fixture.h"
 
 namespace {
 
 // A w x h PNG whose pixel (x, y) is a colour made from x, y and seed.
 std::string WritePng(const std::string& name, int w, int h, int seed) {
-  const std::string path = ::testing::TempDir() + name;
-  std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      unsigned char* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-      p[0] = static_cast<unsigned char>(x * 7 + seed);
-      p[1] = static_cast<unsigned char>(y * 5 + seed);
-      p[2] = static_cast<unsigned char>(x ^ y);
-      p[3] = static_cast<unsigned char>(255 - seed);
-    }
-  }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(w);
-  image.height = static_cast<png_uint_32>(h);
-  image.format = PNG_FORMAT_RGBA;
-  EXPECT_NE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr), 0);
-  return path;
+  return testpng::WriteTestPng(name, w, h, [seed](int x, int y) {
+    return (static_cast<unsigned>(x * 7 + seed) & 0xff) << 24 |
+           (static_cast<unsigned>(y * 5 + seed) & 0xff) << 16 |
+           (static_cast<unsigned>(x ^ y) & 0xff) << 8 | static_cast<unsigned>(255 - seed);
+  });
 }
 
 std::vector<int> PixelsOf(int pixels) {
