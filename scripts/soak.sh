@@ -13,6 +13,9 @@ scripts/setup.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j2 --target scenes_game_soak_test scenes_editor_soak_test
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+# Its own temporary folder: a test run of this or another checkout must not clear the soak's.
+export TEST_TMPDIR="$(cd "$build" && pwd)/soak-tmp"
+mkdir -p "$TEST_TMPDIR"
 start=$SECONDS
 KESTRUNE_SOAK_CYCLES=$game_cycles "$build/tests/scenes_game_soak_test"
 echo "soak.sh: game, $game_cycles cycles in $(( SECONDS - start )) s"

@@ -50,7 +50,7 @@ class ScriptedSceneTest : public ::testing::Test {
  protected:
   // `name` marks the folder; a width and height other than 0 size the screen.
   void StartScriptedKit(const char* name, int width = 0, int height = 0) {
-    std::string pattern = std::string("/tmp/kestrune-") + name + "-XXXXXX";
+    std::string pattern = testing::TempDir() + "kestrune-" + name + "-XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root = pattern;
     previous = fs::current_path();
