@@ -1,6 +1,7 @@
 // assets.cpp -- the boot: loads every image, sound and font and makes the terrain, the burn mask
 // and the paper-burning frames; also the lane colour tables.
-#include <iterator>
+#include <string>
+#include <vector>
 
 #include "shell/shell.h"
 #include "songs/songs.h"
@@ -107,24 +108,22 @@ void SetSharedSoundVolumes(int volume) {
 
 namespace {
 
-// Every picture LoadImages reads, in its order: decoded ahead by the kit on a second core.
-const char* const kImageFiles[] = {
-    "Date/Graph/effects.png", "Date/Graph/stone.png", "Date/Graph/titlesky.png",
-    "Date/Graph/grmask.png", "Date/Graph/6.png", "Date/Graph/start.png", "Date/Graph/startcur.png",
-    "Date/Graph/five.png", "Date/Graph/notes.png", "Date/Graph/seltop.png",
-    "Date/Graph/window.png", "Date/Graph/sback.png", "Date/Graph/mustitle.png",
-    "Date/Graph/star.png", "Date/Graph/staradd.png", "Date/Graph/frame.png",
-    "Date/Graph/paper.png", "Date/Graph/playback.png", "Date/Graph/gauge.png",
-    "Date/Graph/gauge2.png", "Date/Graph/Num.png", "Date/Graph/ComboNum.png",
-    "Date/Graph/bord.png", "Date/Graph/bar.png", "Date/Graph/button.png", "Date/Graph/light.png",
-    "Date/Graph/node2.png", "Date/Graph/node2l.png", "Date/Graph/resultlev2.png",
-    "Date/Graph/clearline.png", "Date/Graph/gaugeadd.png", "Date/Graph/explose.png",
-    "Date/Graph/node.png", "Date/Graph/papers.png", "Date/Graph/result1.png",
-    "Date/Graph/result2.png", "Date/Graph/resultbar.png", "Date/Graph/resultbar2.png",
-    "Date/Graph/strback.png", "Date/Graph/ready.png", "Date/Graph/ranking.png",
-    "Date/Graph/resultlev.png", "Date/Graph/ResNum.png", "Date/Graph/clear.png",
-    "Date/Graph/error.png",
-};
+constexpr const char* kPictureFolder = "Date/Graph";
+
+// Every picture of the game's picture folder, handed to the kit to decode on a second core while
+// LoadImages asks for them one by one.
+void PreloadPictureFolder() {
+  std::vector<std::string> paths;
+  for (const kit::DirEntry& entry : kit::ListFolder(kPictureFolder)) {
+    const std::string& name = entry.name;
+    if (!entry.isDir && name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) {
+      paths.push_back(std::string(kPictureFolder) + "/" + name);
+    }
+  }
+  std::vector<const char*> names;
+  for (const std::string& path : paths) names.push_back(path.c_str());
+  kit::PreloadImages(names.data(), static_cast<int>(names.size()));
+}
 
 void LoadImages() {
   AssetTable& a = Assets;
@@ -220,7 +219,7 @@ void MakeBurnFrames() {
 }  // namespace
 
 void Boot() {
-  kit::PreloadImages(kImageFiles, static_cast<int>(std::size(kImageFiles)));
+  PreloadPictureFolder();
   LoadImages();
   LoadSounds();
   SetSharedSoundVolumes(Settings.volume);

@@ -8,17 +8,7 @@ build=$(cd "$1" && pwd)
 require_x_tools
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
-work=$(mktemp -d)
-# KESTRUNE_E2E_SHOTS=FOLDER keeps the screenshots, whether the run passed or not.
-keep_shots() {
-  if [ -n "${KESTRUNE_E2E_SHOTS:-}" ]; then mkdir -p "$KESTRUNE_E2E_SHOTS" && cp "$shots"/*.png "$KESTRUNE_E2E_SHOTS/" 2>/dev/null; fi
-  return 0
-}
-trap 'keep_shots; stop_x; rm -rf "$work"' EXIT
-cp -r "$build/editor/." "$work/"
-rm -rf "$work/CMakeFiles" "$work"/*.a "$work/Makefile" "$work/cmake_install.cmake"
-shots="$work/shots"
-mkdir -p "$shots"
+stage_work "$build/editor"
 start_xvfb
 tr -d '\r' < "$work/Level0.txt" | sort > "$work/before.txt"
 

@@ -9,18 +9,8 @@ require_x_tools
 # No sound card is needed: the play clock follows the dummy device's position just the same.
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
-work=$(mktemp -d)
-# KESTRUNE_E2E_SHOTS=FOLDER keeps the screenshots, whether the run passed or not.
-keep_shots() {
-  if [ -n "${KESTRUNE_E2E_SHOTS:-}" ]; then mkdir -p "$KESTRUNE_E2E_SHOTS" && cp "$shots"/*.png "$KESTRUNE_E2E_SHOTS/" 2>/dev/null; fi
-  return 0
-}
-trap 'keep_shots; stop_x; rm -rf "$work"' EXIT
-cp -r "$build/game/." "$work/"
-rm -rf "$work/CMakeFiles" "$work"/*.a "$work/Makefile" "$work/cmake_install.cmake"
+stage_work "$build/game"
 rm -f "$work/Setting.txt" "$work"/Musics/*/rankdate.rnk
-shots="$work/shots"
-mkdir -p "$shots"
 start_xvfb
 
 # The first song in name order is the one the select offers first.

@@ -13,6 +13,23 @@ require_x_tools() {
   done
 }
 
+# Copies the staged program folder $1 into a new temporary folder $work (screenshots go to
+# $shots in it) and removes it all on exit, with the display and the program.
+# KESTRUNE_E2E_SHOTS=FOLDER keeps the screenshots, whether the run passed or not.
+stage_work() {
+  work=$(mktemp -d)
+  shots="$work/shots"
+  trap 'keep_shots; stop_x; rm -rf "$work"' EXIT
+  cp -r "$1/." "$work/"
+  rm -rf "$work/CMakeFiles" "$work"/*.a "$work/Makefile" "$work/cmake_install.cmake"
+  mkdir -p "$shots"
+}
+
+keep_shots() {
+  if [ -n "${KESTRUNE_E2E_SHOTS:-}" ]; then mkdir -p "$KESTRUNE_E2E_SHOTS" && cp "$shots"/*.png "$KESTRUNE_E2E_SHOTS/" 2>/dev/null; fi
+  return 0
+}
+
 # Starts Xvfb on a display it picks itself (runs in parallel never collide) and exports
 # DISPLAY. -noreset: with no client connected yet, every probe's disconnect would otherwise make
 # the server reset itself, and a program connecting during a reset finds no display.

@@ -7,13 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "editor.h"
 #include "kit.h"
+#include "support/scene_fixture.h"
 #include "support/soak_stats.h"
 
 namespace fs = std::filesystem;
@@ -25,14 +24,14 @@ constexpr int kDefaultCycles = 20;
 constexpr int kStartNotes = 3;
 // Wheel notches per cycle: ten ticks each, one grid beat at 60 BPM.
 constexpr int kNotchesPerCycle = 10;
-constexpr long kRssSlackKb = 16 * 1024;
 
+using scenetest::ReadFile;
+using scenetest::WriteFile;
 using soak::kAddressSanitizer;
+using soak::kRssSlackKb;
 using soak::LiveImages;
 using soak::OpenFiles;
-using soak::ReadBytes;
 using soak::StatusKb;
-using soak::WriteBytes;
 
 int FreeSoundSlots() { return soak::FreeSoundSlots(editorAssets.beatClick); }
 
@@ -62,12 +61,6 @@ void LoadEditSave() {
   Chord({kit::KeyLCtrl, kit::KeyS});
 }
 
-int Cycles() {
-  const char* env = std::getenv("KESTRUNE_SOAK_CYCLES");
-  const int n = env != nullptr ? std::atoi(env) : 0;
-  return n > 0 ? n : kDefaultCycles;
-}
-
 TEST(EditorSoak, LoadEditSaveCyclesKeepEveryNoteWithFlatMemoryAndHandles) {
   const fs::path dir = fs::path(testing::TempDir()) / "kestrune_editor_soak";
   fs::remove_all(dir);
@@ -76,8 +69,8 @@ TEST(EditorSoak, LoadEditSaveCyclesKeepEveryNoteWithFlatMemoryAndHandles) {
   fs::create_directory_symlink(staged / "Date", dir / "Date");
   // A short music keeps each load quick; the click is a real Ogg file of the editor's.
   fs::copy_file(staged / "Date" / "click1.ogg", dir / "music0.ogg");
-  WriteBytes(dir / "Level0.txt", "7\t,1\t,0\r\n33\t,2\t,0\r\n57\t,3\t,20\r\n");
-  WriteBytes(dir / "config0.txt", "0\r\n4\r\n0\r\n60\r\n1\r\n1\r\n");
+  WriteFile(dir / "Level0.txt", "7\t,1\t,0\r\n33\t,2\t,0\r\n57\t,3\t,20\r\n");
+  WriteFile(dir / "config0.txt", "0\r\n4\r\n0\r\n60\r\n1\r\n1\r\n");
   fs::current_path(dir);
 
   kit::UseScriptedDriver(kit::ScriptedOptions{});
@@ -86,7 +79,7 @@ TEST(EditorSoak, LoadEditSaveCyclesKeepEveryNoteWithFlatMemoryAndHandles) {
   kit::ScriptSetMouse(600, 470);
   Step();
 
-  const int cycles = Cycles();
+  const int cycles = soak::Cycles(kDefaultCycles);
   long rssFirst = 0, peakFirst = 0, filesFirst = 0;
   int imagesFirst = 0, soundsFirst = 0;
   long rssLast = 0, peakLast = 0;
@@ -96,7 +89,7 @@ TEST(EditorSoak, LoadEditSaveCyclesKeepEveryNoteWithFlatMemoryAndHandles) {
     if (HasFatalFailure()) return;
     // Nothing placed before is lost: one more line per cycle, on the beat below the pointer
     // (116 ticks above the cursor snaps to 100).
-    const std::string level = ReadBytes(dir / "Level0.txt");
+    const std::string level = ReadFile(dir / "Level0.txt");
     ASSERT_EQ(Lines(level), kStartNotes + cycle) << "cycle " << cycle;
     const std::string expectedLine = std::to_string(100 * (cycle + 1)) + "\t,1\t,0\r\n";
     ASSERT_NE(level.find(expectedLine), std::string::npos) << "cycle " << cycle << "\n" << level;
@@ -134,7 +127,7 @@ TEST(EditorSoak, LoadEditSaveCyclesKeepEveryNoteWithFlatMemoryAndHandles) {
   // The config file carries the cursor from one load to the next.
   std::int32_t cursor = 0;
   GridSettings grid;
-  ReadConfigText(ReadBytes(dir / "config0.txt"), &cursor, &grid);
+  ReadConfigText(ReadFile(dir / "config0.txt"), &cursor, &grid);
   EXPECT_EQ(cursor, 100 * cycles);
   kit::Shutdown();
   fs::current_path(testing::TempDir());

@@ -70,7 +70,7 @@ TEST_F(Booted, ProceduralDataStayInRange) {
 }
 
 TEST_F(Booted, EveryPreloadedPictureWasLoadedAndLoadedWell) {
-  // A preloaded name the boot never loads would be decoded for nothing.
+  // A picture in the folder that the boot never loads would be decoded for nothing.
   EXPECT_EQ(kit::PreloadedImagesPending(), 0);
   const int images[] = {Assets.stone,  Assets.titleSky, Assets.grMask, Assets.selTop,
                         Assets.playBack, Assets.error,  Assets.explose[15], Assets.clear[2]};

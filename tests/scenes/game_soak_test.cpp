@@ -9,14 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "play/play.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
+#include "support/scene_fixture.h"
 #include "support/soak_stats.h"
 
 namespace fs = std::filesystem;
@@ -25,16 +24,14 @@ namespace {
 
 constexpr int kDefaultCycles = 2;
 constexpr int kFramesPerCycleLimit = 4000;
-// Growth of the resident set allowed between the end of the first cycle and the last: the
-// allocator's and the GL driver's caches settle in the first cycles.
-constexpr long kRssSlackKb = 16 * 1024;
 
+using scenetest::ReadFile;
+using scenetest::WriteFile;
 using soak::kAddressSanitizer;
+using soak::kRssSlackKb;
 using soak::LiveImages;
 using soak::OpenFiles;
-using soak::ReadBytes;
 using soak::StatusKb;
-using soak::WriteBytes;
 
 int FreeSoundSlots() { return soak::FreeSoundSlots(Assets.soundLow); }
 
@@ -100,12 +97,6 @@ bool PlayOneCycle(std::string* road) {
   return false;
 }
 
-int Cycles() {
-  const char* env = std::getenv("KESTRUNE_SOAK_CYCLES");
-  const int n = env != nullptr ? std::atoi(env) : 0;
-  return n > 0 ? n : kDefaultCycles;
-}
-
 TEST(GameSoak, CyclesThroughEveryPlaySceneWithFlatMemoryAndHandles) {
   const fs::path dir = fs::path(testing::TempDir()) / "kestrune_game_soak";
   fs::remove_all(dir);
@@ -113,11 +104,11 @@ TEST(GameSoak, CyclesThroughEveryPlaySceneWithFlatMemoryAndHandles) {
   fs::create_directories(song);
   const fs::path data = fs::path(KESTRUNE_GAME_DIR) / "Date";
   fs::create_directory_symlink(data, dir / "Date");
-  WriteBytes(song / "Setting.txt",
+  WriteFile(song / "Setting.txt",
              "Title=Tiny\r\nComposer=Soak\r\nBPM=120\r\nTime=3\r\nOffset=0\r\n"
              "Speed1=100\r\nStar1=1\r\nClear1=6000\r\nSpeed2=0\r\nStar2=0\r\nClear2=0\r\n"
              "Speed3=0\r\nStar3=0\r\nClear3=0\r\nSpeed4=0\r\nStar4=0\r\nClear4=0\r\n");
-  WriteBytes(song / "level1.txt", "0,0,0\r\n50,1,0\r\n80,3,40\r\n100,0,0\r\n150,5,0\r\n");
+  WriteFile(song / "level1.txt", "0,0,0\r\n50,1,0\r\n80,3,40\r\n100,0,0\r\n150,5,0\r\n");
   fs::copy_file(data / "Sounds" / "clear.ogg", song / "music.ogg");
   fs::copy_file(data / "Sounds" / "select.ogg", song / "intro.ogg");
   fs::copy_file(data / "Graph" / "star.png", song / "credit.png");
@@ -131,7 +122,7 @@ TEST(GameSoak, CyclesThroughEveryPlaySceneWithFlatMemoryAndHandles) {
   ASSERT_TRUE(Frame());
   ASSERT_EQ(SceneCode, SceneTitle);
 
-  const int cycles = Cycles();
+  const int cycles = soak::Cycles(kDefaultCycles);
   Sample first;
   Sample lastSample;
   std::int32_t bestScore = 0;
@@ -141,7 +132,7 @@ TEST(GameSoak, CyclesThroughEveryPlaySceneWithFlatMemoryAndHandles) {
     if (cycle == 1) std::printf("cycle 1 scenes (code@frame): %s\n", road.c_str());
     // Every play's score is in the file: the best one stays first.
     bestScore = std::max(bestScore, score);
-    const std::string rank = ReadBytes(song / "rankdate.rnk");
+    const std::string rank = ReadFile(song / "rankdate.rnk");
     ASSERT_EQ(rank.size(), 48u) << "cycle " << cycle;
     std::int32_t top = 0;
     std::memcpy(&top, rank.data(), 4);

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,16 +26,15 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
-inline void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+// Growth of the resident set allowed between the end of the first cycle and the last: the
+// allocator's and the GL driver's caches settle in the first cycles.
+constexpr long kRssSlackKb = 16 * 1024;
 
-inline std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+// KESTRUNE_SOAK_CYCLES when it holds a positive number, else `fallback`.
+inline int Cycles(int fallback) {
+  const char* env = std::getenv("KESTRUNE_SOAK_CYCLES");
+  const int n = env != nullptr ? std::atoi(env) : 0;
+  return n > 0 ? n : fallback;
 }
 
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM").
