@@ -34,8 +34,6 @@ int PlayScreenshot = 0;
 
 namespace {
 
-constexpr int kPathSize = 260;
-
 // The reader's working copy; static so that loading allocates no records.
 ChartRecords readRecords;
 
@@ -122,7 +120,7 @@ void PlayLoadStep() {
   }
 
   SceneCode = SceneNoticeInit;
-  char path[kPathSize] = {};
+  char path[kSongPathBytes] = {};
   if (song != nullptr) {
     std::snprintf(path, sizeof path, "Musics\\%s\\level%d.txt", song->folder, level + 1);
   }

@@ -1,6 +1,7 @@
 // library.cpp -- finds the songs under Musics and plays the current song's preview
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "kit.h"
 #include "shell/shell.h"
@@ -14,30 +15,78 @@ int MusicHandle = -1;
 
 namespace {
 
-constexpr int kPathBytes = 260;
-constexpr std::size_t kFolderNameBytes = 63;
+constexpr std::size_t kLongestFolderName = kFolderNameBytes - 1;
+constexpr const char* kNoSettings = "it holds no readable Setting.txt";
+constexpr const char* kLibraryFull = "the library already holds 16 songs";
 
 bool HoldsSound(int handle) { return handle != -1 && handle != 0; }
 
+// One line on standard error naming a folder under Musics that is not a song, and why. Control
+// bytes are written as \xNN so that a name cannot break the line.
+void ReportSkippedFolder(const std::string& name, const char* reason) {
+  std::string shown;
+  for (char c : name) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[8] = {};
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      shown += escaped;
+    } else {
+      shown.push_back(c);
+    }
+  }
+  std::fprintf(stderr, "Kestrune: song folder \"Musics/%s\" skipped: %s\n", shown.c_str(), reason);
+}
+
+// Whether the folder holds a settings file, without reading it.
+bool HasSettingsFile(const char* path) {
+  std::FILE* file = kit::OpenFile(path, "rb");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
+}
+
 }  // namespace
+
+const char* SongFolderNameProblem(const std::string& name) {
+  if (name.empty()) return "it has no name";
+  // This also keeps "." and ".." out of every path the game builds.
+  if (name[0] == '.') return "its name begins with a dot";
+  // The game's paths take a backslash for a separator, so such a name would name other folders.
+  if (name.find('\\') != std::string::npos)
+    return "its name holds a backslash, which the game's paths take as a folder separator; "
+           "rename the folder without it";
+  if (name.find('/') != std::string::npos) return "its name holds a slash";
+  if (name.size() > kLongestFolderName) return "its name is longer than 255 bytes";
+  return nullptr;
+}
 
 void ScanSongLibrary() {
   SongCount = 0;
   for (const kit::DirEntry& entry : kit::ListFolder("Musics")) {
-    if (SongCount >= kMaxSongs) break;
-    if (!entry.isDir || entry.name.empty() || entry.name[0] == '.') continue;
-    // Every path of the song is built from the folder name, so a name that does not fit the
-    // entry's field could not be played.
-    if (entry.name.size() > kFolderNameBytes) continue;
+    if (!entry.isDir) continue;
+    const char* problem = SongFolderNameProblem(entry.name);
+    if (problem != nullptr) {
+      ReportSkippedFolder(entry.name, problem);
+      continue;
+    }
 
-    char path[kPathBytes] = {};
+    // The name is one whole component: it holds no separator and is not "." or "..".
+    char path[kSongPathBytes] = {};
     std::snprintf(path, sizeof path, "Musics\\%s\\Setting.txt", entry.name.c_str());
+    if (SongCount >= kMaxSongs) {
+      ReportSkippedFolder(entry.name, HasSettingsFile(path) ? kLibraryFull : kNoSettings);
+      continue;
+    }
     std::string bytes;
-    if (!kit::ReadWholeFile(path, &bytes)) continue;
+    if (!kit::ReadWholeFile(path, &bytes)) {
+      ReportSkippedFolder(entry.name, kNoSettings);
+      continue;
+    }
 
     SongEntry& e = SongList[SongCount];
     std::memcpy(e.folder, entry.name.c_str(), entry.name.size() + 1);
-    std::memcpy(e.title, entry.name.c_str(), entry.name.size() + 1);
+    StoreSongText(entry.name, e.title);
     if (e.creditImage != 0) kit::FreeImage(e.creditImage);
     std::snprintf(path, sizeof path, "Musics\\%s\\credit.png", e.folder);
     e.creditImage = kit::LoadImage(path);
@@ -47,7 +96,7 @@ void ScanSongLibrary() {
 }
 
 void StartPreview(SongEntry& e) {
-  char path[kPathBytes] = {};
+  char path[kSongPathBytes] = {};
   std::snprintf(path, sizeof path, "Musics\\%s\\intro.ogg", e.folder);
   if (HoldsSound(MusicHandle)) {
     kit::StopSound(MusicHandle);

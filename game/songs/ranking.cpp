@@ -9,7 +9,6 @@ std::int32_t RankingTable[4][4] = {};
 
 namespace {
 
-constexpr int kPathBytes = 260;
 constexpr int kStoredPlaces = 3;
 constexpr int kRankingSlots = 4;
 
@@ -56,7 +55,7 @@ std::string RankingFileBytes(const std::int32_t table[4][4]) {
 }
 
 void UpdateRanking(const SongEntry& e, int level, std::int32_t newScore) {
-  char path[kPathBytes] = {};
+  char path[kSongPathBytes] = {};
   std::snprintf(path, sizeof path, "Musics\\%s\\rankdate.rnk", e.folder);
   std::string bytes;
   bool opened = kit::ReadWholeFile(path, &bytes);

@@ -82,7 +82,7 @@ std::size_t CutAtCharacter(const std::string& s, std::size_t limit) {
 
 // A text value: the bytes up to the line break, tabs dropped, cut to 63 bytes. A value cut off
 // by the end of the data keeps what was read.
-void ReadText(ByteReader& in, char (&field)[64]) {
+void ReadText(ByteReader& in, char (&field)[kSongTextBytes]) {
   std::string text;
   for (;;) {
     int c = in.Next();
@@ -90,9 +90,7 @@ void ReadText(ByteReader& in, char (&field)[64]) {
     if (c == '\t') continue;
     text.push_back(static_cast<char>(c));
   }
-  std::size_t length = CutAtCharacter(text, kTextBytes);
-  std::memcpy(field, text.data(), length);
-  field[length] = '\0';
+  StoreSongText(text, field);
 }
 
 // A number value: every ASCII digit up to the line break counts, everything else is ignored.
@@ -116,6 +114,12 @@ bool ReadNumber(ByteReader& in, std::int32_t* field) {
 }
 
 }  // namespace
+
+void StoreSongText(const std::string& text, char (&field)[kSongTextBytes]) {
+  std::size_t length = CutAtCharacter(text, kTextBytes);
+  std::memcpy(field, text.data(), length);
+  field[length] = '\0';
+}
 
 void ReadSongSettings(const std::string& bytes, SongEntry* e) {
   ByteReader in{bytes};

@@ -6,10 +6,16 @@
 
 constexpr int kMaxSongs = 16;
 constexpr int kLevelCount = 4;
+constexpr int kSongTextBytes = 64;  // a title or composer: 63 bytes and the zero
+// A folder name as long as Linux file systems allow one (255 bytes) and the zero.
+constexpr int kFolderNameBytes = 256;
+// "Musics\<folder>\<file>" for the longest folder name and the longest of the game's own file
+// names within a song ("music\music.ogg").
+constexpr int kSongPathBytes = kFolderNameBytes + 32;
 struct SongEntry {
-  char title[64] = {};
-  char composer[64] = {};
-  char folder[64] = {};
+  char title[kSongTextBytes] = {};
+  char composer[kSongTextBytes] = {};
+  char folder[kFolderNameBytes] = {};
   std::int32_t bpm = 0;
   std::int32_t lengthSeconds = 0;
   std::int32_t stars[4] = {};
@@ -25,6 +31,8 @@ struct SongEntry {
 // bytes of a song's Setting.txt (Shift-JIS or UTF-8, CR LF or LF). The title keeps what e held
 // when the file gives none; values the file does not reach are 0.
 void ReadSongSettings(const std::string& bytes, SongEntry* e);
+// Stores text in a title or composer field, cut to 63 bytes on a character boundary.
+void StoreSongText(const std::string& text, char (&field)[kSongTextBytes]);
 
 //---------------------------------------------------------------- library.cpp
 
@@ -36,8 +44,12 @@ extern int CurrentSong;
 extern int CurrentLevel;
 // The current song's music: the preview in the select, the full music in play; -1 or 0 = none.
 extern int MusicHandle;
-// Folders under Musics in name order; a folder with a Setting.txt is a song (at most 16).
+// Folders under Musics in name order; a folder with a Setting.txt is a song (at most 16). Each
+// folder left out gets one line on standard error with its name and the reason.
 void ScanSongLibrary();
+// Why a folder of this name cannot be a song, or nullptr when it can. The name becomes one
+// component of the song's paths, so it may hold no separator and may not begin with a dot.
+const char* SongFolderNameProblem(const std::string& name);
 // Replaces MusicHandle with the song's intro.ogg, looping; silence when it is missing.
 void StartPreview(SongEntry& e);
 // The entry in use: SongList[CurrentSong mod SongCount]; nullptr when the library is empty.

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "kit.h"
 #include "songs/songs.h"
@@ -25,6 +27,35 @@ const char kPng[] =
 void WriteFile(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One Japanese character, three bytes in UTF-8.
+const std::string kKyoku = "\xE6\x9B\xB2";
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int k = 0; k < times; ++k) out += piece;
+  return out;
+}
+
+// The lines of standard error that name the folder Musics/<shown>.
+std::vector<std::string> LinesNaming(const std::string& messages, const std::string& shown) {
+  std::vector<std::string> lines;
+  const std::string quoted = "\"Musics/" + shown + "\"";
+  std::size_t start = 0;
+  while (start < messages.size()) {
+    std::size_t end = messages.find('\n', start);
+    if (end == std::string::npos) end = messages.size();
+    std::string line = messages.substr(start, end - start);
+    if (line.find(quoted) != std::string::npos) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
 }
 
 std::string SettingsFor(const std::string& title) {
@@ -54,6 +85,17 @@ class SongScan : public ::testing::Test {
   void AddSong(const std::string& folder, const std::string& title, bool credit = true) {
     WriteFile(root / "Musics" / folder / "Setting.txt", SettingsFor(title));
     if (credit) WriteFile(root / "Musics" / folder / "credit.png", std::string(kPng, sizeof kPng - 1));
+  }
+  // The scan, with what it wrote on standard error.
+  std::string ScanWithMessages() {
+    testing::internal::CaptureStderr();
+    ScanSongLibrary();
+    return testing::internal::GetCapturedStderr();
+  }
+  const SongEntry* Find(const std::string& folder) {
+    for (int k = 0; k < SongCount; ++k)
+      if (folder == SongList[k].folder) return &SongList[k];
+    return nullptr;
   }
   std::string Folders() {
     std::string names;
@@ -93,32 +135,151 @@ TEST_F(SongScan, NoMusicsFolderGivesAnEmptyLibrary) {
   EXPECT_EQ(CurrentSongEntry(), nullptr);
 }
 
-TEST_F(SongScan, TheSeventeenthSongIsIgnored) {
+TEST_F(SongScan, TheSeventeenthSongIsLeftOutWithALine) {
   for (int k = 0; k < 17; ++k) {
     char name[16] = {};
     std::snprintf(name, sizeof name, "song%02d", k);
     AddSong(name, name, false);
   }
-  ScanSongLibrary();
+  fs::create_directories(root / "Musics" / "song17");
+  const std::string messages = ScanWithMessages();
   EXPECT_EQ(SongCount, kMaxSongs);
   EXPECT_STREQ(SongList[15].folder, "song15");
+  const std::vector<std::string> full = LinesNaming(messages, "song16");
+  ASSERT_EQ(full.size(), 1u) << messages;
+  EXPECT_NE(full[0].find("16 songs"), std::string::npos) << full[0];
+  const std::vector<std::string> empty = LinesNaming(messages, "song17");
+  ASSERT_EQ(empty.size(), 1u) << messages;
+  EXPECT_NE(empty[0].find("no readable Setting.txt"), std::string::npos) << empty[0];
 }
 
-TEST_F(SongScan, AFolderNameTooLongForItsPathsIsSkipped) {
-  AddSong(std::string(64, 'x'), "long");
-  AddSong(std::string(63, 'y'), "fits");
+TEST_F(SongScan, LongFolderNamesAreSongsWithEveryPathWhole) {
+  const std::string names[] = {
+      std::string(64, 'x'),
+      Repeat(kKyoku, 22),  // a Japanese name of 22 characters
+      Repeat(kKyoku, 85),  // the longest name the file system takes
+      std::string(255, 'z'),
+  };
+  for (const std::string& name : names) AddSong(name, std::to_string(name.size()));
   ScanSongLibrary();
-  ASSERT_EQ(SongCount, 1);
-  EXPECT_EQ(std::string(SongList[0].folder), std::string(63, 'y'));
-  EXPECT_STREQ(SongList[0].title, "fits");
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name.size());
+    const SongEntry* e = Find(name);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(std::string(e->title), std::to_string(name.size()));
+    int w = 0, h = 0;
+    EXPECT_TRUE(kit::GetImageSize(e->creditImage, &w, &h));
+    UpdateRanking(*e, 0, 1234);
+    EXPECT_EQ(ReadFile(root / "Musics" / name / "rankdate.rnk"), RankingFileBytes(RankingTable));
+  }
 }
 
-TEST_F(SongScan, ATitleLessFileKeepsTheFolderNameAsTitle) {
-  WriteFile(root / "Musics" / "Quiet Song" / "Setting.txt", "");
+TEST_F(SongScan, ATitleLessFileKeepsTheFolderNameAsTitleCutOnACharacter) {
+  struct Case {
+    std::string folder;
+    std::string title;
+  };
+  const Case cases[] = {
+      {"Quiet Song", "Quiet Song"},
+      {std::string(255, 'q'), std::string(63, 'q')},
+      {Repeat(kKyoku, 22), Repeat(kKyoku, 21)},
+      {"ab" + Repeat(kKyoku, 30), "ab" + Repeat(kKyoku, 20)},
+  };
+  for (const Case& c : cases) WriteFile(root / "Musics" / c.folder / "Setting.txt", "");
   ScanSongLibrary();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const SongEntry* e = Find(c.folder);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(std::string(e->title), c.title);
+    EXPECT_EQ(e->stars[0], 0);
+  }
+}
+
+TEST_F(SongScan, NamesWithABackslashAreSkippedWithALineAndReachNoOtherFolder) {
+  // What each name would reach if its backslashes separated: a song beside Musics and one in a
+  // nested folder.
+  WriteFile(root / "outside" / "Setting.txt", SettingsFor("OUTSIDE"));
+  fs::create_directories(root / "Musics" / "a");
+  WriteFile(root / "Musics" / "back" / "slash" / "Setting.txt", SettingsFor("NESTED"));
+  const std::string names[] = {"a\\..\\..\\outside", "back\\slash", "a\\..\\back\\slash",
+                               "trailing\\"};
+  for (const std::string& name : names) AddSong(name, "OWN", false);
+  AddSong("song", "REAL", false);
+
+  const std::string messages = ScanWithMessages();
   ASSERT_EQ(SongCount, 1);
-  EXPECT_STREQ(SongList[0].title, "Quiet Song");
-  EXPECT_EQ(SongList[0].stars[0], 0);
+  EXPECT_STREQ(SongList[0].title, "REAL");
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Find(name), nullptr);
+    const std::vector<std::string> lines = LinesNaming(messages, name);
+    ASSERT_EQ(lines.size(), 1u) << messages;
+    EXPECT_NE(lines[0].find("backslash"), std::string::npos) << lines[0];
+  }
+}
+
+TEST_F(SongScan, EveryOtherFolderLeftOutGetsALineWithItsReason) {
+  struct Case {
+    std::string folder;
+    std::string shown;  // control bytes are spelt out, so that each folder keeps to one line
+    bool settings;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {".hidden", ".hidden", true, "begins with a dot"},
+      {"a_empty", "a_empty", false, "no readable Setting.txt"},
+      {"line\nbreak", "line\\x0Abreak", false, "no readable Setting.txt"},
+  };
+  for (const Case& c : cases) {
+    if (c.settings) AddSong(c.folder, c.folder, false);
+    else fs::create_directories(root / "Musics" / c.folder);
+  }
+  AddSong("b_song", "B", false);
+  WriteFile(root / "Musics" / "loose.txt", SettingsFor("L"));
+
+  const std::string messages = ScanWithMessages();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(Find(c.folder), nullptr);
+    const std::vector<std::string> lines = LinesNaming(messages, c.shown);
+    ASSERT_EQ(lines.size(), 1u) << messages;
+    EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
+  }
+  EXPECT_TRUE(LinesNaming(messages, "b_song").empty()) << messages;
+  EXPECT_TRUE(LinesNaming(messages, "loose.txt").empty()) << messages;
+}
+
+TEST(SongFolderName, OnlyANameThatIsOneWholeComponentCanBeASong) {
+  struct Case {
+    std::string name;
+    const char* problem;  // a word of the reason, or nullptr for a usable name
+  };
+  const Case cases[] = {
+      {"song", nullptr},
+      {"a..b", nullptr},
+      {"%s%n", nullptr},
+      {std::string(255, 'x'), nullptr},
+      {Repeat(kKyoku, 85), nullptr},
+      {"", "no name"},
+      {".", "dot"},
+      {"..", "dot"},
+      {".git", "dot"},
+      {"..\\up", "dot"},
+      {"back\\slash", "backslash"},
+      {"a/b", "slash"},
+      {std::string(256, 'x'), "255 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const char* problem = SongFolderNameProblem(c.name);
+    if (c.problem == nullptr) {
+      EXPECT_EQ(problem, nullptr) << problem;
+    } else {
+      ASSERT_NE(problem, nullptr);
+      EXPECT_NE(std::string(problem).find(c.problem), std::string::npos) << problem;
+    }
+  }
 }
 
 TEST_F(SongScan, AMissingCreditImageFailsButTheSongCounts) {
