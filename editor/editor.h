@@ -122,7 +122,8 @@ EditNote FocusNote();
 // the focus on their notes.
 void SortChart();
 void CopySelection();
-// The clipboard at `cursor`, as much of it as fits in the table; the pasted notes end selected.
+// The clipboard at `cursor`, as much of it as fits in the table, no note starting before 0; the
+// pasted notes end selected.
 void PasteClipboard(std::int32_t cursor);
 void SelectAllNotes();
 void DeselectNotes();
