@@ -305,6 +305,26 @@ TEST_F(EditorScene, MusicRunningOutStopsWithTheCursorAtItsEnd) {
   EXPECT_EQ(CursorTime, end);
 }
 
+TEST_F(EditorScene, PlayAtOrPastTheEndOfTheMusicPlaysNothing) {
+  Chord({kit::KeyLCtrl, kit::KeyO});
+  const long length = kit::GetSoundLength(editorAssets.music);
+  ASSERT_GT(length, 0);
+  // The first tick whose sample frame is not inside the music, and one far beyond it.
+  const std::int32_t atEnd = static_cast<std::int32_t>((length + kTickFrames - 1) / kTickFrames);
+  for (std::int32_t from : {atEnd, atEnd + 1000}) {
+    SCOPED_TRACE(from);
+    kit::StopSound(editorAssets.music);
+    playing = false;
+    CursorTime = ResumeTime = from;
+    Chord({kit::KeySpace});
+    Step(5);
+    EXPECT_FALSE(playing);
+    EXPECT_NE(kit::IsSoundPlaying(editorAssets.music), 1) << "the song must not start over";
+    EXPECT_EQ(CursorTime, from);
+    EXPECT_EQ(ResumeTime, from);
+  }
+}
+
 TEST_F(EditorScene, EscapeEndsTheLoop) {
   kit::ScriptSetKey(kit::KeyEscape, true);
   EXPECT_FALSE(EditorFrame());
