@@ -122,7 +122,8 @@ EditNote FocusNote();
 // the focus on their notes.
 void SortChart();
 void CopySelection();
-// The clipboard at `cursor`, as much of it as fits in the table; the pasted notes end selected.
+// The clipboard at `cursor`, as much of it as fits in the table, no note starting before 0; the
+// pasted notes end selected.
 void PasteClipboard(std::int32_t cursor);
 void SelectAllNotes();
 void DeselectNotes();
@@ -137,7 +138,7 @@ void RunDeleteKey();
 constexpr int kJudgeLineY = 416;
 constexpr int kLaneSpacing = 32;
 constexpr int kMaxDivision = 1 << 16;   // doubling stops here: beyond it lines are sub-pixel
-constexpr int kMaxGridLines = 1 << 16;  // per enumeration, a guard for extreme settings
+constexpr int kMaxGridLines = 1 << 16;  // the view visits fewer lines, whatever the settings
 
 struct GridSettings {
   std::int32_t beatsPerMeasure = 4;  // B
@@ -152,11 +153,19 @@ extern GridSettings gridSettings;
 // Ticks per beat, 6000 / BPM in single precision (BPM below 1 counts as 1).
 float BeatLength(const GridSettings& grid);
 enum GridLineKind : int { GridMeasure = 0, GridDivision = 1, GridSubDivision = 2 };
-// Visits the grid lines around the view for cursor time `cursor`, in order of falling y; the
-// visitor returns false to stop early.
+// The grid of cursor time `cursor` is measure after measure from a little below the judgement
+// line to above the view; within a measure, division after division, each followed by its
+// sub-division lines. GridLinesBetween visits, in that order, every line whose y lies in
+// top..bottom (and some outside). Where lines crowd onto a pixel row, a run of them that draws
+// and snaps alike is visited once, and division lines under their measure line not at all, so
+// the cost follows the rows of top..bottom, not the division. The visitor returns false to stop.
 using GridVisitor = std::function<bool(int y, GridLineKind kind)>;
+void GridLinesBetween(std::int32_t cursor, const GridSettings& grid, std::int64_t top,
+                      std::int64_t bottom, const GridVisitor& visit);
+// The lines of the timeline strip, with a margin.
 void GridLines(std::int32_t cursor, const GridSettings& grid, const GridVisitor& visit);
-// The nearest grid line strictly below pointer y, or pointer y when there is none.
+// The nearest grid line strictly below pointer y (the smallest line y above it), or pointer y
+// when there is none.
 int SnappedLineY(std::int32_t cursor, const GridSettings& grid, int pointerY);
 // The time a screen y stands for (one pixel per tick, the cursor on the judgement line).
 std::int32_t TimeAtY(std::int32_t cursor, int y);

@@ -56,7 +56,8 @@ int ReadConfigText(const std::string& bytes, std::int32_t* cursor, GridSettings*
   std::int64_t value = 0;
   bool negative = false;
   for (unsigned char c : bytes) {
-    if (line >= kConfigLines || c == 0xFF) break;
+    // Unlike the level reader, a 0xFF byte is no end mark here: it is skipped like any other.
+    if (line >= kConfigLines) break;
     if (c == '\n') {
       *targets[line] = static_cast<std::int32_t>(negative ? -value : value);
       line++;

@@ -137,8 +137,9 @@ void PasteClipboard(std::int32_t cursor) {
   for (const EditNote& entry : Clipboard) {
     // A full table takes no more: the rest of the clipboard is left out.
     if (editChart.count >= kMaxEditNotes) break;
-    editChart.notes[editChart.count] =
-        EditNote{SaturatingAdd(entry.time, cursor), entry.lane, entry.length};
+    // A config file can put the cursor below 0; a note never starts there.
+    const std::int32_t time = std::max(SaturatingAdd(entry.time, cursor), 0);
+    editChart.notes[editChart.count] = EditNote{time, entry.lane, entry.length};
     AddToSelection(editChart.count);
     editChart.count++;
   }

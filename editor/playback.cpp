@@ -82,7 +82,12 @@ void RunPlayback() {
   if (!MusicLoaded()) return;
   const bool fromStart = ShiftHeld();
   if (!fromStart) {
-    kit::SetSoundPosition(editorAssets.music, static_cast<long>(ResumeTime) * kTickFrames);
+    // From the end of the music or beyond nothing is left to hear; the kit would start such a
+    // sound over from its beginning, so playback ends at once and the cursor stays.
+    const std::int64_t from = static_cast<std::int64_t>(ResumeTime) * kTickFrames;
+    const long length = kit::GetSoundLength(editorAssets.music);
+    if (length >= 0 && from >= length) return;
+    kit::SetSoundPosition(editorAssets.music, static_cast<long>(from));
   }
   kit::PlaySound(editorAssets.music, kit::PlayOnce, fromStart);
   playing = true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "editor.h"
 #include "kit.h"
 #include "play/play.h"
+#include "support/grid_reference.h"
 
 namespace fs = std::filesystem;
 
@@ -259,6 +261,41 @@ TEST_F(EditorScene, TheMetronomeClicksOnTheBeatsItPasses) {
   Chord({kit::KeySpace});
 }
 
+TEST_F(EditorScene, TheGridIsDrawnAsTheRulesOrderItAtEveryDivision) {
+  for (const GridCase& c : kGridCases) {
+    SCOPED_TRACE(c.name);
+    gridSettings = c.grid;
+    CursorTime = ResumeTime = c.cursor;
+    kit::ClearTrace();
+    Step();
+    // The colour each row of the strip ends in, drawn line after line as the trace lists them.
+    unsigned drawn[ReferenceGrid::kRows] = {};
+    for (const std::string& line : kit::TraceLog()) {
+      const std::size_t at = line.find("DrawLine x1=");
+      int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      unsigned colour = 0;
+      if (at == std::string::npos ||
+          std::sscanf(line.c_str() + at, "DrawLine x1=%d y1=%d x2=%d y2=%d col=%x", &x1, &y1, &x2,
+                      &y2, &colour) != 5) {
+        continue;
+      }
+      const bool gridColour = colour == 0x800000 || colour == 0x004000 || colour == 0x000040;
+      if (x1 == 16 && x2 == 224 && y1 == y2 && gridColour && y1 >= 0 && y1 < ReferenceGrid::kRows) {
+        drawn[y1] = colour;
+      }
+    }
+    const ReferenceGrid want = MakeReferenceGrid(c.cursor, c.grid);
+    int wrong = 0;
+    for (int y = 16; y <= 463 && wrong < 5; y++) {
+      if (drawn[y] != want.paint[y]) {
+        ADD_FAILURE() << "row " << y << std::hex << ": drawn " << drawn[y] << ", rules "
+                      << want.paint[y];
+        wrong++;
+      }
+    }
+  }
+}
+
 TEST_F(EditorScene, DrawTraceShowsGridNotesAndLabels) {
   editChart.notes[0] = {100, 3, 50};
   editChart.notes[1] = {200, 0, 0};
@@ -303,6 +340,26 @@ TEST_F(EditorScene, MusicRunningOutStopsWithTheCursorAtItsEnd) {
   Step();
   EXPECT_FALSE(playing);
   EXPECT_EQ(CursorTime, end);
+}
+
+TEST_F(EditorScene, PlayAtOrPastTheEndOfTheMusicPlaysNothing) {
+  Chord({kit::KeyLCtrl, kit::KeyO});
+  const long length = kit::GetSoundLength(editorAssets.music);
+  ASSERT_GT(length, 0);
+  // The first tick whose sample frame is not inside the music, and one far beyond it.
+  const std::int32_t atEnd = static_cast<std::int32_t>((length + kTickFrames - 1) / kTickFrames);
+  for (std::int32_t from : {atEnd, atEnd + 1000}) {
+    SCOPED_TRACE(from);
+    kit::StopSound(editorAssets.music);
+    playing = false;
+    CursorTime = ResumeTime = from;
+    Chord({kit::KeySpace});
+    Step(5);
+    EXPECT_FALSE(playing);
+    EXPECT_NE(kit::IsSoundPlaying(editorAssets.music), 1) << "the song must not start over";
+    EXPECT_EQ(CursorTime, from);
+    EXPECT_EQ(ResumeTime, from);
+  }
 }
 
 TEST_F(EditorScene, EscapeEndsTheLoop) {

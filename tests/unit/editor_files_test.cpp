@@ -99,6 +99,7 @@ TEST_F(FilesText, ConfigCutShortKeepsTheRemainingSettings) {
       {"minus anywhere in the line", "5-0\n2\n1-2\n", 3, -50, 2, -12, 99},
       {"digits beyond the range", "99999999999\n", 1, 2147483647, 9, 7, 99},
       {"lines past the sixth unread", "1\n2\n3\n4\n5\n6\n7\n", 6, 1, 2, 3, 4},
+      {"a 0xFF byte is skipped like any other", "500\n3\xFF\n-25\n", 3, 500, 3, -25, 99},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

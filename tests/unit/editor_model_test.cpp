@@ -188,6 +188,14 @@ TEST_F(Model, PasteOntoTheCopiedNotesKeepsTheOriginals) {
   EXPECT_EQ(Selection.order, (std::vector<int>{0}));
 }
 
+TEST_F(Model, PasteAtACursorBelowZeroStartsNoNoteBeforeZero) {
+  // Only a config file can put the cursor there.
+  Clipboard = {{0, 1, 0}, {300, 2, 0}, {700, 3, 10}, {400, 1, 0}};
+  PasteClipboard(-500);
+  // Lane 1's two notes both land on 0: the later one goes as a repeat.
+  ExpectNotes({{0, 1, 0}, {0, 2, 0}, {200, 3, 10}});
+}
+
 TEST_F(Model, PastePastTheTableLimitPastesWhatFits) {
   std::vector<EditNote> notes;
   for (int i = 0; i < kMaxEditNotes - 2; i++) notes.push_back({i, 1, 0});

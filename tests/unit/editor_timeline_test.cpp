@@ -1,11 +1,14 @@
 // editor_timeline_test.cpp -- the beat grid, snapping and mouse editing on the timeline
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <set>
 #include <vector>
 
 #include "editor.h"
 #include "kit.h"
+#include "support/grid_reference.h"
 
 namespace {
 
@@ -65,37 +68,64 @@ TEST_F(Timeline, GridLinesFallWhereTheSettingsPutThem) {
   }
 }
 
-TEST_F(Timeline, GridLinesComeInFallingYAndCoverTheStrip) {
-  GridSettings g;
-  std::vector<int> ys;
-  std::vector<GridLineKind> kinds;
-  GridLines(0, g, [&](int y, GridLineKind kind) {
-    ys.push_back(y);
-    kinds.push_back(kind);
-    return true;
-  });
-  ASSERT_FALSE(ys.empty());
-  for (size_t i = 1; i < ys.size(); i++) EXPECT_LE(ys[i], ys[i - 1]);
-  EXPECT_GT(ys.front(), 416);
-  EXPECT_LT(ys.back(), 16);
-  for (size_t i = 0; i < ys.size(); i++) {
-    if (ys[i] == 416 || ys[i] == 16) {
-      EXPECT_EQ(kinds[i], GridMeasure);
+TEST_F(Timeline, GridLinesOfTheStripAreTheLinesTheRulesGive) {
+  for (const GridCase& c : kGridCases) {
+    SCOPED_TRACE(c.name);
+    const ReferenceGrid want = MakeReferenceGrid(c.cursor, c.grid);
+    std::set<int> got;
+    GridLines(c.cursor, c.grid, [&](int y, GridLineKind) {
+      if (y >= 16 && y <= 463) got.insert(y);
+      return true;
+    });
+    std::set<int> rules;
+    for (std::int64_t y : want.rows) {
+      if (y >= 16 && y <= 463) rules.insert(static_cast<int>(y));
     }
-    if (ys[i] == 316 || ys[i] == 216 || ys[i] == 116) {
-      EXPECT_EQ(kinds[i], GridDivision);
+    EXPECT_EQ(got, rules);
+  }
+}
+
+// Snapping looks at short stretches below the pointer: however short, a stretch gets every
+// line in it, also the ones that the truncations put a pixel below the line that follows them.
+TEST_F(Timeline, AStretchOfRowsGetsEveryLineInIt) {
+  for (const GridCase& c : kGridCases) {
+    SCOPED_TRACE(c.name);
+    const ReferenceGrid want = MakeReferenceGrid(c.cursor, c.grid);
+    int wrong = 0;
+    for (int top = -50; top <= 700 && wrong < 5; top++) {
+      for (int height : {0, 3}) {
+        const int bottom = top + height;
+        std::set<std::int64_t> got;
+        GridLinesBetween(c.cursor, c.grid, top, bottom, [&](int y, GridLineKind) {
+          if (y >= top && y <= bottom) got.insert(y);
+          return true;
+        });
+        const std::set<std::int64_t> rules(
+            std::lower_bound(want.rows.begin(), want.rows.end(), top),
+            std::upper_bound(want.rows.begin(), want.rows.end(), bottom));
+        if (got != rules) {
+          ADD_FAILURE() << "rows " << top << ".." << bottom;
+          wrong++;
+        }
+      }
     }
   }
 }
 
-TEST_F(Timeline, ExtremeDivisionsStayWithinTheLineBudget) {
-  GridSettings g{1000, 0, 1, 1 << 16, 1000};
-  long lines = 0;
-  GridLines(0, g, [&](int, GridLineKind) {
-    lines++;
-    return true;
-  });
-  EXPECT_LE(lines, kMaxGridLines);
+TEST_F(Timeline, SnappingTakesTheNearestLineBelowTheRulesGiveAtEveryRow) {
+  for (const GridCase& c : kGridCases) {
+    SCOPED_TRACE(c.name);
+    const ReferenceGrid want = MakeReferenceGrid(c.cursor, c.grid);
+    int wrong = 0;
+    for (int y = -100; y <= 900 && wrong < 5; y++) {
+      const std::int64_t rules = ReferenceSnap(want, y);
+      const int got = SnappedLineY(c.cursor, c.grid, y);
+      if (got != rules) {
+        ADD_FAILURE() << "pointer y " << y << ": " << got << ", rules " << rules;
+        wrong++;
+      }
+    }
+  }
 }
 
 TEST_F(Timeline, SnappingTakesTheNearestLineStrictlyBelow) {
@@ -117,6 +147,70 @@ TEST_F(Timeline, SnappingTakesTheNearestLineStrictlyBelow) {
     SCOPED_TRACE(c.name);
     int y = SnappedLineY(c.cursor, c.grid, YOf(c.pointerTime, c.cursor));
     EXPECT_EQ(TimeAtY(c.cursor, y), c.snapped);
+  }
+}
+
+TEST_F(Timeline, AClickSavesTheSnappedTimeAtFineDivisionsAndWhereMeasuresMeet) {
+  struct Case {
+    const char* name;
+    GridSettings grid;
+    int cursor;
+    int pointerY;
+    int time;
+  };
+  const Case cases[] = {
+      // A line on every tick: the click lands one tick below the pointer.
+      {"panel 65536", {4, 0, 60, 16384, 1}, 0, YOf(116), 115},
+      {"panel 262144", {4, 0, 60, 65536, 1}, 1000, YOf(1116, 1000), 1115},
+      // The fourth measure starts on y 73, a pixel below the last sub-division line before it.
+      {"where two measures meet", {4, 0, 280, 8, 2}, 0, 72, 343},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetEditorState();
+    gridSettings = c.grid;
+    CursorTime = ResumeTime = c.cursor;
+    Frame(80, c.pointerY, false);
+    Frame(80, c.pointerY, true);
+    Frame(80, c.pointerY, false);
+    ASSERT_EQ(editChart.count, 1);
+    EXPECT_EQ(editChart.notes[0].time, c.time);
+  }
+}
+
+// Grids whose lines lie closer than a pixel, up to the largest settings a config file can
+// hold: every row of the strip is a line, so a pointer snaps to the row below it, and the work
+// stays within the rows of the strip.
+TEST_F(Timeline, GridsFinerThanAPixelFillEveryRowAtBoundedCost) {
+  struct Case {
+    const char* name;
+    GridSettings grid;
+    int cursor;
+  };
+  constexpr std::int32_t kMost = 2147483647;
+  const Case cases[] = {
+      {"panel 65536", {4, 0, 60, 16384, 1}, 0},
+      {"panel 262144", {4, 0, 60, 65536, 1}, 1000},
+      {"long measures, every setting fine", {1000, 0, 1, 1 << 16, 1000}, 0},
+      {"the largest settings", {kMost, 0, kMost, kMost, kMost}, kMost},
+      {"the lowest offset", {1, -kMost - 1, 1, 1 << 16, kMost}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::set<int> rows;
+    long visits = 0;
+    GridLines(c.cursor, c.grid, [&](int y, GridLineKind) {
+      rows.insert(y);
+      visits++;
+      return true;
+    });
+    int missing = 0;
+    for (int y = 16; y <= 463; y++) missing += rows.count(y) == 0 ? 1 : 0;
+    EXPECT_EQ(missing, 0) << "rows of the strip without a line";
+    EXPECT_LE(visits, kMaxGridLines);
+    int wrong = 0;
+    for (int y = 17; y <= 470; y++) wrong += SnappedLineY(c.cursor, c.grid, y) != y + 1 ? 1 : 0;
+    EXPECT_EQ(wrong, 0) << "pointer rows not snapped to the row below";
   }
 }
 
