@@ -180,7 +180,7 @@ struct PanelLine {
 };
 const unsigned kHintGold = kit::Colour(240, 208, 128);
 const unsigned kHintPale = kit::Colour(200, 200, 224);
-// Rows as the song details lie: the panel's rule runs between y 310 and 350.
+// Laid on the rows of the song details, clear of the panel's rule just above y 350.
 const PanelLine kNoSongLines[] = {
     {207, true, kWhite, "曲が見つかりません"},
     {247, false, kHintPale, "No song was found."},
