@@ -6,9 +6,12 @@
 
 namespace {
 
-// 4096 records two ticks apart over all lanes, with bar lines and long notes mixed in.
+// 4096 records two ticks apart over all lanes, with bar lines and long notes mixed in; the play
+// past its intro, so every frame takes its clock sample.
 void FillDenseChart(int speed) {
   ResetPlayState(speed, 7000);
+  playFrame = kIntroFrames + 1;
+  musicWaiting = 0;
   for (int k = 0; k < kMaxNotes; k++) {
     Note& n = chart.notes[k];
     n = Note{};
@@ -34,10 +37,7 @@ void BM_PlayStepLogic(benchmark::State& state) {
       ButtonState[i].held = (frame + i) % 3 == 0 ? 0 : ButtonState[i].held + 1;
     }
     UpdateLaneSounds();
-    previousTick = static_cast<std::int32_t>(playTime);
-    MovePlayWindow();
-    playTime += 100.0f / 60.0f;
-    JudgeInput();
+    AdvancePlay(playTime + 100.0f / 60.0f, nullptr);
     frame++;
     if (playTime > 200.0f + 2 * kMaxNotes + 100.0f) {
       state.PauseTiming();

@@ -61,7 +61,9 @@ ChartTotals ApplyOverlapRule(Note* notes, int count) {
     if (n.lane < 1 || n.lane > kLaneCount) continue;
     int last = laneLast[n.lane];
     if (last >= 0 && n.time < laneEnd[n.lane]) {
-      notes[last].length = n.time - notes[last].time;
+      // The game's tail record stays unsorted and may begin before the note it cuts: such a
+      // note keeps no length rather than a negative one.
+      notes[last].length = std::max(n.time - notes[last].time, 0);
     }
     laneLast[n.lane] = k;
     laneEnd[n.lane] = static_cast<std::int64_t>(n.time) + n.length;

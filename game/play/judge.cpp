@@ -59,14 +59,18 @@ void UpdateCombo(int hitK) {
   }
 }
 
-void AddSpark(int laneIndex, float x) {
+// The first free spark slot, or nullptr when all are in use.
+Spark* FreeSpark() {
   for (Spark& s : sparks) {
-    if (s.kind != -1) continue;
-    s.kind = laneIndex;
-    s.x = x;
-    s.y = static_cast<float>(kEffectLineY);
-    return;
+    if (s.kind == -1) return &s;
   }
+  return nullptr;
+}
+
+void PlaceSpark(Spark* s, int laneIndex, float x) {
+  s->kind = laneIndex;
+  s->x = x;
+  s->y = static_cast<float>(kEffectLineY);
 }
 
 void AddPopup(int grade, int laneIndex) {
@@ -91,7 +95,7 @@ void JudgePress(int lane) {
   gradeCount[grade]++;
   int laneIndex = lane - 1;
   AddPopup(grade, laneIndex);
-  AddSpark(laneIndex, static_cast<float>(EffectX(laneIndex)));
+  if (Spark* s = FreeSpark()) PlaceSpark(s, laneIndex, static_cast<float>(EffectX(laneIndex)));
   hitBurst[laneIndex] = 0;
 }
 
@@ -104,7 +108,11 @@ void JudgeHold(int lane) {
         static_cast<double>(n.time) + n.length > static_cast<double>(playTime)) {
       score += static_cast<std::int32_t>(playTime) - previousTick;
       int laneIndex = lane - 1;
-      AddSpark(laneIndex, static_cast<float>(GameRandom() % 16 + EffectX(laneIndex)));
+      // The spark's scatter is drawn only for a free slot: the game's one random sequence, which
+      // the result's confetti reads on, must not move for a spark that is not made.
+      if (Spark* s = FreeSpark()) {
+        PlaceSpark(s, laneIndex, static_cast<float>(GameRandom() % 16 + EffectX(laneIndex)));
+      }
       return;
     }
   }

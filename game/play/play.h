@@ -121,6 +121,11 @@ void UpdateLaneSounds();
 float SamplePlayClock();
 // Moves horizonEnd and firstLive for the current playTime.
 void MovePlayWindow();
+// The frame's clock and judgement in the play's order: the window moves with the clock of the
+// frame before, drawFrame (when not null) draws with that same clock, then after the intro the
+// clock takes clockSample and the song's end is looked for, then the presses and holds are judged
+// on the new clock. PlayStep runs it each frame; tests and benchmarks drive the play through it.
+void AdvancePlay(float clockSample, void (*drawFrame)());
 void PlayStep();  // scene 31
 
 //---------------------------------------------------------------- lane.cpp

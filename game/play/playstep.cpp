@@ -9,9 +9,6 @@ namespace {
 
 constexpr double kTickFrames = 441.0;
 
-// The clock sample of the current frame, applied after drawing.
-float newPlayTime = -1.0f;
-
 void EndPlay() {
   SceneCode = SceneResultInit;
   for (int i = 0; i < kLaneCount; i++) kit::StopSound(LaneSounds[i]);
@@ -21,6 +18,22 @@ void EndPlay() {
   if (PlayScreenshot != 0) kit::FreeImage(PlayScreenshot);
   PlayScreenshot = kit::MakeScreenImage(1024, 768, false);
   kit::CaptureScreen(0, 0, 1024, 768, PlayScreenshot);
+}
+
+// Everything drawn over the background, with the clock and the window of the frame's start.
+void DrawPlayFrame() {
+  if (static_cast<double>(score) > ClearThreshold(playClearRate, chart.maxScore)) {
+    DrawSpotlights();
+  }
+  comboScale += 0.1;
+  if (comboScale > 1.0) comboScale = 1.0;
+  DrawComboNumber();
+  kit::SetBlend(kit::BlendOpaque, 0);
+  DrawLane();
+  kit::SetBlend(kit::BlendOpaque, 0);
+  if (playFrame < kIntroFrames) DrawIntro();
+  DrawGaugeAndScore();
+  if (playFrame < 64) DrawFadeIn();
 }
 
 }  // namespace
@@ -64,6 +77,19 @@ void MovePlayWindow() {
   }
 }
 
+void AdvancePlay(float clockSample, void (*drawFrame)()) {
+  previousTick = static_cast<std::int32_t>(playTime);
+  MovePlayWindow();
+  if (drawFrame != nullptr) drawFrame();
+  if (playFrame > kIntroFrames) {
+    playTime = clockSample;
+    if (kit::IsSoundPlaying(MusicHandle) == 0) EndPlay();
+  }
+  if (playTime != 0.0f) JudgeInput();
+  playFrame++;
+  comboFlash -= 4;
+}
+
 void PlayStep() {
   DrawPlayBackground();
   if (playFrame == kIntroFrames && musicWaiting != 0) {
@@ -71,28 +97,5 @@ void PlayStep() {
     musicWaiting = 0;
   }
   UpdateLaneSounds();
-  previousTick = static_cast<std::int32_t>(playTime);
-  newPlayTime = SamplePlayClock();
-  MovePlayWindow();
-
-  if (static_cast<double>(score) > ClearThreshold(playClearRate, chart.maxScore)) {
-    DrawSpotlights();
-  }
-  comboScale += 0.1;
-  if (comboScale > 1.0) comboScale = 1.0;
-  DrawComboNumber();
-  kit::SetBlend(kit::BlendOpaque, 0);
-  DrawLane();
-  kit::SetBlend(kit::BlendOpaque, 0);
-  if (playFrame < kIntroFrames) DrawIntro();
-  DrawGaugeAndScore();
-  if (playFrame < 64) DrawFadeIn();
-
-  if (playFrame > kIntroFrames) {
-    playTime = newPlayTime;
-    if (kit::IsSoundPlaying(MusicHandle) == 0) EndPlay();
-  }
-  if (playTime != 0.0f) JudgeInput();
-  playFrame++;
-  comboFlash -= 4;
+  AdvancePlay(SamplePlayClock(), DrawPlayFrame);
 }

@@ -86,9 +86,10 @@ bool RunFrame() {
   if (kit::ClearScreen() != 0) return false;
   if (PollButtons() != 0) return false;
   if (kit::CheckKey(kit::KeyEscape) == 1) return false;
-  // F12 takes effect in this same frame: the title set-up runs below.
+  // F12 takes effect in this same frame: the title set-up runs below. In the boot's frame the
+  // boot must still run (nothing else loads the assets), and it goes on into the title itself.
   if (kit::CheckKey(kit::KeyF12) == 1) {
-    SceneCode = SceneTitleInit;
+    if (SceneCode != SceneBoot) SceneCode = SceneTitleInit;
     StopSoundsForTitle();
   }
   RunScene();

@@ -23,8 +23,12 @@ constexpr const char* kVolumeComment =
 
 void ParseSettings(const std::string& bytes, GameSettings* out) {
   std::size_t pos = 0;
-  // A byte 255 ends the file like its real end does.
+  // A byte 255 ends the file like its real end does. A CR LF pair reads as its LF, so that a file
+  // reads the same whichever line ends it was saved with (a blank first line included).
   auto next = [&]() -> int {
+    if (pos < bytes.size() && bytes[pos] == '\r' && pos + 1 < bytes.size() &&
+        bytes[pos + 1] == '\n')
+      pos++;
     if (pos >= bytes.size()) return -1;
     const int c = static_cast<unsigned char>(bytes[pos++]);
     return c == 255 ? -1 : c;

@@ -44,17 +44,21 @@ constexpr int kQueryNextLevel = 31;
 constexpr int kQueryConfirmShort = 41;
 constexpr int kQueryConfirmLong = 42;
 
-void MoveToSong(int step) {
-  CurrentSong += step;
-  ListScroll += step == 1 ? 10 : -10;
+enum SongDirection : int { kPreviousSong = -1, kNextSong = 1 };
+
+// The counter only grows: the previous song is SongCount - 1 songs ahead. The direction is given
+// apart from that step, which is 1 for either way with two songs and 0 with one.
+void MoveToSong(SongDirection direction) {
+  CurrentSong += direction == kNextSong ? 1 : SongCount - 1;
+  ListScroll += 10 * direction;
   CurrentLevel = 0;
   StartPreview(*CurrentSongEntry());
 }
 
 void Navigate() {
   if (SongCount <= 0) return;
-  if (AskButton(kQueryPrevSong)) MoveToSong(SongCount - 1);
-  if (AskButton(kQueryNextSong)) MoveToSong(1);
+  if (AskButton(kQueryPrevSong)) MoveToSong(kPreviousSong);
+  if (AskButton(kQueryNextSong)) MoveToSong(kNextSong);
   if (AskButton(kQueryPrevLevel)) CurrentLevel += 3;
   if (AskButton(kQueryNextLevel)) CurrentLevel += 1;
   if (AskButton(kQueryConfirmShort) || AskButton(kQueryConfirmLong)) {
@@ -167,6 +171,36 @@ void DrawLevelRows(const SongEntry& c, int t, int bounce) {
   kit::SetColourMultiplier(255, 255, 255);
 }
 
+// What the details panel says when no song was found: that, and where songs go.
+struct PanelLine {
+  int y = 0;
+  bool large = false;
+  unsigned colour = 0;
+  const char* text = "";
+};
+const unsigned kHintGold = kit::Colour(240, 208, 128);
+const unsigned kHintPale = kit::Colour(200, 200, 224);
+// Laid on the rows of the song details, clear of the panel's rule just above y 350.
+const PanelLine kNoSongLines[] = {
+    {207, true, kWhite, "曲が見つかりません"},
+    {247, false, kHintPale, "No song was found."},
+    {282, false, kWhite, "曲は一曲ずつ、ゲームの横の"},
+    {310, false, kHintGold, "Musics/<フォルダ>/ に置きます:"},
+    {352, false, kHintGold, "  Setting.txt"},
+    {380, false, kHintGold, "  music.ogg"},
+    {408, false, kHintGold, "  level1.txt ～ level4.txt"},
+    {448, false, kHintPale, "Songs go in Musics/<folder>/"},
+    {476, false, kHintPale, "beside the game, with the"},
+    {504, false, kHintPale, "files above."},
+};
+
+void DrawNoSongHint(int bounce) {
+  for (const PanelLine& line : kNoSongLines) {
+    kit::DrawText(64, line.y - bounce, line.text, line.colour,
+                  line.large ? Assets.font32 : Assets.font24);
+  }
+}
+
 void DrawLevelCursor(int t, int bounce) {
   int target = kLevelRowPitch * CurrentLevelIndex();
   if (LevelCursorY < target) LevelCursorY = std::min(LevelCursorY + 4, target);
@@ -228,7 +262,7 @@ void SelectStep() {
   if (ListScroll > 0) --ListScroll;
   if (ListScroll < 0) ++ListScroll;
 
-  // An empty library shows the backdrop and frame alone.
+  // With no song the buttons have nothing to do: the panel tells why, and where songs go.
   if (SongCount > 0) {
     DrawList(t, slide, bounce);
     if (t < kIntroFrames) CurrentSong = 0;
@@ -236,6 +270,8 @@ void SelectStep() {
     DrawDetails(c, bounce);
     DrawLevelRows(c, t, bounce);
     DrawLevelCursor(t, bounce);
+  } else {
+    DrawNoSongHint(bounce);
   }
   CurrentSong = rememberedSong;
 

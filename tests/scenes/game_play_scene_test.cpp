@@ -88,11 +88,11 @@ class PlayScene : public scenetest::ScriptedSceneTest {
     }
     return frames;
   }
-  bool LaneSoundsPlaying() {
-    for (int sound : LaneSounds) {
-      if (kit::IsSoundPlaying(sound) != 1) return false;
+  // Checks each of the five lane sounds: all playing, or none.
+  void ExpectLaneSounds(bool playing) {
+    for (int i = 0; i < kButtonCount; i++) {
+      EXPECT_EQ(kit::IsSoundPlaying(LaneSounds[i]), playing ? 1 : 0) << "lane sound " << i;
     }
-    return true;
   }
 
   // Plays to the end pressing each note in the frame closest to it and holding long notes to
@@ -144,7 +144,7 @@ TEST_F(PlayScene, MissingLevelFileGoesToTheNoticeWithoutLoadingMusic) {
   EXPECT_EQ(SceneCode, SceneNoticeInit);
   EXPECT_EQ(kit::IsSoundPlaying(preview), -1);
   EXPECT_TRUE(MusicHandle == 0 || MusicHandle == -1);
-  EXPECT_FALSE(LaneSoundsPlaying());
+  ExpectLaneSounds(false);
 }
 
 TEST_F(PlayScene, MissingMusicGoesToTheNoticeAfterTheChartWasRead) {
@@ -153,7 +153,7 @@ TEST_F(PlayScene, MissingMusicGoesToTheNoticeAfterTheChartWasRead) {
   EXPECT_EQ(SceneCode, SceneNoticeInit);
   EXPECT_EQ(chart.lineCount, 2);
   EXPECT_EQ(chart.noteCount, 2);
-  EXPECT_TRUE(LaneSoundsPlaying());
+  ExpectLaneSounds(true);
 }
 
 struct MusicCase {
@@ -175,7 +175,7 @@ TEST_P(PlaySceneMusic, LoadsTheSongsMusicFromEitherPath) {
   EXPECT_EQ(SceneCode, c.scene);
   if (c.seconds > 0) {
     EXPECT_NEAR(static_cast<double>(kit::GetSoundLength(MusicHandle)), 44100.0 * c.seconds, 4096.0);
-    EXPECT_TRUE(LaneSoundsPlaying());
+    ExpectLaneSounds(true);
   }
 }
 
@@ -220,6 +220,21 @@ TEST_F(PlayScene, LastLineWithoutFeedIsPlayedAndCounted) {
   EXPECT_EQ(chart.notes[1].time, 100);
 }
 
+// The tail record is not sorted: here it lies before the long note it cuts, which keeps no
+// length (not a negative one that would take it off the lane 50 ticks before its head).
+TEST_F(PlayScene, LastLineWithoutFeedNeverCutsAnEarlierNoteBelowZero) {
+  WriteMusic("music.ogg", 3.0f);
+  WriteFile(SongDir() / "level1.txt", "100,1,300\r\n50,1");
+  Load();
+  ASSERT_EQ(SceneCode, ScenePlay);
+  EXPECT_EQ(chart.notes[0].length, 0);
+  EXPECT_EQ(chart.maxScore, 1 + 300 + 100 + 1 + 0 + 100 + 1);
+  PlayPerfectly(800);
+  EXPECT_EQ(SceneCode, SceneResultInit);
+  EXPECT_EQ(chart.notes[0].unhit, 0) << "the note at 100 is still there to be hit";
+  EXPECT_EQ(chart.notes[1].unhit, 0);
+}
+
 TEST_F(PlayScene, IntroLastsFourHundredFramesThenTheMusicRunsToItsEnd) {
   WriteLevel(1, {{100, 1, 0}});
   WriteMusic("music.ogg", 3.0f);
@@ -238,7 +253,7 @@ TEST_F(PlayScene, IntroLastsFourHundredFramesThenTheMusicRunsToItsEnd) {
   EXPECT_NEAR(frames, 180, 3);
   EXPECT_NE(PlayScreenshot, 0);
   EXPECT_EQ(MusicHandle, 0);
-  EXPECT_FALSE(LaneSoundsPlaying());
+  ExpectLaneSounds(false);
 }
 
 TEST_F(PlayScene, LaneSoundFollowsItsButton) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +87,18 @@ class SelectScene : public scenetest::ScriptedSceneTest {
     while (SelectTimer < 120) Frames(1);
   }
   int SongIndex() { return static_cast<int>(CurrentSongEntry() - SongList); }
+  // The y of the bright (centre) list plate in the traced frames; -1 when none was drawn.
+  float CentrePlateY() {
+    const std::string head = "DrawImageF h=" + std::to_string(Assets.musTitle) + " ";
+    float y = -1.0f;
+    for (const std::string& line : kit::TraceLog()) {
+      std::size_t at = line.find(head);
+      if (at == std::string::npos || line.find("mul=ffffff") == std::string::npos) continue;
+      float x = 0.0f;
+      if (std::sscanf(line.c_str() + at + head.size(), "x=%f y=%f", &x, &y) != 2) return -1.0f;
+    }
+    return y;
+  }
   bool Traced(int image) {
     std::string needle = "h=" + std::to_string(image) + " ";
     for (const std::string& line : kit::TraceLog())
@@ -137,6 +150,57 @@ TEST_F(SelectScene, SongsWrapBothWaysAndEachChangeStartsItsPreview) {
     EXPECT_EQ(kit::IsSoundPlaying(before), -1) << "the old preview is released, step " << k;
   }
 }
+
+// D scrolls the list down by one entry (ListScroll -10), F up (+10), whatever the number of songs;
+// both released in one frame cancel out. In the frame after, the scroll has stepped to -9 or +9
+// and the bounce, taken from the frame's starting |ListScroll| of 10, is 0: the centre plate lies
+// at 100 x 7 - 392 + 10 x ListScroll.
+struct ScrollCase {
+  int songs;
+  bool d, f;
+  int scroll;
+  int song;
+  float plateY;
+};
+
+class SelectSceneScroll : public SelectScene, public testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(SelectSceneScroll, DScrollsBackAndFForwardWithAnyNumberOfSongs) {
+  const ScrollCase& c = GetParam();
+  const std::vector<SongSpec> songs(kThreeSongs.begin(), kThreeSongs.begin() + c.songs);
+  AddSongs(songs);
+  Enter();
+  ToBrowsing();
+  Frames(20);
+  ASSERT_EQ(ListScroll, 0);
+  kit::ScriptSetKey(kit::KeyD, c.d);
+  kit::ScriptSetKey(kit::KeyF, c.f);
+  Frames(1);
+  kit::ScriptSetKey(kit::KeyD, false);
+  kit::ScriptSetKey(kit::KeyF, false);
+  Frames(1);
+  EXPECT_EQ(ListScroll, c.scroll);
+  EXPECT_EQ(SongIndex(), c.song);
+  kit::ClearTrace();
+  Frames(1);
+  EXPECT_FLOAT_EQ(CentrePlateY(), c.plateY);
+}
+
+INSTANTIATE_TEST_SUITE_P(OneTwoThreeSongs, SelectSceneScroll,
+                         testing::Values(ScrollCase{1, true, false, -10, 0, 218.0f},
+                                         ScrollCase{1, false, true, 10, 0, 398.0f},
+                                         ScrollCase{1, true, true, 0, 0, 308.0f},
+                                         ScrollCase{2, true, false, -10, 1, 218.0f},
+                                         ScrollCase{2, false, true, 10, 1, 398.0f},
+                                         ScrollCase{2, true, true, 0, 0, 308.0f},
+                                         ScrollCase{3, true, false, -10, 2, 218.0f},
+                                         ScrollCase{3, false, true, 10, 1, 398.0f},
+                                         ScrollCase{3, true, true, 0, 0, 308.0f}),
+                         [](const testing::TestParamInfo<ScrollCase>& info) {
+                           const ScrollCase& c = info.param;
+                           return std::to_string(c.songs) + "Songs" + (c.d ? "D" : "") +
+                                  (c.f ? "F" : "");
+                         });
 
 TEST_F(SelectScene, LevelsWrapAndASongChangeResetsTheLevel) {
   AddSongs(kThreeSongs);
@@ -236,7 +300,30 @@ TEST_F(SelectScene, HandsOverExactly275FramesAfterYes) {
   EXPECT_EQ(MusicHandle, preview);
 }
 
-TEST_F(SelectScene, AnEmptyLibraryShowsTheFrameAndIgnoresTheButtons) {
+// The texts drawn with `font` in the traced frames, one per call.
+std::vector<std::string> TracedTexts(int font) {
+  const std::string head = "DrawText font=" + std::to_string(font) + " ";
+  std::vector<std::string> texts;
+  for (const std::string& line : kit::TraceLog()) {
+    std::size_t at = line.find(head);
+    std::size_t text = line.find(" text=");
+    if (at != std::string::npos && text != std::string::npos)
+      texts.push_back(line.substr(text + 6));
+  }
+  return texts;
+}
+
+bool AnyHolds(const std::vector<std::string>& texts, const std::string& part) {
+  for (const std::string& t : texts)
+    if (t.find(part) != std::string::npos) return true;
+  return false;
+}
+
+TEST_F(SelectScene, AnEmptyLibraryIgnoresTheButtonsAndSaysWhereSongsGo) {
+  Assets.font32 = kit::CreateFont("MS Mincho", 32, 2, 2, true);
+  Assets.font24 = kit::CreateFont("MS Mincho", 24, 2, 1, true);
+  ASSERT_GT(Assets.font32, 0);
+  ASSERT_GT(Assets.font24, 0);
   Enter();
   EXPECT_EQ(SongCount, 0);
   EXPECT_EQ(CurrentSongEntry(), nullptr);
@@ -248,9 +335,24 @@ TEST_F(SelectScene, AnEmptyLibraryShowsTheFrameAndIgnoresTheButtons) {
   Tap(kit::KeyL, 30);
   EXPECT_EQ(ConfirmCounter, 0);
   EXPECT_EQ(SceneCode, SceneSelect);
+  EXPECT_EQ(ListScroll, 0);
   EXPECT_TRUE(Traced(Assets.titleSky));
   EXPECT_TRUE(Traced(Assets.window));
   EXPECT_FALSE(Traced(Assets.musTitle));
+  // In the game's own fonts: that no song was found, and the folder and files a song needs.
+  const std::vector<std::string> large = TracedTexts(Assets.font32);
+  const std::vector<std::string> small = TracedTexts(Assets.font24);
+  EXPECT_TRUE(AnyHolds(large, "曲が見つかりません"));
+  for (const char* part : {"No song was found", "Musics/<", "beside the game", "Setting.txt",
+                           "music.ogg", "level1.txt"}) {
+    EXPECT_TRUE(AnyHolds(small, part)) << part;
+  }
+  // The global keys still act: F12 goes to the title, Escape ends the game.
+  kit::ScriptSetKey(kit::KeyF12, true);
+  ASSERT_TRUE(RunFrame());
+  EXPECT_EQ(SceneCode, SceneTitle);
+  kit::ScriptSetKey(kit::KeyF12, false);
+  SceneCode = SceneSelect;
   kit::ScriptSetKey(kit::KeyEscape, true);
   EXPECT_FALSE(RunFrame());
 }

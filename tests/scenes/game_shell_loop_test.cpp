@@ -36,17 +36,27 @@ void BootOnce() {
   ASSERT_TRUE(Frame());
 }
 
-TEST(SceneLoop, FirstFrameBootsAndRunsTheFirstTitleStep) {
+// The first frame boots whatever is held in it; F12 there changes nothing, as the boot goes on
+// into the title anyway. The run's real first frame comes first, then the boot's frame again.
+TEST(SceneLoop, FirstFrameBootsAndRunsTheFirstTitleStepEvenWithF12Held) {
   ASSERT_EQ(SceneCode, SceneBoot);
-  ASSERT_TRUE(Frame());
-  EXPECT_EQ(SceneCode, SceneTitle);
-  EXPECT_EQ(TitleFrame, 1);
-  EXPECT_NE(Assets.stone, -1);
-  EXPECT_NE(Assets.soundTitle, -1);
-  EXPECT_NE(Assets.font24, -1);
-  for (int k = 0; k < kBurnFrameCount; ++k) EXPECT_NE(BurnFrames[k], -1) << k;
-  for (int k = 0; k < kButtonCount; ++k) EXPECT_NE(LaneSounds[k], -1) << k;
-  EXPECT_EQ(CurrentSong, 0);
+  for (bool f12 : {false, true}) {
+    SceneCode = SceneBoot;
+    Assets = AssetTable{};
+    for (int& frame : BurnFrames) frame = -1;
+    for (int& sound : LaneSounds) sound = -1;
+    kit::ScriptSetKey(kit::KeyF12, f12);
+    ASSERT_TRUE(Frame());
+    ReleaseAllKeys();
+    EXPECT_EQ(SceneCode, SceneTitle) << "F12 " << f12;
+    EXPECT_EQ(TitleFrame, 1) << "F12 " << f12;
+    EXPECT_NE(Assets.stone, -1) << "F12 " << f12;
+    EXPECT_NE(Assets.soundTitle, -1) << "F12 " << f12;
+    EXPECT_NE(Assets.font24, -1) << "F12 " << f12;
+    for (int k = 0; k < kBurnFrameCount; ++k) EXPECT_NE(BurnFrames[k], -1) << k << " F12 " << f12;
+    for (int k = 0; k < kButtonCount; ++k) EXPECT_NE(LaneSounds[k], -1) << k << " F12 " << f12;
+    EXPECT_EQ(CurrentSong, 0);
+  }
 }
 
 TEST(SceneLoop, EscapeEndsBeforeTheSceneStep) {
@@ -138,7 +148,7 @@ TEST(NoticeScene, PaperCoversTheErrorImageAndFadesOut) {
   ReleaseAllKeys();
   SceneCode = SceneNoticeInit;
   ASSERT_TRUE(Frame());
-  // A point of the error image: at c = 0 the paper overlay (factor 124) tints it.
+  // At c = 0 the paper overlay (factor 124) shows over the black screen around the image.
   int r0 = 0, g0 = 0, b0 = 0;
   ASSERT_TRUE(kit::ReadScreenPixel(10, 10, &r0, &g0, &b0));
   EXPECT_GT(r0 + g0 + b0, 0) << "the paper shows over the black screen";
@@ -147,6 +157,11 @@ TEST(NoticeScene, PaperCoversTheErrorImageAndFadesOut) {
   ASSERT_TRUE(kit::ReadScreenPixel(10, 10, &r1, &g1, &b1));
   EXPECT_EQ(r1 + g1 + b1, 0)
       << "outside the error image the screen is black once the paper is gone";
+  // Inside the error image, drawn at (256, 320), near its top-left inside its border: the image
+  // itself, not the black screen, once the paper is gone.
+  int r2 = 0, g2 = 0, b2 = 0;
+  ASSERT_TRUE(kit::ReadScreenPixel(256 + 40, 320 + 14, &r2, &g2, &b2));
+  EXPECT_GT(r2 + g2 + b2, 0) << "the error image shows where it is drawn";
 }
 
 TEST(SceneLoop, UnknownSceneCodeRunsNothingAndKeepsGoing) {

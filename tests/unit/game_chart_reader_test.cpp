@@ -144,7 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
         OverlapCase{
             "BarLinesNeitherCutNorCut", {{100, 0, 50}, {110, 1, 30}, {120, 0, 0}}, {50, 30, 0}},
         OverlapCase{"ChainCutsEachInTurn", {{0, 3, 100}, {10, 3, 100}, {30, 3, 0}}, {10, 20, 0}},
-        OverlapCase{"ChordPartnerCutsToZero", {{100, 2, 40}, {100, 2, 0}}, {0, 0}}),
+        OverlapCase{"ChordPartnerCutsToZero", {{100, 2, 40}, {100, 2, 0}}, {0, 0}},
+        // The game's unsorted tail record, earlier than the long note before it.
+        OverlapCase{"EarlierTailCutsToZeroNotBelow", {{100, 1, 300}, {50, 1, 0}}, {0, 0}}),
     [](const testing::TestParamInfo<OverlapCase>& info) { return std::string(info.param.name); });
 
 // The flawless score: 1 + per note its uncut length + 100 + (position + 95) / 50.
@@ -179,6 +181,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 1, 0}},
                    1 + 100 + 2,
                    1},
+        // The cut to 0 leaves the sum as it was: each length counts as it stood when visited.
+        TotalsCase{"EarlierTailKeepsTheUncutLengthInTheSum",
+                   {{100, 1, 300}, {50, 1, 20}},
+                   1 + 300 + 100 + 1 + 20 + 100 + 1,
+                   2},
         TotalsCase{"HugeLengthsClamp", {{0, 1, 2147483647}, {0, 2, 2147483647}}, 2147483647, 2}),
     [](const testing::TestParamInfo<TotalsCase>& info) { return std::string(info.param.name); });
 

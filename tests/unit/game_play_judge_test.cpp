@@ -12,9 +12,12 @@ struct Rec {
   int time = 0, lane = 0, length = 0;
 };
 
-// A chart as the load leaves it: sorted records, the overlap rule applied, spares behind.
+// A chart as the load leaves it: sorted records, the overlap rule applied, spares behind; the
+// play is past its intro, so every frame takes its clock sample.
 void SetChart(const std::vector<Rec>& recs, int speed) {
   ResetPlayState(speed, 0);
+  playFrame = kIntroFrames + 1;
+  musicWaiting = 0;
   for (Note& n : chart.notes) n = Note{};
   int k = 0;
   for (const Rec& r : recs) {
@@ -31,17 +34,13 @@ void SetChart(const std::vector<Rec>& recs, int speed) {
   for (ButtonHold& b : ButtonState) b = ButtonHold{};
 }
 
-// One frame of the play's logic: the buttons as given (down or up), the window moved with the
-// clock of the frame before, then the clock updated and the input judged.
+// One frame of the play with the buttons as given (down or up) and `clock` as the frame's clock
+// sample, through the play step's own clock and judgement.
 void Frame(float clock, unsigned downMask) {
-  for (int i = 0; i < kButtonCount; i++) {
-    ButtonState[i].heldBefore = ButtonState[i].held;
-    ButtonState[i].held = (downMask >> i) & 1u ? ButtonState[i].held + 1 : 0;
-  }
-  previousTick = static_cast<std::int32_t>(playTime);
-  MovePlayWindow();
-  playTime = clock;
-  if (playTime != 0.0f) JudgeInput();
+  bool down[kButtonCount] = {};
+  for (int i = 0; i < kButtonCount; i++) down[i] = ((downMask >> i) & 1u) != 0;
+  UpdateButtons(ButtonState, down);
+  AdvancePlay(clock, nullptr);
 }
 
 // A press of button at clock, after a frame with all buttons up just before it.
@@ -174,7 +173,8 @@ TEST(Judge, ComboBonusGrowsAtFive) {
   EXPECT_EQ(combo, 6);
   EXPECT_EQ(maxCombo, 6);
   EXPECT_EQ(score, 7 * 100 + 4 * 1 + 2 * 2);
-  EXPECT_EQ(comboFlash, 512);
+  // Set to 512 at the hit, then the frame's end takes 4 off.
+  EXPECT_EQ(comboFlash, 512 - 4);
   EXPECT_DOUBLE_EQ(comboScale, 0.5);
 }
 
@@ -210,11 +210,13 @@ TEST(Judge, LongNoteHeldAfterAMissedHeadStillEarns) {
 struct PassCase {
   int speed;
   float lateBy;
-  bool hit;
+  int points;  // 0 when the press finds no note
 };
 
 class JudgePassLimit : public testing::TestWithParam<PassCase> {};
 
+// The window moves with the clock of the frame before the press: at speed 200 (pass limit 6
+// ticks) a press 6.67 ticks late still finds its note, which the window left at 5.0 did not pass.
 TEST_P(JudgePassLimit, ANotePastItsLimitCannotBeHit) {
   SetChart({{1000, 1, 0}}, GetParam().speed);
   // The clock runs at 60 frames a second; the press comes in the frame at the given lateness.
@@ -223,12 +225,41 @@ TEST_P(JudgePassLimit, ANotePastItsLimitCannotBeHit) {
   for (float t = 900.0f; t < press - step / 2; t += step) Frame(t, 0);
   Frame(press - step, 0);
   Frame(press, 1u);
-  EXPECT_EQ(chart.notes[0].unhit, GetParam().hit ? 0 : 1);
+  EXPECT_EQ(chart.notes[0].unhit, GetParam().points > 0 ? 0 : 1);
+  EXPECT_EQ(score, GetParam().points);
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, JudgePassLimit,
-                         testing::Values(PassCase{200, 10.0f, false}, PassCase{200, 5.0f, true},
-                                         PassCase{40, 14.0f, true}, PassCase{100, 14.0f, false}));
+                         testing::Values(PassCase{200, 10.0f, 0}, PassCase{200, 5.0f, 80},
+                                         PassCase{200, 6.67f, 80}, PassCase{40, 14.0f, 40},
+                                         PassCase{100, 14.0f, 0}));
+
+// A held long note makes a spark with a random scatter; with every slot in use there is no spark
+// and no draw, so the game's one random sequence stays where it was.
+TEST(Judge, HeldLongNoteDrawsItsSparksScatterOnlyForAFreeSlot) {
+  for (int freeSlots : {1, 0}) {
+    SetChart({{1000, 2, 300}}, 100);
+    Frame(1100.0f, 0);
+    for (int k = 0; k < kMaxSparks - freeSlots; k++) sparks[k] = Spark{7.0f, 8.0f, 0};
+    const std::uint32_t before = RandomState;
+    Frame(1101.0f, 1u << 1);
+    EXPECT_EQ(gradeCount[0] + gradeCount[1] + gradeCount[2] + gradeCount[3], 0);
+    EXPECT_EQ(score, 1) << "the hold earned its tick";
+    std::uint32_t expected = before;
+    const int scatter = freeSlots > 0 ? NextRandom(&expected) % 16 : 0;
+    EXPECT_EQ(RandomState, expected) << freeSlots << " free";
+    for (int k = 0; k < kMaxSparks - freeSlots; k++) {
+      ASSERT_EQ(sparks[k].kind, 0) << k;
+      ASSERT_FLOAT_EQ(sparks[k].x, 7.0f) << k;
+    }
+    if (freeSlots > 0) {
+      const Spark& made = sparks[kMaxSparks - 1];
+      EXPECT_EQ(made.kind, 1);
+      EXPECT_FLOAT_EQ(made.x, static_cast<float>(scatter + EffectX(1)));
+      EXPECT_FLOAT_EQ(made.y, 632.0f);
+    }
+  }
+}
 
 TEST(Judge, ThirtyThirdHitShowsNoPopupButScores) {
   std::vector<Rec> recs;

@@ -60,7 +60,16 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"OverflowJustPastLimit", "0\n2147483648", 1, 0},
         SettingsCase{"OverflowThatWouldWrapPositive", "0\n9999999999", 1, 0},
         SettingsCase{"VeryLongDigitRun", "0\n" + std::string(400, '9') + "\r\n", 1, 0},
-        SettingsCase{"ExtraLinesIgnored", "0\n5\nfoo\n6", 1, 5}),
+        SettingsCase{"ExtraLinesIgnored", "0\n5\nfoo\n6", 1, 5},
+        // A blank first line: its line end is the mode byte, so the volume line is the third.
+        SettingsCase{"BlankFirstLineLf", "\n128\n", 0, 0},
+        SettingsCase{"BlankFirstLineCrLf", "\r\n128\r\n", 0, 0},
+        SettingsCase{"BlankFirstLineThenVolumeLf", "\n\n128\n", 0, 128},
+        SettingsCase{"BlankFirstLineThenVolumeCrLf", "\r\n\r\n128\r\n", 0, 128},
+        SettingsCase{"ModeDigitAloneCrLf", "0\r\n77\r\n", 1, 77},
+        // A lone CR is a byte of the line like any other.
+        SettingsCase{"LoneCrIsNotALineEnd", "\r128\n64", 0, 64},
+        SettingsCase{"CrAtTheVeryEnd", "0\r", 1, 64}),
     [](const testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });
 
 TEST(SettingsText, DefaultIsTheFortyNineByteFile) {
