@@ -114,7 +114,8 @@ struct InputEvent {
   int code = 0;
   int pad = 0;  // pads: the system's number for the pad, unique while it stays plugged in
 };
-// Lets go of what went down and up again once the program has read it since.
+// Starts a message step: a key or button latched by a tap is let go of once the program has
+// read the input since the last step began, and from then on reads as it is.
 void BeginInputStep();
 void ApplyInputEvent(const InputEvent& event);
 
