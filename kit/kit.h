@@ -54,7 +54,8 @@ double PaceFrame(FramePacer* pacer, double now);
 
 //---------------------------------------------------------------- Input
 
-// Scan codes in PC keyboard set-1 numbering (Escape 1, D 32, F12 88 ...).
+// Scan codes in PC keyboard set-1 numbering as DirectInput counts them (Escape 1, D 32, F12 88
+// ...): a key that sends an E0 prefix has 128 added (Right Ctrl 157, Left 203 ...).
 enum Key : int {
   KeyEscape = 1, Key1 = 2, Key2 = 3, Key3 = 4, Key4 = 5, Key5 = 6, Key6 = 7, Key7 = 8, Key8 = 9,
   Key9 = 10, Key0 = 11, KeyMinus = 12, KeyEquals = 13, KeyBack = 14, KeyTab = 15,
@@ -68,13 +69,26 @@ enum Key : int {
   KeyF5 = 63, KeyF6 = 64, KeyF7 = 65, KeyF8 = 66, KeyF9 = 67, KeyF10 = 68, KeyNumLock = 69,
   KeyScrollLock = 70, KeyNumPad7 = 71, KeyNumPad8 = 72, KeyNumPad9 = 73, KeySubtract = 74,
   KeyNumPad4 = 75, KeyNumPad5 = 76, KeyNumPad6 = 77, KeyAdd = 78, KeyNumPad1 = 79,
-  KeyNumPad2 = 80, KeyNumPad3 = 81, KeyNumPad0 = 82, KeyDecimal = 83, KeyF11 = 87, KeyF12 = 88,
+  KeyNumPad2 = 80, KeyNumPad3 = 81, KeyNumPad0 = 82, KeyDecimal = 83,
+  KeyOem102 = 86,  // the ISO key between Left Shift and Z (< > on many keyboards)
+  KeyF11 = 87, KeyF12 = 88,
+  KeyF13 = 100, KeyF14 = 101, KeyF15 = 102, KeyF16 = 103, KeyF17 = 104, KeyF18 = 105,
+  KeyF19 = 106, KeyF20 = 107, KeyF21 = 108, KeyF22 = 109, KeyF23 = 110, KeyF24 = 118,
+  // Japanese keyboard: かな, ろ, 変換, 無変換, ￥; Ro is also the Brazilian /? key.
+  KeyKana = 112, KeyRo = 115, KeyConvert = 121, KeyNoConvert = 123, KeyYen = 125,
+  KeyHiragana = 119, KeyKatakana = 120,
+  KeyAbntC2 = 126,  // the Brazilian keypad's second . key (the keypad comma)
+  KeyNumPadEquals = 141,
   KeyNumPadEnter = 156, KeyRCtrl = 157, KeyDivide = 181, KeySysRq = 183, KeyRAlt = 184,
   KeyPause = 197, KeyHome = 199, KeyUp = 200, KeyPageUp = 201, KeyLeft = 203, KeyRight = 205,
   KeyEnd = 207, KeyDown = 208, KeyPageDown = 209, KeyInsert = 210, KeyDelete = 211,
+  KeyLWin = 219, KeyRWin = 220, KeyApps = 221,  // the Super keys and the Menu key
+  KeyHanja = 241, KeyHangul = 242,               // Korean keyboard
 };
 constexpr int kKeyCount = 256;
 
+// A key or button that went down since the program last read these reads as held the next time,
+// even if it is up again by then: a tap shorter than a frame still counts.
 int CheckKey(int scanCode);               // 1 while held, else 0
 void GetKeyStates(char states[kKeyCount]);  // 1 or 0 per scan code
 int CheckAnyInput();                      // non-zero while any key, pad or mouse button is held
@@ -84,6 +98,26 @@ int GetMouseButtons();                    // bit set of MouseButton
 int TakeWheel();                          // notches since the last call (up positive), then reset
 // The scan code for a key name ("A", "F12", "Space", "LShift", "Escape" ...), or -1.
 int ScanCodeFromName(const char* name);
+
+// What the live driver hears from the system, in the kit's own terms. The driver starts every
+// message step with BeginInputStep and hands each event to ApplyInputEvent; tests feed the same
+// two calls by hand, without a window.
+struct InputEvent {
+  enum Kind : int {
+    KeyDown, KeyUp, ButtonDown, ButtonUp, PadButtonDown, PadButtonUp,
+    PadRemoved,  // a pad was unplugged: its buttons are let go
+    FocusLost,   // the window lost the keyboard: every key, button and pad button is let go
+  };
+  Kind kind = KeyDown;
+  // Keys: the key's USB HID usage (the system's key position, 4 = A); buttons: a MouseButton;
+  // pads: the button's number.
+  int code = 0;
+  int pad = 0;  // pads: the system's number for the pad, unique while it stays plugged in
+};
+// Starts a message step: a key or button latched by a tap is let go of once the program has
+// read the input since the last step began, and from then on reads as it is.
+void BeginInputStep();
+void ApplyInputEvent(const InputEvent& event);
 
 //---------------------------------------------------------------- 2D drawing
 
@@ -268,7 +302,8 @@ void UseScriptedDriver(const ScriptedOptions& options);
 bool IsScripted();
 // Why the scripted run stopped ("quit", "frames", "closed"), empty while running.
 std::string StopReason();
-// Frames of the program's loop run so far: message steps that answered "go on".
+// Script frames run so far: message steps that answered "go on" (the song load makes two in one
+// iteration of the game's loop).
 long ScriptFramesRun();
 // Input set directly by tests, on top of the script.
 void ScriptSetKey(int scanCode, bool down);

@@ -1,21 +1,37 @@
-// input.cpp -- keyboard by scan code, pointer, buttons and wheel, as the drivers last set them
+// input.cpp -- keyboard by scan code, pointer, buttons, pads and wheel, as the drivers report them
 #include <SDL2/SDL.h>
-
-#include <algorithm>
-#include <cstring>
 
 #include "internal.h"
 
 namespace kit {
 namespace {
 
-// Written by the drivers once per message step (and by tests); read by the programs.
+// Pads followed at once, and the buttons each may number.
+constexpr int kPadSlots = 8;
+constexpr int kPadButtons = 256;
+
+// The buttons held on one plugged-in pad.
+struct PadHeld {
+  bool used = false;
+  int pad = 0;   // the system's number for it
+  int held = 0;  // how many of its buttons are down
+  char down[kPadButtons] = {};
+};
+
+// Written by the drivers in their message steps (and by tests), read by the programs, wiped when
+// the scripted driver starts. What went down since the program last read the input stays
+// latched until the message step after that read, so that a key pressed and released between
+// two reads is still seen once.
 struct InputState {
   char keys[kKeyCount] = {};
+  char keyLatched[kKeyCount] = {};
   int mouseX = 0, mouseY = 0;
   int buttons = 0;
+  int buttonsLatched = 0;
   int wheel = 0;
-  int padButtons = 0;
+  PadHeld pads[kPadSlots];
+  bool padLatched = false;
+  bool readSinceStep = false;  // the program has read keys or buttons since the step began
 };
 InputState input;
 
@@ -23,7 +39,7 @@ struct SdlKey {
   SDL_Scancode sdl = SDL_SCANCODE_UNKNOWN;
   int code = 0;
 };
-// SDL's USB-style scancodes to the table's numbers.
+// SDL's scancodes (USB HID keyboard usages) to the table's numbers.
 const SdlKey kSdlKeys[] = {
     {SDL_SCANCODE_ESCAPE, KeyEscape}, {SDL_SCANCODE_1, Key1}, {SDL_SCANCODE_2, Key2},
     {SDL_SCANCODE_3, Key3}, {SDL_SCANCODE_4, Key4}, {SDL_SCANCODE_5, Key5},
@@ -66,6 +82,23 @@ const SdlKey kSdlKeys[] = {
     {SDL_SCANCODE_RIGHT, KeyRight}, {SDL_SCANCODE_END, KeyEnd}, {SDL_SCANCODE_DOWN, KeyDown},
     {SDL_SCANCODE_PAGEDOWN, KeyPageDown}, {SDL_SCANCODE_INSERT, KeyInsert},
     {SDL_SCANCODE_DELETE, KeyDelete},
+    // Keys beyond the US 101-key board, numbered as a PC keyboard sends them. The ISO board's
+    // # key sits where the US backslash does and sends its code.
+    {SDL_SCANCODE_NONUSHASH, KeyBackslash}, {SDL_SCANCODE_NONUSBACKSLASH, KeyOem102},
+    {SDL_SCANCODE_LGUI, KeyLWin}, {SDL_SCANCODE_RGUI, KeyRWin},
+    {SDL_SCANCODE_APPLICATION, KeyApps}, {SDL_SCANCODE_MENU, KeyApps},
+    {SDL_SCANCODE_KP_EQUALS, KeyNumPadEquals}, {SDL_SCANCODE_KP_COMMA, KeyAbntC2},
+    {SDL_SCANCODE_F13, KeyF13}, {SDL_SCANCODE_F14, KeyF14}, {SDL_SCANCODE_F15, KeyF15},
+    {SDL_SCANCODE_F16, KeyF16}, {SDL_SCANCODE_F17, KeyF17}, {SDL_SCANCODE_F18, KeyF18},
+    {SDL_SCANCODE_F19, KeyF19}, {SDL_SCANCODE_F20, KeyF20}, {SDL_SCANCODE_F21, KeyF21},
+    {SDL_SCANCODE_F22, KeyF22}, {SDL_SCANCODE_F23, KeyF23}, {SDL_SCANCODE_F24, KeyF24},
+    {SDL_SCANCODE_INTERNATIONAL1, KeyRo}, {SDL_SCANCODE_INTERNATIONAL2, KeyKana},
+    {SDL_SCANCODE_INTERNATIONAL3, KeyYen}, {SDL_SCANCODE_INTERNATIONAL4, KeyConvert},
+    {SDL_SCANCODE_INTERNATIONAL5, KeyNoConvert}, {SDL_SCANCODE_LANG1, KeyHangul},
+    {SDL_SCANCODE_LANG2, KeyHanja}, {SDL_SCANCODE_LANG3, KeyKatakana},
+    {SDL_SCANCODE_LANG4, KeyHiragana},
+    // 半角/全角 has no code of its own: on a PC keyboard it is the key where Grave is.
+    {SDL_SCANCODE_LANG5, KeyGrave},
 };
 
 struct KeyName {
@@ -81,7 +114,12 @@ const KeyName kKeyNames[] = {
     {"LCtrl", KeyLCtrl}, {"LShift", KeyLShift}, {"LAlt", KeyLAlt}, {"RCtrl", KeyRCtrl},
     {"RShift", KeyRShift}, {"RAlt", KeyRAlt}, {"Enter", KeyReturn}, {"Tab", KeyTab},
     {"Back", KeyBack}, {"Home", KeyHome}, {"End", KeyEnd}, {"PageUp", KeyPageUp},
-    {"PageDown", KeyPageDown}, {"Insert", KeyInsert},
+    {"PageDown", KeyPageDown}, {"Insert", KeyInsert}, {"F13", KeyF13}, {"F14", KeyF14},
+    {"F15", KeyF15}, {"F16", KeyF16}, {"F17", KeyF17}, {"F18", KeyF18}, {"F19", KeyF19},
+    {"F20", KeyF20}, {"F21", KeyF21}, {"F22", KeyF22}, {"F23", KeyF23}, {"F24", KeyF24},
+    {"Menu", KeyApps}, {"LSuper", KeyLWin}, {"RSuper", KeyRWin}, {"Oem102", KeyOem102},
+    {"NumPadEquals", KeyNumPadEquals}, {"Kana", KeyKana}, {"Ro", KeyRo}, {"Yen", KeyYen},
+    {"Henkan", KeyConvert}, {"Muhenkan", KeyNoConvert},
 };
 
 // Letters in keyboard order with their codes.
@@ -92,12 +130,55 @@ const KeyName kLetters[] = {
     {"V", KeyV}, {"W", KeyW}, {"X", KeyX}, {"Y", KeyY}, {"Z", KeyZ},
 };
 
+PadHeld* FindPad(int pad, bool add) {
+  for (PadHeld& p : input.pads) {
+    if (p.used && p.pad == pad) return &p;
+  }
+  if (!add) return nullptr;
+  for (PadHeld& p : input.pads) {
+    if (!p.used) {
+      p = PadHeld{};
+      p.used = true;
+      p.pad = pad;
+      return &p;
+    }
+  }
+  return nullptr;
+}
+
+void PadButtonEvent(int pad, int button, bool down) {
+  if (button < 0 || button >= kPadButtons) return;
+  PadHeld* p = FindPad(pad, down);
+  if (!p) return;
+  // A repeated down or a stray up (after a focus loss let go of everything) must not miscount.
+  if (p->down[button] == (down ? 1 : 0)) return;
+  p->down[button] = down ? 1 : 0;
+  p->held += down ? 1 : -1;
+  if (down) input.padLatched = true;
+}
+
+bool AnyPadButtonHeld() {
+  for (const PadHeld& p : input.pads) {
+    if (p.used && p.held > 0) return true;
+  }
+  return false;
+}
+
+// The keys, buttons and pad buttons all go up; what went down before stays latched.
+void ReleaseEverything() {
+  for (char& k : input.keys) k = 0;
+  input.buttons = 0;
+  for (PadHeld& p : input.pads) p = PadHeld{};
+}
+
 }  // namespace
 
 namespace detail {
 
 void SetKeyState(int scanCode, bool down) {
-  if (scanCode > 0 && scanCode < kKeyCount) input.keys[scanCode] = down ? 1 : 0;
+  if (scanCode <= 0 || scanCode >= kKeyCount) return;
+  input.keys[scanCode] = down ? 1 : 0;
+  input.keyLatched[scanCode] = 0;
 }
 void SetMouseTarget(int x, int y) {
   input.mouseX = x;
@@ -109,9 +190,22 @@ void SetMouseButton(int button, bool down) {
   } else {
     input.buttons &= ~button;
   }
+  input.buttonsLatched &= ~button;
+}
+void KeyEvent(int scanCode, bool down) {
+  if (scanCode <= 0 || scanCode >= kKeyCount) return;
+  input.keys[scanCode] = down ? 1 : 0;
+  if (down) input.keyLatched[scanCode] = 1;
+}
+void MouseButtonEvent(int button, bool down) {
+  if (down) {
+    input.buttons |= button;
+    input.buttonsLatched |= button;
+  } else {
+    input.buttons &= ~button;
+  }
 }
 void AddWheel(int notches) { input.wheel += notches; }
-void SetPadButtonsHeld(int count) { input.padButtons = std::max(0, count); }
 void ClearInput() { input = InputState{}; }
 
 int ScanCodeFromSdl(int sdlScancode) {
@@ -128,16 +222,21 @@ int ScanCodeFromSdl(int sdlScancode) {
 }  // namespace detail
 
 int CheckKey(int scanCode) {
+  input.readSinceStep = true;
   if (scanCode <= 0 || scanCode >= kKeyCount) return 0;
-  return input.keys[scanCode] ? 1 : 0;
+  return input.keys[scanCode] || input.keyLatched[scanCode] ? 1 : 0;
 }
 
-void GetKeyStates(char states[kKeyCount]) { std::memcpy(states, input.keys, kKeyCount); }
+void GetKeyStates(char states[kKeyCount]) {
+  input.readSinceStep = true;
+  for (int i = 0; i < kKeyCount; ++i) states[i] = input.keys[i] || input.keyLatched[i] ? 1 : 0;
+}
 
 int CheckAnyInput() {
-  int held = input.buttons != 0 || input.padButtons > 0 ? 1 : 0;
-  for (int i = 1; i < kKeyCount && !held; ++i) held = input.keys[i] ? 1 : 0;
-  return held;
+  input.readSinceStep = true;
+  bool held = GetMouseButtons() != 0 || input.padLatched || AnyPadButtonHeld();
+  for (int i = 1; i < kKeyCount && !held; ++i) held = input.keys[i] || input.keyLatched[i];
+  return held ? 1 : 0;
 }
 
 void GetMousePoint(int* x, int* y) {
@@ -145,12 +244,47 @@ void GetMousePoint(int* x, int* y) {
   if (y) *y = input.mouseY;
 }
 
-int GetMouseButtons() { return input.buttons; }
+int GetMouseButtons() {
+  input.readSinceStep = true;
+  return input.buttons | input.buttonsLatched;
+}
 
 int TakeWheel() {
   int notches = input.wheel;
   input.wheel = 0;
   return notches;
+}
+
+void BeginInputStep() {
+  if (input.readSinceStep) {
+    for (char& k : input.keyLatched) k = 0;
+    input.buttonsLatched = 0;
+    input.padLatched = false;
+  }
+  input.readSinceStep = false;
+}
+
+void ApplyInputEvent(const InputEvent& event) {
+  switch (event.kind) {
+    case InputEvent::KeyDown:
+    case InputEvent::KeyUp:
+      detail::KeyEvent(detail::ScanCodeFromSdl(event.code), event.kind == InputEvent::KeyDown);
+      break;
+    case InputEvent::ButtonDown:
+    case InputEvent::ButtonUp:
+      detail::MouseButtonEvent(event.code, event.kind == InputEvent::ButtonDown);
+      break;
+    case InputEvent::PadButtonDown:
+    case InputEvent::PadButtonUp:
+      PadButtonEvent(event.pad, event.code, event.kind == InputEvent::PadButtonDown);
+      break;
+    case InputEvent::PadRemoved:
+      if (PadHeld* p = FindPad(event.pad, false)) *p = PadHeld{};
+      break;
+    case InputEvent::FocusLost:
+      ReleaseEverything();
+      break;
+  }
 }
 
 int ScanCodeFromName(const char* name) {

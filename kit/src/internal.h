@@ -116,12 +116,15 @@ void StopImagePreload();
 
 //---------------------------------------------------------------- Input (input.cpp)
 
-// The state the drivers write and the input calls read.
+// The state the drivers write and the input calls read. Events latch a key or button that goes
+// down until the program has read it (BeginInputStep lets go); the Set calls set the state as it
+// is, for tests.
+void KeyEvent(int scanCode, bool down);
+void MouseButtonEvent(int button, bool down);
 void SetKeyState(int scanCode, bool down);
 void SetMouseTarget(int x, int y);      // already in draw-target pixels
 void SetMouseButton(int button, bool down);
 void AddWheel(int notches);
-void SetPadButtonsHeld(int count);
 void ClearInput();
 // Our scan code for an SDL scancode, or 0 for keys the table does not number.
 int ScanCodeFromSdl(int sdlScancode);

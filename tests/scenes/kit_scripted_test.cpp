@@ -8,13 +8,14 @@
 namespace {
 
 // A loop shaped like the game's: present once, then message step, read input, draw, present.
+// The iteration `loadAt` steps a second time after its read, as the song load does.
 struct LoopLog {
   std::vector<int> spaceHeld;
   std::vector<int> wheel;
   std::vector<int> mouseX;
 };
 
-LoopLog RunLoop(const std::string& script, long maxFrames) {
+LoopLog RunLoop(const std::string& script, long maxFrames, int loadAt = -1) {
   kit::ScriptedOptions options;
   std::string error;
   EXPECT_TRUE(kit::ParseScript(script, &options.events, &error)) << error;
@@ -37,6 +38,10 @@ LoopLog RunLoop(const std::string& script, long maxFrames) {
     log.mouseX.push_back(x);
     // Each frame draws its own number as the brightness of the first pixel.
     kit::DrawBox(0, 0, 1, 1, kit::Colour(static_cast<int>(log.spaceHeld.size()) * 10, 0, 0), true);
+    if (static_cast<int>(log.spaceHeld.size()) == loadAt + 1) {
+      kit::Present();
+      kit::ProcessMessages();
+    }
     kit::Present();
   }
   kit::Shutdown();
@@ -52,6 +57,25 @@ TEST(ScriptedDriver, EventsOfFrameNReachTheNthIterationAndQuitEndsBeforeIt) {
   EXPECT_EQ(log.spaceHeld, space);
   EXPECT_EQ(log.wheel, wheel);
   EXPECT_EQ(log.mouseX.front(), 7);
+}
+
+TEST(ScriptedDriver, AKeyDownAndUpInOneFrameIsHeldInThatFrameOnly) {
+  LoopLog log = RunLoop("2 down Space\n2 up Space\n4 quit\n", -1);
+  const std::vector<int> space = {0, 0, 1, 0};
+  EXPECT_EQ(log.spaceHeld, space);
+}
+
+// A frame of the script is a message step: an iteration that steps twice takes two frames, so
+// the frames after it run one ahead of the iterations, and a tap the second step brings is
+// still seen by the next iteration.
+TEST(ScriptedDriver, AnIterationThatStepsTwiceTakesTwoFrames) {
+  LoopLog log = RunLoop("3 tap Space\n5 wheel 1\n7 quit\n", -1, 2);
+  EXPECT_EQ(kit::ScriptFramesRun(), 7);
+  EXPECT_EQ(kit::FrameCount(), 8);  // the first present, then one per frame
+  const std::vector<int> space = {0, 0, 0, 1, 0, 0};
+  const std::vector<int> wheel = {0, 0, 0, 0, 1, 0};
+  EXPECT_EQ(log.spaceHeld, space);
+  EXPECT_EQ(log.wheel, wheel);
 }
 
 TEST(ScriptedDriver, TheFrameLimitStopsAfterThatManyIterations) {

@@ -25,25 +25,35 @@ int RunProgram() { return ScoreMakerMain(); }
 
 const char* kUsage = R"(usage: kestrune-run game|editor [--dir FOLDER] [--frames N] [--trace FILE] SCRIPT
 
-Runs the program with no window on the scripted driver: every frame is exactly 1/60 s of
-virtual time, input comes from SCRIPT, message boxes are printed, screenshots are PNG files.
+Runs the program with no window on the scripted driver: input comes from SCRIPT, time is
+virtual (1/60 s per frame), message boxes are printed, screenshots are PNG files.
 
   --dir FOLDER   working folder of the program (default: the staged build folder)
-  --frames N     stop after N frames of the program's loop
+  --frames N     stop after N frames (message steps, see below)
   --trace FILE   write the draw trace, one line per draw call:
                  "FRAME OP ARGS blend=MODE:P mul=RRGGBB"
 
 SCRIPT has one event per line, "FRAME VERB ARGS"; '#' starts a comment:
   down KEY | up KEY | tap KEY (down in FRAME, up in FRAME+1) | hold KEY COUNT
   move X Y (draw-target pixels) | press left|right | release left|right | wheel N
-  shot FILE.png (the frame as presented; relative to the folder you run from) | quit
-KEY: A..Z, 0..9, Escape, F1..F12, Space, Delete, Left, Right, Up, Down, LCtrl, LShift, LAlt,
-RCtrl, RShift, RAlt, Enter, or a scan code of two or more digits (01 = Escape, 57 = Space).
+  shot FILE.png (relative to the folder you run from) | quit
+KEY: A..Z, 0..9, Escape, F1..F24, Space, Delete, Left, Right, Up, Down, LCtrl, LShift, LAlt,
+RCtrl, RShift, RAlt, Enter, Tab, Back, Home, End, PageUp, PageDown, Insert, Menu, LSuper,
+RSuper, Oem102 (the ISO <> key), NumPadEquals, Kana, Ro, Yen, Henkan, Muhenkan, or a scan
+code of two or more digits (01 = Escape, 57 = Space).
 
-Frames count the iterations of the program's loop from 0: the events of FRAME are the input
-that the FRAME-th iteration reads, and "shot" in FRAME saves the picture that iteration drew.
-"quit" in FRAME ends the run before that iteration (the program shuts down normally and writes
-its settings); so does --frames N once N iterations have run.
+A frame is one message step: one time the program pumps its window messages, and one 1/60 s
+slice of virtual time. Frames count from 0; the events of FRAME are applied in the FRAME-th
+message step. Each iteration of the program's loop makes one message step and then reads its
+input, except the game's song load, which makes a second step inside its iteration after the
+input was read: after each song load the frames run one ahead of the loop's iterations, and
+the events of the load's second frame reach the next iteration.
+A key or button that goes down and up again before the program reads the input is seen
+held by that one read, so "down" and "up" in the same frame make a tap.
+"shot" in FRAME saves the first picture presented after that frame's message step.
+"quit" in FRAME ends the run in that message step: no iteration of the loop starts after it
+(the program shuts down normally and writes its settings); so does --frames N once N message
+steps have run.
 At the end one line says how many frames ran and why the run stopped (quit, frames, ended).
 )";
 

@@ -8,13 +8,15 @@ namespace {
 
 constexpr int kMaxPads = 8;
 
+// The kit's key events carry USB HID usages, which SDL's scancodes are.
+static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_F13 == 0x68 && SDL_SCANCODE_RGUI == 0xE7);
+
 // Made by LiveCreateWindow, released by LiveShutdown.
 struct LiveState {
   bool closed = false;
   bool vsync = false;
   FramePacer pacer;
   SDL_Joystick* pads[kMaxPads] = {};
-  int padButtons = 0;
 };
 LiveState live;
 
@@ -65,6 +67,91 @@ int ButtonBit(Uint8 button) {
   }
 }
 
+void OpenPad(int deviceIndex) {
+  for (SDL_Joystick*& pad : live.pads) {
+    if (!pad) {
+      pad = SDL_JoystickOpen(deviceIndex);
+      return;
+    }
+  }
+}
+
+// Frees the slot, so that a pad plugged in and out again and again keeps being heard.
+void ClosePad(SDL_JoystickID id) {
+  for (SDL_Joystick*& pad : live.pads) {
+    if (pad && SDL_JoystickInstanceID(pad) == id) {
+      SDL_JoystickClose(pad);
+      pad = nullptr;
+    }
+  }
+}
+
+// The kit's input event for an SDL event; false for events that hold no key or button.
+bool ToInputEvent(const SDL_Event& event, InputEvent* out) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      out->kind = event.type == SDL_KEYDOWN ? InputEvent::KeyDown : InputEvent::KeyUp;
+      out->code = event.key.keysym.scancode;
+      return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      out->kind = event.type == SDL_MOUSEBUTTONDOWN ? InputEvent::ButtonDown : InputEvent::ButtonUp;
+      out->code = ButtonBit(event.button.button);
+      return true;
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+      out->kind = event.type == SDL_JOYBUTTONDOWN ? InputEvent::PadButtonDown
+                                                  : InputEvent::PadButtonUp;
+      out->code = event.jbutton.button;
+      out->pad = event.jbutton.which;
+      return true;
+    case SDL_JOYDEVICEREMOVED:
+      out->kind = InputEvent::PadRemoved;
+      out->pad = event.jdevice.which;
+      return true;
+    case SDL_WINDOWEVENT:
+      // Keys and pad buttons released while another window has the focus report nothing here.
+      out->kind = InputEvent::FocusLost;
+      return event.window.event == SDL_WINDOWEVENT_FOCUS_LOST;
+    default:
+      return false;
+  }
+}
+
+// What an SDL event does besides holding keys and buttons.
+void HandleWindowEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      live.closed = true;
+      break;
+    case SDL_MOUSEMOTION:
+      MapPointer(event.motion.x, event.motion.y);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      MapPointer(event.button.x, event.button.y);
+      break;
+    case SDL_MOUSEWHEEL: {
+      int notches = event.wheel.y;
+      if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+      AddWheel(notches);
+      break;
+    }
+    case SDL_JOYDEVICEADDED:
+      OpenPad(event.jdevice.which);
+      break;
+    case SDL_JOYDEVICEREMOVED:
+      ClosePad(event.jdevice.which);
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) ChooseSwapInterval();
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 bool LiveHasDisplay() {
@@ -96,56 +183,12 @@ bool LiveCreateWindow(const char* titleUtf8, int w, int h, bool windowed, bool r
 }
 
 int LiveProcessMessages() {
+  BeginInputStep();
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
-    switch (event.type) {
-      case SDL_QUIT:
-        live.closed = true;
-        break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP:
-        SetKeyState(ScanCodeFromSdl(event.key.keysym.scancode), event.type == SDL_KEYDOWN);
-        break;
-      case SDL_MOUSEMOTION:
-        MapPointer(event.motion.x, event.motion.y);
-        break;
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP:
-        MapPointer(event.button.x, event.button.y);
-        SetMouseButton(ButtonBit(event.button.button), event.type == SDL_MOUSEBUTTONDOWN);
-        break;
-      case SDL_MOUSEWHEEL: {
-        int notches = event.wheel.y;
-        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-        AddWheel(notches);
-        break;
-      }
-      case SDL_JOYDEVICEADDED:
-        for (SDL_Joystick*& pad : live.pads) {
-          if (!pad) {
-            pad = SDL_JoystickOpen(event.jdevice.which);
-            break;
-          }
-        }
-        break;
-      case SDL_JOYBUTTONDOWN:
-        SetPadButtonsHeld(++live.padButtons);
-        break;
-      case SDL_JOYBUTTONUP:
-        live.padButtons = live.padButtons > 0 ? live.padButtons - 1 : 0;
-        SetPadButtonsHeld(live.padButtons);
-        break;
-      case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) ChooseSwapInterval();
-        // Keys released while another window had the focus never report their release.
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-          for (int k = 1; k < kKeyCount; ++k) SetKeyState(k, false);
-          SetMouseButton(MouseLeft | MouseRight | MouseMiddle, false);
-        }
-        break;
-      default:
-        break;
-    }
+    HandleWindowEvent(event);
+    InputEvent input;
+    if (ToInputEvent(event, &input)) ApplyInputEvent(input);
   }
   return live.closed ? 1 : 0;
 }

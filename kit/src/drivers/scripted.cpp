@@ -22,11 +22,11 @@ ScriptedState scripted;
 
 void ApplyEvent(const ScriptEvent& e) {
   switch (e.verb) {
-    case ScriptEvent::Down: detail::SetKeyState(e.a, true); break;
-    case ScriptEvent::Up: detail::SetKeyState(e.a, false); break;
+    case ScriptEvent::Down: detail::KeyEvent(e.a, true); break;
+    case ScriptEvent::Up: detail::KeyEvent(e.a, false); break;
     case ScriptEvent::Move: detail::SetMouseTarget(e.a, e.b); break;
-    case ScriptEvent::Press: detail::SetMouseButton(e.a, true); break;
-    case ScriptEvent::Release: detail::SetMouseButton(e.a, false); break;
+    case ScriptEvent::Press: detail::MouseButtonEvent(e.a, true); break;
+    case ScriptEvent::Release: detail::MouseButtonEvent(e.a, false); break;
     case ScriptEvent::Wheel: detail::AddWheel(e.a); break;
     case ScriptEvent::Shot: scripted.pendingShots.push_back(e.file); break;
     case ScriptEvent::Quit: scripted.stopReason = "quit"; break;
@@ -55,6 +55,7 @@ bool ScriptedCreateWindow(int w, int h) {
 }
 
 int ScriptedProcessMessages() {
+  BeginInputStep();
   if (!scripted.stopReason.empty()) return 1;
   long frame = scripted.step;
   if (scripted.options.maxFrames >= 0 && frame >= scripted.options.maxFrames) {
