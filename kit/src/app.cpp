@@ -108,6 +108,8 @@ bool Init() {
 }
 
 void Shutdown() {
+  // Before SDL unloads the GL driver and the sound back end.
+  detail::KeepLibrariesLoaded();
   if (app.running) {
     detail::ShutdownSound();
     detail::Shutdown3D();

@@ -10,6 +10,10 @@ namespace kit {
 namespace detail {
 namespace {
 
+// The largest picture the program draws is 1024 x 1024; a PNG larger than this on either side
+// is of no use and is refused from its header, before its pixels are allocated.
+constexpr png_uint_32 kMaxPictureSide = 4096;
+
 // Image handles index this table; 0 is never handed out and slots are never reused, so a
 // stale handle stays a no-op. Emptied by Shutdown.
 struct ImageSlot {
@@ -80,8 +84,8 @@ bool ReadPng(const char* path, std::vector<unsigned char>* rgba, int* w, int* h)
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
   image.format = PNG_FORMAT_RGBA;
-  // Refuse absurd sizes a corrupt header may claim.
-  if (image.width == 0 || image.height == 0 || image.width > 16384 || image.height > 16384) {
+  if (image.width == 0 || image.height == 0 || image.width > kMaxPictureSide ||
+      image.height > kMaxPictureSide) {
     png_image_free(&image);
     return false;
   }

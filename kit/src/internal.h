@@ -114,6 +114,12 @@ bool ReadPngPreloaded(const char* path, std::vector<unsigned char>* rgba, int* w
 // Ends the helper (what it has not begun is dropped) and forgets every preloaded file.
 void StopImagePreload();
 
+//---------------------------------------------------------------- Libraries (library_pin.cpp)
+
+// In sanitizer builds, every library loaded so far stays loaded until the process ends; in other
+// builds nothing happens.
+void KeepLibrariesLoaded();
+
 //---------------------------------------------------------------- Input (input.cpp)
 
 // The state the drivers write and the input calls read. Events latch a key or button that goes

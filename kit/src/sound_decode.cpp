@@ -25,8 +25,9 @@ constexpr int kHeadMilliseconds = 250;
 // A header that promises more than this is corrupt (about 100 minutes at 44.1 kHz).
 constexpr std::int64_t kMaxSoundFrames = std::int64_t{1} << 28;
 constexpr int kMaxRate = 384000;
-// Holes are skipped; a stream of nothing but holes is given up on.
-constexpr int kMaxHoles = 1024;
+// Damaged stretches are skipped; a stream with nothing else left is given up on after this many
+// faults in a row.
+constexpr int kMaxFaultsInARow = 1024;
 constexpr int kReadChunkFrames = 4096;
 
 // Decoding threads still running; shutdown waits for them.
@@ -44,16 +45,22 @@ struct SoundData {
   std::atomic<bool> abandon{false};
   int rate = 0;
   int channels = 0;
-  // Frames the stream's header promises; the buffer is this long.
+  // Frames the stream's header promises; the buffer is this long, and so is the sound even when
+  // damage cuts the stream short.
   std::int64_t total = 0;
   std::unique_ptr<float[]> samples;
   // Frames written so far; published after the samples themselves.
   std::atomic<std::int64_t> decoded{0};
-  // Decoding has ended: at the end of the stream or at a fault (then decoded < total).
+  // Decoding has ended; what the stream did not give is silence.
   std::atomic<bool> complete{false};
   OggVorbis_File file{};
   bool fileOpen = false;
-  int holes = 0;
+  // The frame the next decoded frame belongs at; it jumps ahead over the frames a damaged
+  // stretch lost, which stay silent.
+  std::int64_t next = 0;
+  int faultsInARow = 0;
+  // Where the last fault restarted the reading (-1: nowhere yet).
+  std::int64_t restartedAt = -1;
 
   ~SoundData() {
     if (fileOpen) ov_clear(&file);
@@ -66,42 +73,78 @@ void DropRef(SoundData* data) {
   if (data->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete data;
 }
 
+// Publishes silence up to frame `end`.
+void FillSilence(SoundData* data, std::int64_t end) {
+  const std::int64_t done = data->decoded.load(std::memory_order_relaxed);
+  if (end <= done) return;
+  std::fill(data->samples.get() + done * data->channels, data->samples.get() + end * data->channels,
+            0.0f);
+  data->decoded.store(end, std::memory_order_release);
+}
+
+// Writes `count` decoded frames that begin at frame data->next: a gap before them is silence,
+// and frames already written or past the end are dropped.
+void Place(SoundData* data, float** pcm, std::int64_t count) {
+  const std::int64_t at = data->next;
+  data->next += count;
+  FillSilence(data, std::min(at, data->total));
+  const std::int64_t done = data->decoded.load(std::memory_order_relaxed);
+  const std::int64_t end = std::min(data->next, data->total);
+  if (end <= done) return;
+  float* out = data->samples.get() + done * data->channels;
+  for (std::int64_t i = done - at; i < end - at; ++i) {
+    for (int c = 0; c < data->channels; ++c) *out++ = pcm[c][i];
+  }
+  data->decoded.store(end, std::memory_order_release);
+}
+
+// After a hole the reading starts again from the first whole page at or after `from`, which
+// tells the frame it holds, so what follows the damage plays at its own time. A second hole
+// from the same place restarts past it instead.
+void Restart(SoundData* data, ogg_int64_t from) {
+  if (from == data->restartedAt) from = ov_raw_tell(&data->file);
+  data->restartedAt = from;
+  if (from < 0 || ov_raw_seek(&data->file, from) != 0) return;
+  const ogg_int64_t at = ov_pcm_tell(&data->file);
+  if (at >= 0) data->next = at;
+}
+
+// Decodes up to `frames` more frames; false once the stream has ended or is given up on.
+bool DecodeSome(SoundData* data, std::int64_t frames) {
+  const std::int64_t goal = std::min(data->total, data->decoded.load() + frames);
+  while (data->decoded.load(std::memory_order_relaxed) < goal) {
+    float** pcm = nullptr;
+    int section = 0;
+    const ogg_int64_t before = ov_raw_tell(&data->file);
+    const long got = ov_read_float(&data->file, &pcm, kReadChunkFrames, &section);
+    if (got == 0) return false;
+    if (got < 0) {
+      // Damaged pages, a bad link, a failed read: skip them and read on.
+      if (++data->faultsInARow > kMaxFaultsInARow) return false;
+      if (got == OV_HOLE) Restart(data, before);
+      continue;
+    }
+    data->faultsInARow = 0;
+    // A chained stream's section in another layout cannot be mixed: it stays silent.
+    const vorbis_info* info = ov_info(&data->file, section);
+    if (info == nullptr || info->channels != data->channels || info->rate != data->rate) {
+      data->next += got;
+      FillSilence(data, std::min(data->next, data->total));
+      continue;
+    }
+    Place(data, pcm, got);
+  }
+  return data->decoded.load(std::memory_order_relaxed) < data->total;
+}
+
+// Closes the stream; what it did not give is silence, unless nobody holds the sound any more.
 void FinishDecoding(SoundData* data) {
+  if (!data->abandon.load(std::memory_order_acquire)) FillSilence(data, data->total);
   if (data->fileOpen) {
     ov_clear(&data->file);
     data->fileOpen = false;
   }
   data->complete.store(true, std::memory_order_release);
-}
-
-// Decodes up to `frames` more frames; false once the stream has ended or failed.
-bool DecodeSome(SoundData* data, std::int64_t frames) {
-  std::int64_t done = data->decoded.load(std::memory_order_relaxed);
-  const std::int64_t goal = std::min(data->total, done + frames);
-  while (done < goal) {
-    float** pcm = nullptr;
-    int section = 0;
-    const int want = static_cast<int>(std::min<std::int64_t>(kReadChunkFrames, goal - done));
-    const long got = ov_read_float(&data->file, &pcm, want, &section);
-    if (got == OV_HOLE) {
-      if (++data->holes > kMaxHoles) return false;
-      continue;
-    }
-    if (got <= 0) return false;
-    // A chained stream that changes its layout mid-way ends here.
-    const vorbis_info* info = ov_info(&data->file, section);
-    if (info == nullptr || info->channels != data->channels || info->rate != data->rate) {
-      return false;
-    }
-    const std::int64_t n = std::min<std::int64_t>(got, data->total - done);
-    float* out = data->samples.get() + done * data->channels;
-    for (std::int64_t i = 0; i < n; ++i) {
-      for (int c = 0; c < data->channels; ++c) out[i * data->channels + c] = pcm[c][i];
-    }
-    done += n;
-    data->decoded.store(done, std::memory_order_release);
-  }
-  return done < data->total;
 }
 
 void DecodeRest(SoundData* data) {
@@ -176,8 +219,7 @@ MixSource ViewSoundData(const SoundData* data) {
   view.decoded = data->decoded.load(std::memory_order_acquire);
   view.samples = data->samples.get();
   view.channels = data->channels;
-  // A stream that broke off early is as long as what decoded.
-  view.length = view.complete ? view.decoded : data->total;
+  view.length = data->total;
   return view;
 }
 

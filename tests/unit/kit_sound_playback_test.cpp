@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -403,6 +405,92 @@ TEST_F(Sound, TruncatedOrMissingFilesGiveMinusOne) {
   EXPECT_EQ(kit::LoadSound(folder_.c_str(), 3), -1);
   EXPECT_EQ(kit::LoadSound(nullptr, 3), -1);
 }
+
+//---------------------------------------------------------------- Damaged pages
+
+// Where each page of an Ogg file begins.
+std::vector<std::size_t> PageStarts(const std::string& bytes) {
+  std::vector<std::size_t> starts;
+  for (std::size_t at = bytes.find("OggS"); at != std::string::npos;
+       at = bytes.find("OggS", at + 1)) {
+    starts.push_back(at);
+  }
+  return starts;
+}
+
+// The frame count a page's header says decoding has reached at its end.
+std::int64_t PageGranule(const std::string& bytes, std::size_t start) {
+  std::uint64_t granule = 0;
+  for (int i = 7; i >= 0; --i) {
+    granule = (granule << 8) | static_cast<unsigned char>(bytes[start + 6 + i]);
+  }
+  return static_cast<std::int64_t>(granule);
+}
+
+// Damages to the page that runs from byte `start` to byte `end`.
+void ChangePageBytes(std::string* bytes, std::size_t start, std::size_t end) {
+  for (std::size_t i = start + 40; i < end; i += 7) (*bytes)[i] ^= 0x5a;
+}
+void ZeroPage(std::string* bytes, std::size_t start, std::size_t end) {
+  std::fill(bytes->begin() + start, bytes->begin() + end, '\0');
+}
+void RemovePage(std::string* bytes, std::size_t start, std::size_t end) {
+  bytes->erase(start, end - start);
+}
+
+struct DamageCase {
+  const char* name;
+  void (*damage)(std::string* bytes, std::size_t start, std::size_t end);
+};
+
+class SoundDamage : public Sound, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(SoundDamage, DecodingSkipsTheBadPageAndKeepsWhatFollowsInItsPlace) {
+  // Twelve seconds of tone, quiet from 9 s to 9.5 s; the damaged page is the first to end past 6 s.
+  constexpr int kRate = 44100;
+  constexpr long kFrames = 12L * kRate;
+  std::vector<float> pcm = Tone(kRate, 2, kFrames, 440.0, 0.3);
+  std::fill(pcm.begin() + 2L * 9 * kRate, pcm.begin() + 2L * (9 * kRate + kRate / 2), 0.0f);
+  std::string bytes = EncodeOgg(pcm, kRate, 2, 0.4f);
+  const std::vector<std::size_t> pages = PageStarts(bytes);
+  std::size_t page = 0;
+  while (page + 1 < pages.size() && PageGranule(bytes, pages[page]) < 6L * kRate) ++page;
+  ASSERT_LT(page + 1, pages.size());
+  GetParam().damage(&bytes, pages[page], pages[page + 1]);
+  const std::string path = folder_ + "/damaged.ogg";
+  std::ofstream(path, std::ios::binary) << bytes;
+
+  const int sound = kit::LoadSound(path.c_str(), 1);
+  ASSERT_NE(sound, -1);
+  EXPECT_EQ(kit::GetSoundLength(sound), kFrames);
+  struct Check {
+    long from;
+    bool loud;
+  };
+  const Check checks[] = {{15 * kRate / 2, true},
+                          {9 * kRate + kRate / 10, false},
+                          {9 * kRate + 7 * kRate / 10, true},
+                          {kFrames - kRate / 5, true}};
+  for (const Check& check : checks) {
+    kit::SetSoundPosition(sound, check.from);
+    kit::PlaySound(sound, kit::PlayOnce, false);
+    const double level = Rms(Render(4000));
+    kit::StopSound(sound);
+    if (check.loud) {
+      EXPECT_GT(level, 0.15) << "from frame " << check.from;
+    } else {
+      EXPECT_LT(level, 0.01) << "from frame " << check.from;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, SoundDamage,
+                         ::testing::Values(DamageCase{"BytesChanged", ChangePageBytes},
+                                           DamageCase{"Zeroed", ZeroPage},
+                                           DamageCase{"Missing", RemovePage}),
+                         [](const ::testing::TestParamInfo<DamageCase>& info) {
+                           return info.param.name;
+                         });
 
 //---------------------------------------------------------------- Long files
 
