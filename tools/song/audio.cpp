@@ -241,7 +241,7 @@ bool EncodeOgg(const Audio& audio, std::int64_t first, std::int64_t count, doubl
   return true;
 }
 
-std::vector<float> OnsetEnvelope(const Audio& audio) {
+std::vector<float> OnsetEnvelope(const Audio& audio, double topHz) {
   std::int64_t ticks = audio.frames / kTickFrames;
   std::vector<float> flux(static_cast<std::size_t>(std::max<std::int64_t>(ticks, 0)), 0.0f);
   std::vector<float> hann(kWindow);
@@ -250,6 +250,8 @@ std::vector<float> OnsetEnvelope(const Audio& audio) {
   }
   std::vector<float> previous(kWindow / 2, 0.0f);
   std::vector<std::complex<float>> spectrum(kWindow);
+  int topBin = kWindow / 2;
+  if (topHz > 0) topBin = std::clamp(static_cast<int>(topHz * kWindow / audio.rate) + 1, 2, kWindow / 2);
   for (std::int64_t t = 0; t < ticks; t++) {
     std::int64_t centre = t * kTickFrames;
     for (int i = 0; i < kWindow; i++) {
@@ -262,7 +264,7 @@ std::vector<float> OnsetEnvelope(const Audio& audio) {
     }
     Fft(&spectrum);
     float sum = 0;
-    for (int k = 1; k < kWindow / 2; k++) {
+    for (int k = 1; k < topBin; k++) {
       float magnitude = std::log1p(100.0f * std::abs(spectrum[k]));
       sum += std::max(0.0f, magnitude - previous[k]);
       previous[k] = magnitude;

@@ -51,11 +51,13 @@ std::string SongMusicPath(const std::string& dir) {
   return !sub.empty() && IsDirectory(sub) ? FindFileNoCase(sub, "music.ogg") : "";
 }
 
-// The onsets of a sound file, for the tempo and the beats.
-bool Onsets(const std::string& path, std::vector<float>* onsets, int* rate, std::string* error) {
+// The onsets of a sound file: all of them for the tempo, the beat band's for the beats.
+bool Onsets(const std::string& path, std::vector<float>* onsets, std::vector<float>* beatBand,
+            int* rate, std::string* error) {
   Audio audio;
   if (!ReadAudioFile(path, &audio, error)) return false;
   *onsets = OnsetEnvelope(audio);
+  *beatBand = OnsetEnvelope(audio, kBeatBandHz);
   *rate = audio.rate;
   return true;
 }
@@ -269,19 +271,19 @@ int LoadSong(const std::string& game, const std::string& folder, SongFiles* song
 
 // The editor's grid for the song: its tempo, and where its beats fall in the music.
 std::string GridConfig(const SongFiles& song, int* bpm, int* offset) {
-  std::vector<float> onsets;
+  std::vector<float> onsets, beatBand;
   int rate = 0;
   std::string error;
   *bpm = song.values.bpm;
   *offset = 0;
-  if (Onsets(song.musicPath, &onsets, &rate, &error)) {
+  if (Onsets(song.musicPath, &onsets, &beatBand, &rate, &error)) {
     if (*bpm <= 0) {
       TempoEstimate t = EstimateTempo(onsets, rate);
       *bpm = t.found ? static_cast<int>(std::lround(t.bpm)) : kFallbackBpm;
     }
     // The editor's beat is 6000 / BPM ticks.
     double beat = 6000.0 / *bpm;
-    *offset = static_cast<int>(std::lround(EstimateBeatPhase(onsets, beat))) %
+    *offset = static_cast<int>(std::lround(EstimateBeatPhase(beatBand, beat))) %
               std::max(1, static_cast<int>(std::lround(beat)));
     if (rate != 44100) {
       std::printf("note: the music runs at %d Hz; the editor's grid counts 441-sample ticks as "

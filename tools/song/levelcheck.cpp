@@ -156,7 +156,15 @@ void CheckLanes(const LoadedChart& chart, const std::vector<int>& lines,
       auto pIt = uncut.find(lines[last]);
       std::int32_t pLength = pIt != uncut.end() ? pIt->second : p.length;
       std::int32_t kept = n.time - p.time;
-      if (n.time == p.time) {
+      if (n.time < p.time) {
+        // Only the unsorted last line comes before a record it follows.
+        neverHit->insert(lines[last]);
+        sink->Add(lines[last], "cut-by-last-line",
+                  Format("the unsorted last line (line %d, time %d) is taken for the next note of "
+                         "lane %d and cuts this note's length to %d: the play drops the note "
+                         "before it arrives, so it can never be hit",
+                         line, n.time, n.lane, kept));
+      } else if (n.time == p.time) {
         neverHit->insert(line);
         std::string cut =
             pLength > 0 ? Format("; the long note of line %d is cut to nothing", lines[last]) : "";
@@ -224,7 +232,9 @@ void CheckTail(const ChartScan& scan, const LoadedChart& chart, ProblemSink* sin
   const Record& tail = chart.notes[chart.lineCount];
   if (!IsNote(tail)) return;
   std::int32_t latest = 0;
-  for (int k = 0; k < chart.lineCount; k++) latest = std::max(latest, chart.notes[k].time);
+  for (int k = 0; k < chart.lineCount; k++) {
+    if (chart.notes[k].time != kSpareTime) latest = std::max(latest, chart.notes[k].time);
+  }
   if (chart.lineCount == 0 || tail.time >= latest) return;
   neverHit->insert(scan.tailLine);
   sink->Add(scan.tailLine, "unsorted-last-line",
@@ -296,6 +306,13 @@ bool CheckBinary(const ChartScan& scan, std::size_t size, ProblemSink* sink) {
   return binary * 20 > static_cast<int>(std::min<std::size_t>(size, kMaxLevelFileBytes));
 }
 
+// Problems in file order, so that a chart maker can walk down the file.
+void SortByLine(std::vector<Problem>* problems) {
+  std::stable_sort(problems->begin(), problems->end(), [](const Problem& a, const Problem& b) {
+    return a.file != b.file ? a.file < b.file : a.line < b.line;
+  });
+}
+
 }  // namespace
 
 std::string TicksAsClock(std::int64_t ticks, int rate) {
@@ -365,6 +382,7 @@ void CheckLevelFile(const std::string& path, const std::string& shownFile, const
   CountFigures(*chart, scan, music.rate, report);
   if (report->notes == 0) sink.Add(0, "no-notes", "holds no note in lanes 1 to 5");
   sink.Finish();
+  SortByLine(&report->problems);
   report->neverHitLines.assign(neverHit.begin(), neverHit.end());
 }
 
@@ -405,6 +423,7 @@ void AddBotFindings(const LoadedChart& chart, const std::vector<int>& positionLi
     }
   }
   sink.Finish();
+  SortByLine(&report->problems);
 }
 
 }  // namespace songtool

@@ -19,6 +19,11 @@ std::string Format(const char* format, ...) {
   return buffer;
 }
 
+// "1 note", "2 notes".
+std::string Count(int n, const char* what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
 std::string Where(const std::string& base, const Problem& p) {
   std::string where = p.file.empty() ? base : JoinPath(base, p.file);
   if (p.line > 0) where += ":" + std::to_string(p.line);
@@ -39,15 +44,15 @@ void LevelText(const SongReport& song, const LevelReport& l, std::string* out) {
     *out += Format("  level %d: not made\n", l.level);
     return;
   }
-  *out += Format("  level %d (%s): %d stars, speed %d, clear %s\n", l.level, l.file.c_str(),
-                 l.stars, l.speed, Percent(l.clearRate, 10000).c_str());
+  *out += Format("  level %d (%s): %s, speed %d, clear %s\n", l.level, l.file.c_str(),
+                 Count(l.stars, "star").c_str(), l.speed, Percent(l.clearRate, 10000).c_str());
   if (!l.analysed) return;
-  *out += Format("    %d lines, %d notes, %d bar lines, %d long notes, from %s to %s\n", l.lines,
-                 l.notes, l.barLines, l.longNotes, TicksAsClock(l.firstTime, rate).c_str(),
-                 TicksAsClock(l.lastEnd, rate).c_str());
-  *out += Format("    flawless score %d; densest second %d notes (from %s); longest chord %d\n",
-                 l.maxScore, l.densestCount, TicksAsClock(l.densestAt, rate).c_str(),
-                 l.longestChord);
+  *out += "    " + Count(l.lines, "line") + ", " + Count(l.notes, "note") + ", " +
+          Count(l.barLines, "bar line") + ", " + Count(l.longNotes, "long note") + ", from " +
+          TicksAsClock(l.firstTime, rate) + " to " + TicksAsClock(l.lastEnd, rate) + "\n";
+  *out += Format("    flawless score %d; densest second %s (from %s); longest chord %d\n",
+                 l.maxScore, Count(l.densestCount, "note").c_str(),
+                 TicksAsClock(l.densestAt, rate).c_str(), l.longestChord);
   if (!l.botRan) return;
   const BotResult& b = l.bot;
   if (!b.played) {

@@ -202,8 +202,10 @@ bool ReadAudioFile(const std::string& path, Audio* out, std::string* error);
 // down to stereo), with fades of fadeIn and fadeOut seconds at the ends.
 bool EncodeOgg(const Audio& audio, std::int64_t first, std::int64_t count, double fadeIn,
                double fadeOut, float quality, std::string* bytes, std::string* error);
-// The onset strength of the music, one value per tick.
-std::vector<float> OnsetEnvelope(const Audio& audio);
+// The onset strength of the music, one value per tick, from frequencies up to topHz (0 = all).
+std::vector<float> OnsetEnvelope(const Audio& audio, double topHz = 0);
+// The band where kick drums and bass mark the beats rather than the off-beats.
+constexpr double kBeatBandHz = 250.0;
 struct TempoEstimate {
   double bpm = 0;          // beats per minute of the music
   double beatTicks = 0;    // one beat in ticks
@@ -211,7 +213,7 @@ struct TempoEstimate {
   bool found = false;
 };
 TempoEstimate EstimateTempo(const std::vector<float>& onsets, int rate);
-// Where the beats of a given tempo fall.
+// Where the beats of a given tempo fall (best from the beat band's onsets).
 double EstimateBeatPhase(const std::vector<float>& onsets, double beatTicks);
 
 //---------------------------------------------------------------- credit.cpp
