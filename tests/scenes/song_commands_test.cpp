@@ -186,45 +186,45 @@ void PrintTo(const BadNew& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SongCommandsBadNew,
-    testing::Values(
-        BadNew{"MusicThatIsNotSound",
-               [](songtool::NewOptions* o, const fs::path& base) {
-                 WriteFile(base / "notes.wav", "these are words, not sound\n");
-                 o->music = (base / "notes.wav").string();
-               },
-               songtool::kExitProblem, "notes.wav"},
-        BadNew{"MusicThatIsMissing",
-               [](songtool::NewOptions* o, const fs::path& base) {
-                 o->music = (base / "nothing.wav").string();
-               },
-               songtool::kExitUnreadable, "nothing.wav"},
-        BadNew{"FolderThatExists",
-               [](songtool::NewOptions* o, const fs::path&) { o->folder = "Taken"; },
-               songtool::kExitProblem, "already exists"},
-        BadNew{"FolderNameTheGameSkips",
-               [](songtool::NewOptions* o, const fs::path&) { o->folder = ".hidden"; },
-               songtool::kExitProblem, "dot"},
-        BadNew{"CreditThatIsNotAnImage",
-               [](songtool::NewOptions* o, const fs::path& base) {
-                 WriteFile(base / "credit.png", "plain text");
-                 o->credit = (base / "credit.png").string();
-               },
-               songtool::kExitProblem, "not a PNG"},
-        BadNew{"CreditThatIsHuge",
-               [](songtool::NewOptions* o, const fs::path&) {
-                 o->credit = testpng::WriteTestPng("song_commands_huge.png", 30000, 1,
-                                                   [](int, int) { return 0xFFFFFFFFu; });
-               },
-               songtool::kExitProblem, "20000"},
-        BadNew{"TitleTooLong",
-               [](songtool::NewOptions* o, const fs::path&) {
-                 o->title = std::string(70, 'x');
-                 o->hasTitle = true;
-               },
-               songtool::kExitProblem, "63 bytes"},
-        BadNew{"PreviewPastTheEnd",
-               [](songtool::NewOptions* o, const fs::path&) { o->previewStart = 60; },
-               songtool::kExitProblem, "--preview-start"}),
+    testing::Values(BadNew{"MusicThatIsNotSound",
+                           [](songtool::NewOptions* o, const fs::path& base) {
+                             WriteFile(base / "notes.wav", "these are words, not sound\n");
+                             o->music = (base / "notes.wav").string();
+                           },
+                           songtool::kExitProblem, "notes.wav"},
+                    BadNew{"MusicThatIsMissing",
+                           [](songtool::NewOptions* o, const fs::path& base) {
+                             o->music = (base / "nothing.wav").string();
+                           },
+                           songtool::kExitUnreadable, "nothing.wav"},
+                    BadNew{"FolderThatExists",
+                           [](songtool::NewOptions* o, const fs::path&) { o->folder = "Taken"; },
+                           songtool::kExitProblem, "already exists"},
+                    BadNew{"FolderNameTheGameSkips",
+                           [](songtool::NewOptions* o, const fs::path&) { o->folder = ".hidden"; },
+                           songtool::kExitProblem, "dot"},
+                    BadNew{"CreditThatIsNotAnImage",
+                           [](songtool::NewOptions* o, const fs::path& base) {
+                             WriteFile(base / "credit.png", "plain text");
+                             o->credit = (base / "credit.png").string();
+                           },
+                           songtool::kExitProblem, "not a PNG"},
+                    BadNew{"CreditThatIsHuge",
+                           [](songtool::NewOptions* o, const fs::path&) {
+                             o->credit =
+                                 testpng::WriteTestPng("song_commands_huge.png", 30000, 1,
+                                                       [](int, int) { return 0xFFFFFFFFu; });
+                           },
+                           songtool::kExitProblem, "20000"},
+                    BadNew{"TitleTooLong",
+                           [](songtool::NewOptions* o, const fs::path&) {
+                             o->title = std::string(70, 'x');
+                             o->hasTitle = true;
+                           },
+                           songtool::kExitProblem, "63 bytes"},
+                    BadNew{"PreviewPastTheEnd",
+                           [](songtool::NewOptions* o, const fs::path&) { o->previewStart = 60; },
+                           songtool::kExitProblem, "--preview-start"}),
     [](const testing::TestParamInfo<BadNew>& info) { return std::string(info.param.name); });
 
 TEST_F(SongCommands, EditAndImportTakeAChartThroughTheEditorsFolder) {
@@ -258,7 +258,8 @@ TEST_F(SongCommands, EditAndImportTakeAChartThroughTheEditorsFolder) {
   EXPECT_EQ(songtool::ImportLevel(i), songtool::kExitOk);
   out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(ReadFile(game / "Musics" / "Round" / "level2.txt"), ReadFile(editor / "Level0.txt"));
-  songtool::SongValues v = songtool::ReadSongValues(ReadFile(game / "Musics" / "Round" / "Setting.txt"));
+  songtool::SongValues v =
+      songtool::ReadSongValues(ReadFile(game / "Musics" / "Round" / "Setting.txt"));
   EXPECT_EQ(v.stars[1], 3);
   EXPECT_EQ(v.stars[0], 0);
   EXPECT_NE(out.find("no problem"), std::string::npos) << out;
@@ -312,8 +313,8 @@ TEST(SongTempo, TheDemoSongsTempoAndBeatsAreFoundInTheirMusic) {
     EXPECT_TRUE(t.found) << entry.path();
     EXPECT_EQ(std::lround(t.bpm), v.bpm) << entry.path();
     double beat = 6000.0 / v.bpm;
-    double phase = songtool::EstimateBeatPhase(
-        songtool::OnsetEnvelope(audio, songtool::kBeatBandHz), beat);
+    double phase =
+        songtool::EstimateBeatPhase(songtool::OnsetEnvelope(audio, songtool::kBeatBandHz), beat);
     EXPECT_NEAR(phase, std::fmod(100.0, beat), 1.5) << entry.path();
     songs++;
   }

@@ -95,18 +95,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "same-lane-same-time", 2},
         ProblemCase{"TwoTapsOfALaneAtOneTime", "100,3,0\r\n100,3,0\r\n", 60, 44100,
                     "same-lane-same-time", 2},
-        ProblemCase{"LongNoteShortened", "100,2,50\r\n120,2,0\r\n", 60, 44100, "long-note-cut",
-                    1},
-        ProblemCase{"NoteAfterTheMusic", "100,1,0\r\n500,1,0\r\n", 2, 44100, "after-music-end",
-                    2},
+        ProblemCase{"LongNoteShortened", "100,2,50\r\n120,2,0\r\n", 60, 44100, "long-note-cut", 1},
+        ProblemCase{"NoteAfterTheMusic", "100,1,0\r\n500,1,0\r\n", 2, 44100, "after-music-end", 2},
         ProblemCase{"HoldPastTheMusic", "100,1,500\r\n", 2, 44100, "hold-past-music-end", 1},
-        ProblemCase{"LastLineWithoutFeedBeforeOthers", "300,1,0\r\n400,2,0\r\n100,3,0", 60,
-                    44100, "unsorted-last-line", 3},
+        ProblemCase{"LastLineWithoutFeedBeforeOthers", "300,1,0\r\n400,2,0\r\n100,3,0", 60, 44100,
+                    "unsorted-last-line", 3},
         ProblemCase{"LastLineCutsAnEarlierLine", "300,1,0\r\n400,2,0\r\n100,1,0", 60, 44100,
                     "cut-by-last-line", 1},
         ProblemCase{"MoreThan4096Records", Lines(4097), 60, 44100, "past-4096-records", 4097},
-        ProblemCase{"ByteFF", "100,1,0\r\n\xff" "200,1,0\r\n300,1,0\r\n", 60, 44100,
-                    "stops-reading", 2},
+        ProblemCase{"ByteFF",
+                    "100,1,0\r\n\xff"
+                    "200,1,0\r\n300,1,0\r\n",
+                    60, 44100, "stops-reading", 2},
         ProblemCase{"ControlBytes", "100,1,0\r\n\x01\x02,1,0\r\n", 60, 44100, "binary-bytes", 2},
         ProblemCase{"NoNotes", "100,0,0\r\n", 60, 44100, "no-notes", 0},
         // At 192 kHz the first judged frame is 7.3 ticks into the music.
@@ -117,8 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ProblemCase>& info) { return std::string(info.param.name); });
 
 TEST(LevelCheck, ACleanChartHasNoProblem) {
-  LevelCheck check =
-      Check("100\t,0\t,0\r\n100\t,1\t,0\r\n150\t,2\t,40\r\n150\t,4\t,0\r\n300\t,5\t,0\r\n", Music(10));
+  LevelCheck check = Check(
+      "100\t,0\t,0\r\n100\t,1\t,0\r\n150\t,2\t,40\r\n150\t,4\t,0\r\n300\t,5\t,0\r\n", Music(10));
   EXPECT_TRUE(check.report.problems.empty()) << Listed(check.report);
   EXPECT_TRUE(check.report.analysed);
 }

@@ -63,19 +63,19 @@ TEST_P(SettingValue, ChangesOnlyItsOwnBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingValue,
-    testing::Values(
-        ValueCase{"StarOfAGivenLevel", kFile, songtool::StarIndex(1), 5, true,
-                  std::string(kFile).replace(std::string(kFile).find("Star1=2"), 7, "Star1=5")},
-        ValueCase{"LabelsAreFreeAndLfStays", "a=T\nb=C\nc=1\nd=2\ne=3\nx = 9 \n", 5, 100, true,
-                  "a=T\nb=C\nc=1\nd=2\ne=3\nx =100\n"},
-        ValueCase{"ALevelTheFileLeavesOutIsAdded", kFile, songtool::StarIndex(2), 4, true,
-                  std::string(kFile) + "Speed2=100\r\nStar2=4\r\n"},
-        ValueCase{"AFileWithoutItsLastLineFeed", "T=a\r\nC=b\r\nB=1\r\nL=2\r\nO=3", 5, 90, true,
-                  "T=a\r\nC=b\r\nB=1\r\nL=2\r\nO=3\r\nSpeed1=90\r\n"},
-        ValueCase{"AFileWithoutItsLeadingLines", "Title=x\r\n", songtool::StarIndex(1), 1, false,
-                  ""},
-        ValueCase{"AFileTheGameStopsReading", "T=a\r\nC=b\r\nB=1\r\nL=2\r\nO=3\r\n\xff", 6, 1,
-                  false, ""}),
+    testing::Values(ValueCase{"StarOfAGivenLevel", kFile, songtool::StarIndex(1), 5, true,
+                              std::string(kFile).replace(std::string(kFile).find("Star1=2"), 7,
+                                                         "Star1=5")},
+                    ValueCase{"LabelsAreFreeAndLfStays", "a=T\nb=C\nc=1\nd=2\ne=3\nx = 9 \n", 5,
+                              100, true, "a=T\nb=C\nc=1\nd=2\ne=3\nx =100\n"},
+                    ValueCase{"ALevelTheFileLeavesOutIsAdded", kFile, songtool::StarIndex(2), 4,
+                              true, std::string(kFile) + "Speed2=100\r\nStar2=4\r\n"},
+                    ValueCase{"AFileWithoutItsLastLineFeed", "T=a\r\nC=b\r\nB=1\r\nL=2\r\nO=3", 5,
+                              90, true, "T=a\r\nC=b\r\nB=1\r\nL=2\r\nO=3\r\nSpeed1=90\r\n"},
+                    ValueCase{"AFileWithoutItsLeadingLines", "Title=x\r\n", songtool::StarIndex(1),
+                              1, false, ""},
+                    ValueCase{"AFileTheGameStopsReading", "T=a\r\nC=b\r\nB=1\r\nL=2\r\nO=3\r\n\xff",
+                              6, 1, false, ""}),
     [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

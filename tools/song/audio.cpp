@@ -45,7 +45,8 @@ void Fft(std::vector<std::complex<float>>* data) {
   }
   for (std::size_t len = 2; len <= n; len <<= 1) {
     double angle = -2.0 * kPi / static_cast<double>(len);
-    std::complex<float> step(static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle)));
+    std::complex<float> step(static_cast<float>(std::cos(angle)),
+                             static_cast<float>(std::sin(angle)));
     for (std::size_t i = 0; i < n; i += len) {
       std::complex<float> w(1.0f, 0.0f);
       for (std::size_t k = 0; k < len / 2; k++) {
@@ -217,7 +218,8 @@ bool EncodeOgg(const Audio& audio, std::int64_t first, std::int64_t count, doubl
       for (int i = 0; i < n; i++) {
         float g = Fade(done + i, count, fadeIn, fadeOut, audio.rate);
         const float* frame = audio.samples.data() + (first + done + i) * audio.channels;
-        for (int c = 0; c < audio.channels; c++) buffer[c][i] = std::clamp(frame[c] * g, -1.0f, 1.0f);
+        for (int c = 0; c < audio.channels; c++)
+          buffer[c][i] = std::clamp(frame[c] * g, -1.0f, 1.0f);
       }
       vorbis_analysis_wrote(&dsp, n);
       done += n;
@@ -251,7 +253,8 @@ std::vector<float> OnsetEnvelope(const Audio& audio, double topHz) {
   std::vector<float> previous(kWindow / 2, 0.0f);
   std::vector<std::complex<float>> spectrum(kWindow);
   int topBin = kWindow / 2;
-  if (topHz > 0) topBin = std::clamp(static_cast<int>(topHz * kWindow / audio.rate) + 1, 2, kWindow / 2);
+  if (topHz > 0)
+    topBin = std::clamp(static_cast<int>(topHz * kWindow / audio.rate) + 1, 2, kWindow / 2);
   for (std::int64_t t = 0; t < ticks; t++) {
     std::int64_t centre = t * kTickFrames;
     for (int i = 0; i < kWindow; i++) {

@@ -156,7 +156,8 @@ int RunNew(int argc, char** argv) {
     return Usage(error);
   }
   if (const std::string* v = Option(args, "--preview-start")) {
-    if (!ParseSeconds(*v, &o.previewStart)) return Usage("--preview-start needs seconds, 0 or more");
+    if (!ParseSeconds(*v, &o.previewStart))
+      return Usage("--preview-start needs seconds, 0 or more");
   }
   if (const std::string* v = Option(args, "--preview-length")) {
     if (!ParseSeconds(*v, &o.previewLength) || o.previewLength < 1) {
@@ -188,8 +189,8 @@ int RunEdit(int argc, char** argv) {
 int RunImport(int argc, char** argv) {
   Args args;
   std::string error;
-  if (!SplitArgs(argc, argv, {"--editor", "--number", "--star", "--speed", "--clear", "--game"},
-                 {}, &args, &error)) {
+  if (!SplitArgs(argc, argv, {"--editor", "--number", "--star", "--speed", "--clear", "--game"}, {},
+                 &args, &error)) {
     return Usage(error);
   }
   ImportOptions o;

@@ -75,8 +75,8 @@ std::string StagingFolder(const std::string& musics) {
   return mkdtemp(pattern.data()) != nullptr ? pattern : "";
 }
 
-bool BuildSongFolder(const NewOptions& o, const NewPlan& plan, const std::string& dir,
-                     bool* utf8, std::string* error) {
+bool BuildSongFolder(const NewOptions& o, const NewPlan& plan, const std::string& dir, bool* utf8,
+                     std::string* error) {
   std::string music;
   if (plan.audio.isOggVorbis) {
     if (!ReadFileBytes(o.music, &music, error)) return false;
@@ -84,8 +84,8 @@ bool BuildSongFolder(const NewOptions& o, const NewPlan& plan, const std::string
     return false;
   }
   std::string intro;
-  if (!EncodeOgg(plan.audio, plan.previewFirst, plan.previewCount, kFadeInSeconds,
-                 kFadeOutSeconds, kIntroQuality, &intro, error)) {
+  if (!EncodeOgg(plan.audio, plan.previewFirst, plan.previewCount, kFadeInSeconds, kFadeOutSeconds,
+                 kIntroQuality, &intro, error)) {
     return false;
   }
   std::string credit = JoinPath(dir, "credit.png");
@@ -134,9 +134,10 @@ bool PlanTempo(const NewOptions& o, NewPlan* plan) {
                 plan->values.bpm);
   } else {
     plan->values.bpm = kFallbackBpm;
-    std::printf("tempo: no steady beat found in the music; Setting.txt says %d BPM (give --bpm "
-                "to set it)\n",
-                kFallbackBpm);
+    std::printf(
+        "tempo: no steady beat found in the music; Setting.txt says %d BPM (give --bpm "
+        "to set it)\n",
+        kFallbackBpm);
   }
   return true;
 }
@@ -186,13 +187,15 @@ void PrintNewSummary(const NewOptions& o, const NewPlan& plan, const std::string
               plan.values.title.c_str(), plan.values.bpm, plan.values.lengthSeconds,
               plan.values.chartOffset, utf8 ? "UTF-8" : "Shift-JIS");
   if (utf8) {
-    std::printf("  (the title or composer has characters Shift-JIS lacks: Setting.txt is UTF-8, "
-                "which the game reads)\n");
+    std::printf(
+        "  (the title or composer has characters Shift-JIS lacks: Setting.txt is UTF-8, "
+        "which the game reads)\n");
   }
   std::printf("  music.ogg    %s, %.1f s at %d Hz\n",
               a.isOggVorbis ? "copied as it is" : "encoded as Ogg Vorbis",
               static_cast<double>(a.frames) / a.rate, a.rate);
-  std::printf("  intro.ogg    %.1f s from %.1f s\n", static_cast<double>(plan.previewCount) / a.rate,
+  std::printf("  intro.ogg    %.1f s from %.1f s\n",
+              static_cast<double>(plan.previewCount) / a.rate,
               static_cast<double>(plan.previewFirst) / a.rate);
   std::printf("  credit.png   %d x %d, %s\n", kCreditWidth, kCreditHeight,
               o.credit.empty() ? "a plate with the title" : ("from " + o.credit).c_str());
@@ -286,15 +289,16 @@ std::string GridConfig(const SongFiles& song, int* bpm, int* offset) {
     *offset = static_cast<int>(std::lround(EstimateBeatPhase(beatBand, beat))) %
               std::max(1, static_cast<int>(std::lround(beat)));
     if (rate != 44100) {
-      std::printf("note: the music runs at %d Hz; the editor's grid counts 441-sample ticks as "
-                  "if at 44100 Hz, so its lines drift from the beats\n",
-                  rate);
+      std::printf(
+          "note: the music runs at %d Hz; the editor's grid counts 441-sample ticks as "
+          "if at 44100 Hz, so its lines drift from the beats\n",
+          rate);
     }
   }
   if (*bpm <= 0) *bpm = kFallbackBpm;
   char text[128] = {};
-  std::snprintf(text, sizeof text, "0\r\n%d\r\n%d\r\n%d\r\n%d\r\n%d\r\n", kGridBeats, *offset,
-                *bpm, kGridDivision, kGridSubdivision);
+  std::snprintf(text, sizeof text, "0\r\n%d\r\n%d\r\n%d\r\n%d\r\n%d\r\n", kGridBeats, *offset, *bpm,
+                kGridDivision, kGridSubdivision);
   return text;
 }
 
@@ -304,8 +308,8 @@ int NewSong(const NewOptions& o) {
   if (!IsDirectory(o.game)) return Fail(kExitUnreadable, "cannot read the game folder " + o.game);
   const char* nameProblem = FolderNameProblem(o.folder);
   if (nameProblem != nullptr) {
-    return Fail(kExitProblem, "the folder name \"" + o.folder +
-                                  "\" cannot be a song: " + nameProblem);
+    return Fail(kExitProblem,
+                "the folder name \"" + o.folder + "\" cannot be a song: " + nameProblem);
   }
   std::string musics = MusicsOf(o.game);
   if (Exists(musics) && !IsDirectory(musics)) {
@@ -314,8 +318,9 @@ int NewSong(const NewOptions& o) {
   std::string target = JoinPath(musics, o.folder);
   std::string clash = IsDirectory(musics) ? FindFileNoCase(musics, o.folder) : "";
   if (!clash.empty()) {
-    return Fail(kExitProblem, clash + " already exists; nothing was changed (choose another "
-                                      "name, or remove that folder first)");
+    return Fail(kExitProblem, clash +
+                                  " already exists; nothing was changed (choose another "
+                                  "name, or remove that folder first)");
   }
   if (!IsFile(o.music)) return Fail(kExitUnreadable, "cannot read the music file " + o.music);
   NewPlan plan;
@@ -362,7 +367,8 @@ int SetUpEditor(const EditOptions& o) {
   SongFiles song;
   int status = LoadSong(o.game, o.folder, &song);
   if (status != kExitOk) return status;
-  if (!IsDirectory(o.editor)) return Fail(kExitUnreadable, "cannot read the editor folder " + o.editor);
+  if (!IsDirectory(o.editor))
+    return Fail(kExitUnreadable, "cannot read the editor folder " + o.editor);
   std::string level;
   std::string levelPath = FindFileNoCase(song.dir, "level" + std::to_string(o.level) + ".txt");
   std::string error;
@@ -391,17 +397,22 @@ int SetUpEditor(const EditOptions& o) {
     return Fail(kExitUnreadable, error);
   }
   std::printf("%d\n", n);
-  std::printf("editor set %d: music%d.ogg, config%d.txt (grid %d BPM, first beat at tick %d), "
-              "Level%d.txt (%s)\n",
-              n, n, n, bpm, offset, n,
-              levelPath.empty() ? "empty" : ("from " + BaseName(levelPath)).c_str());
+  std::printf(
+      "editor set %d: music%d.ogg, config%d.txt (grid %d BPM, first beat at tick %d), "
+      "Level%d.txt (%s)\n",
+      n, n, n, bpm, offset, n,
+      levelPath.empty() ? "empty" : ("from " + BaseName(levelPath)).c_str());
   for (int e : earlier) {
-    if (e != n) std::printf("note: set %d holds this song's music too (its Level%d.txt may hold "
-                            "earlier work)\n", e, e);
+    if (e != n)
+      std::printf(
+          "note: set %d holds this song's music too (its Level%d.txt may hold "
+          "earlier work)\n",
+          e, e);
   }
-  std::printf("In KestruneScoreMaker set the load number to %d and press Ctrl+O; save with Ctrl+S.\n"
-              "Then: kestrune-song import %s %d --editor %s --number %d --star N\n",
-              n, o.folder.c_str(), o.level, o.editor.c_str(), n);
+  std::printf(
+      "In KestruneScoreMaker set the load number to %d and press Ctrl+O; save with Ctrl+S.\n"
+      "Then: kestrune-song import %s %d --editor %s --number %d --star N\n",
+      n, o.folder.c_str(), o.level, o.editor.c_str(), n);
   return kExitOk;
 }
 
@@ -409,17 +420,18 @@ int ImportLevel(const ImportOptions& o) {
   SongFiles song;
   int status = LoadSong(o.game, o.folder, &song);
   if (status != kExitOk) return status;
-  if (!IsDirectory(o.editor)) return Fail(kExitUnreadable, "cannot read the editor folder " + o.editor);
+  if (!IsDirectory(o.editor))
+    return Fail(kExitUnreadable, "cannot read the editor folder " + o.editor);
   int n = o.number;
   if (n < 0) {
     std::vector<int> sets = SetsHoldingMusic(o.editor, song.music);
     if (sets.size() != 1) {
       std::string list;
       for (int s : sets) list += (list.empty() ? "" : ", ") + std::to_string(s);
-      return Fail(kExitProblem,
-                  sets.empty() ? "no set in " + o.editor + " holds this song's music; give --number N"
-                               : "several editor sets hold this song's music (" + list +
-                                     "); give --number N");
+      return Fail(kExitProblem, sets.empty() ? "no set in " + o.editor +
+                                                   " holds this song's music; give --number N"
+                                             : "several editor sets hold this song's music (" +
+                                                   list + "); give --number N");
     }
     n = sets[0];
   }
@@ -430,7 +442,8 @@ int ImportLevel(const ImportOptions& o) {
     return Fail(kExitUnreadable, "cannot read " + source + ": " + error);
   }
   if (level.size() > kMaxLevelFileBytes) {
-    return Fail(kExitProblem, source + " is larger than 1 MB: not a level file; nothing was changed");
+    return Fail(kExitProblem,
+                source + " is larger than 1 MB: not a level file; nothing was changed");
   }
   ChartScan scan;
   ScanChartText(level, &scan);
@@ -441,9 +454,8 @@ int ImportLevel(const ImportOptions& o) {
     }
   }
   std::string settings = song.settingBytes;
-  const std::pair<int, int> changes[3] = {{StarIndex(o.level), o.star},
-                                          {SpeedIndex(o.level), o.speed},
-                                          {ClearIndex(o.level), o.clear}};
+  const std::pair<int, int> changes[3] = {
+      {StarIndex(o.level), o.star}, {SpeedIndex(o.level), o.speed}, {ClearIndex(o.level), o.clear}};
   for (const auto& [index, value] : changes) {
     if (value < 0) continue;
     std::string changed;

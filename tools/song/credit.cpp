@@ -135,10 +135,12 @@ bool MakeCreditFromImage(const std::string& imagePath, const std::string& outPat
     cairo_surface_destroy(source);
     return false;
   }
-  cairo_surface_t* plate = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kCreditWidth, kCreditHeight);
+  cairo_surface_t* plate =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kCreditWidth, kCreditHeight);
   cairo_t* cr = cairo_create(plate);
   // Scaled to cover the plate, the overflow cut evenly from both sides.
-  double scale = std::max(static_cast<double>(kCreditWidth) / w, static_cast<double>(kCreditHeight) / h);
+  double scale =
+      std::max(static_cast<double>(kCreditWidth) / w, static_cast<double>(kCreditHeight) / h);
   cairo_translate(cr, (kCreditWidth - w * scale) / 2.0, (kCreditHeight - h * scale) / 2.0);
   cairo_scale(cr, scale, scale);
   cairo_set_source_surface(cr, source, 0, 0);
@@ -153,7 +155,8 @@ bool MakeCreditFromImage(const std::string& imagePath, const std::string& outPat
 
 bool MakeCreditPlate(const std::string& titleUtf8, const std::string& composerUtf8,
                      const std::string& outPath, std::string* error) {
-  cairo_surface_t* plate = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kCreditWidth, kCreditHeight);
+  cairo_surface_t* plate =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kCreditWidth, kCreditHeight);
   cairo_t* cr = cairo_create(plate);
   // A deep blue plate with a thin gold rule, like the select's own panel.
   cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, kCreditWidth, kCreditHeight);

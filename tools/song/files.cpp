@@ -1,4 +1,6 @@
 // files.cpp -- the tool's file handling: whole reads, replacing writes, folders and names
+#include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -6,8 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <strings.h>
-#include <sys/stat.h>
 
 #include "song.h"
 

@@ -6,8 +6,8 @@
 #include "kit.h"
 #include "play/play.h"
 #include "shell/shell.h"
-#include "songs/songs.h"
 #include "song.h"
+#include "songs/songs.h"
 
 namespace songtool {
 namespace {
@@ -16,8 +16,8 @@ namespace {
 struct BotLane {
   std::vector<int> targets;  // chart positions
   std::size_t next = 0;
-  float holdUntil = -1.0f;   // the tail of the long note being held
-  bool down = false;         // the key as the previous frame left it
+  float holdUntil = -1.0f;  // the tail of the long note being held
+  bool down = false;        // the key as the previous frame left it
 };
 
 void CopyText(const char* field, std::string* out) { *out = field; }

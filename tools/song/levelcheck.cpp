@@ -48,11 +48,14 @@ struct ProblemSink {
   }
 };
 
-std::int32_t Clamp32(std::int64_t v) { return static_cast<std::int32_t>(std::min(v, kLargestValue)); }
+std::int32_t Clamp32(std::int64_t v) {
+  return static_cast<std::int32_t>(std::min(v, kLargestValue));
+}
 
 std::int32_t AddOffset(std::int32_t time, std::int32_t offset) {
   std::int64_t shifted = static_cast<std::int64_t>(time) + offset;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(shifted, -kLargestValue - 1, kLargestValue));
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(shifted, -kLargestValue - 1, kLargestValue));
 }
 
 const char* FieldName(int f) { return f == 0 ? "time" : (f == 1 ? "lane" : "length"); }
@@ -204,11 +207,12 @@ void CheckAgainstMusic(const LoadedChart& chart, const std::vector<int>& lines,
                        "ends before it",
                        n.time, TicksAsClock(n.time, music.rate).c_str(), endText.c_str()));
     } else if (n.length > 0 && n.time + static_cast<double>(n.length) > end + 1) {
-      sink->Add(line, "hold-past-music-end",
-                Format("the long note runs to %s, past the end of the music (%s): the flawless "
-                       "score is out of reach",
-                       TicksAsClock(static_cast<std::int64_t>(n.time) + n.length, music.rate).c_str(),
-                       endText.c_str()));
+      sink->Add(
+          line, "hold-past-music-end",
+          Format("the long note runs to %s, past the end of the music (%s): the flawless "
+                 "score is out of reach",
+                 TicksAsClock(static_cast<std::int64_t>(n.time) + n.length, music.rate).c_str(),
+                 endText.c_str()));
     }
     if (n.time + kAnyGradeTicks <= first) {
       neverHit->insert(line);
@@ -265,8 +269,8 @@ void CountFigures(const LoadedChart& chart, const ChartScan& scan, int rate, Lev
     times.push_back(n.time);
     chords[n.time].insert(n.lane);
     r->firstTime = any ? std::min(r->firstTime, n.time) : n.time;
-    std::int32_t end = static_cast<std::int32_t>(std::min<std::int64_t>(
-        static_cast<std::int64_t>(n.time) + n.length, kLargestValue));
+    std::int32_t end = static_cast<std::int32_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(n.time) + n.length, kLargestValue));
     r->lastEnd = any ? std::max(r->lastEnd, end) : end;
     any = true;
   }

@@ -31,7 +31,8 @@ std::string Where(const std::string& base, const Problem& p) {
 }
 
 void ProblemLines(const std::string& base, const std::vector<Problem>& problems, std::string* out) {
-  for (const Problem& p : problems) *out += Where(base, p) + ": " + p.message + " [" + p.kind + "]\n";
+  for (const Problem& p : problems)
+    *out += Where(base, p) + ": " + p.message + " [" + p.kind + "]\n";
 }
 
 std::string Percent(std::int64_t part, std::int64_t whole) {
@@ -60,10 +61,11 @@ void LevelText(const SongReport& song, const LevelReport& l, std::string* out) {
     return;
   }
   int hit = b.gradeCount[0] + b.gradeCount[1] + b.gradeCount[2] + b.gradeCount[3];
-  *out += Format("    bot: %d of the flawless %d (%s), %d of %d notes hit, %d at the best grade, "
-                 "max combo %d\n",
-                 b.score, b.maxScore, Percent(b.score, b.maxScore).c_str(), hit, l.notes,
-                 b.gradeCount[0], b.maxCombo);
+  *out += Format(
+      "    bot: %d of the flawless %d (%s), %d of %d notes hit, %d at the best grade, "
+      "max combo %d\n",
+      b.score, b.maxScore, Percent(b.score, b.maxScore).c_str(), hit, l.notes, b.gradeCount[0],
+      b.maxCombo);
 }
 
 void Field(std::string* out, const char* name, const std::string& jsonValue, bool last = false) {
@@ -106,8 +108,8 @@ std::string BotJson(const LevelReport& l) {
   Field(&out, "score", Int(b.score));
   Field(&out, "maxScore", Int(b.maxScore));
   Field(&out, "gradeCount",
-        "[" + Int(b.gradeCount[0]) + "," + Int(b.gradeCount[1]) + "," + Int(b.gradeCount[2]) +
-            "," + Int(b.gradeCount[3]) + "]");
+        "[" + Int(b.gradeCount[0]) + "," + Int(b.gradeCount[1]) + "," + Int(b.gradeCount[2]) + "," +
+            Int(b.gradeCount[3]) + "]");
   Field(&out, "maxCombo", Int(b.maxCombo));
   Field(&out, "unhitLines", IntList(l.unhitLines));
   Field(&out, "frames", Int(b.frames), true);
@@ -212,11 +214,13 @@ std::string FormatReportText(const CheckReport& report) {
     }
     out += count == 0 ? "  no problem\n" : Format("  %d problem%s\n", count, count == 1 ? "" : "s");
   }
-  for (const Problem& p : report.problems) out += Where("", p) + ": " + p.message + " [" + p.kind + "]\n";
+  for (const Problem& p : report.problems)
+    out += Where("", p) + ": " + p.message + " [" + p.kind + "]\n";
   int total = ProblemCount(report);
-  out += Format("%zu song%s, %d level%s: %s\n", report.songs.size(),
-                report.songs.size() == 1 ? "" : "s", levels, levels == 1 ? "" : "s",
-                total == 0 ? "no problem" : Format("%d problem%s", total, total == 1 ? "" : "s").c_str());
+  out += Format(
+      "%zu song%s, %d level%s: %s\n", report.songs.size(), report.songs.size() == 1 ? "" : "s",
+      levels, levels == 1 ? "" : "s",
+      total == 0 ? "no problem" : Format("%d problem%s", total, total == 1 ? "" : "s").c_str());
   return out;
 }
 

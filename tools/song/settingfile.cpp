@@ -74,9 +74,8 @@ std::string TextValueProblem(const std::string& utf8, bool fileIsUtf8) {
   }
   std::size_t bytes = fileIsUtf8 ? utf8.size() : kit::ToCp932(utf8).size();
   if (bytes > static_cast<std::size_t>(kSongTextBytes)) {
-    return "is " + std::to_string(bytes) + " bytes in " +
-           (fileIsUtf8 ? "UTF-8" : "Shift-JIS") + "; the game keeps only " +
-           std::to_string(kSongTextBytes) + " bytes";
+    return "is " + std::to_string(bytes) + " bytes in " + (fileIsUtf8 ? "UTF-8" : "Shift-JIS") +
+           "; the game keeps only " + std::to_string(kSongTextBytes) + " bytes";
   }
   return "";
 }
@@ -123,9 +122,9 @@ bool SetSettingValue(const std::string& bytes, int index, std::int32_t value, st
   *out = bytes;
   if (!out->empty() && out->back() != '\n') *out += "\r\n";
   for (int i = static_cast<int>(spots.size()); i <= index; i++) {
-    std::int32_t fill = (i - kLeadingValues) % 3 == 0 ? kDefaultSpeed
+    std::int32_t fill = (i - kLeadingValues) % 3 == 0   ? kDefaultSpeed
                         : (i - kLeadingValues) % 3 == 2 ? kDefaultClear
-                                                         : 0;
+                                                        : 0;
     *out += Label(i) + "=" + std::to_string(i == index ? value : fill) + "\r\n";
   }
   return true;

@@ -20,8 +20,8 @@ constexpr int kCreditHeight = 68;
 constexpr std::size_t kMaxLevelFileBytes = 1 << 20;
 // Exit statuses of every command.
 constexpr int kExitOk = 0;
-constexpr int kExitProblem = 1;    // the input or a checked song has something wrong
-constexpr int kExitUnreadable = 2; // a path cannot be read, or the command line is wrong
+constexpr int kExitProblem = 1;     // the input or a checked song has something wrong
+constexpr int kExitUnreadable = 2;  // a path cannot be read, or the command line is wrong
 
 struct Record {
   std::int32_t time = 0;
@@ -31,7 +31,7 @@ struct Record {
 
 // The values of a song's Setting.txt, in the order the file holds them.
 struct SongValues {
-  std::string title;     // bytes as stored (Shift-JIS or UTF-8)
+  std::string title;  // bytes as stored (Shift-JIS or UTF-8)
   std::string composer;
   std::int32_t bpm = 0;
   std::int32_t lengthSeconds = 0;
@@ -84,25 +84,25 @@ BotResult PlayLevelWithBot(const std::string& folder, const std::string& setting
 
 // What one line of a level file holds, as the game's tokeniser reads it.
 struct LineScan {
-  int line = 0;                        // 1-based
-  std::int64_t raw[3] = {0, 0, 0};     // time, lane, length before the 32-bit clamp
+  int line = 0;                     // 1-based
+  std::int64_t raw[3] = {0, 0, 0};  // time, lane, length before the 32-bit clamp
   bool hasDigits[3] = {false, false, false};
-  int fields = 1;                      // commas + 1
-  bool terminated = false;             // ended by a line feed
-  bool kept = false;                   // the game keeps this record (lane 0..5)
-  bool minus = false;                  // holds a minus sign, which the game skips
-  bool extraDigits = false;            // digits in a fourth or later field
-  bool blank = false;                  // nothing but spaces, tabs and the line end
-  std::string odd;                     // other printable bytes the game skips (letters, '.', '+')
-  int binary = 0;                      // control bytes (not tab, CR, LF) on the line
+  int fields = 1;            // commas + 1
+  bool terminated = false;   // ended by a line feed
+  bool kept = false;         // the game keeps this record (lane 0..5)
+  bool minus = false;        // holds a minus sign, which the game skips
+  bool extraDigits = false;  // digits in a fourth or later field
+  bool blank = false;        // nothing but spaces, tabs and the line end
+  std::string odd;           // other printable bytes the game skips (letters, '.', '+')
+  int binary = 0;            // control bytes (not tab, CR, LF) on the line
 };
 struct ChartScan {
   std::vector<LineScan> lines;  // every line the game reads, in file order
   int keptCount = 0;            // records the game keeps, the tail included
   bool hasTail = false;         // the last kept record had no line feed
   int tailLine = 0;
-  int stopLine = 0;             // line of the 0xFF byte where reading stopped, or 0
-  int unreadLines = 0;          // lines after the 4096th record, which the game never reads
+  int stopLine = 0;     // line of the 0xFF byte where reading stopped, or 0
+  int unreadLines = 0;  // lines after the 4096th record, which the game never reads
   int firstUnreadLine = 0;
 };
 void ScanChartText(const std::string& bytes, ChartScan* out);
@@ -110,9 +110,9 @@ void ScanChartText(const std::string& bytes, ChartScan* out);
 //---------------------------------------------------------------- levelcheck.cpp
 
 struct Problem {
-  std::string file;   // the file shown, relative to what was checked
-  int line = 0;       // 1-based, 0 = the whole file
-  std::string kind;   // a short stable name
+  std::string file;  // the file shown, relative to what was checked
+  int line = 0;      // 1-based, 0 = the whole file
+  std::string kind;  // a short stable name
   std::string message;
 };
 struct MusicFacts {
@@ -138,7 +138,7 @@ struct LevelReport {
   std::vector<int> neverHitLines;  // lines whose problem means the note can never be hit
   BotResult bot;
   bool botRan = false;
-  std::vector<int> unhitLines;     // lines of the notes the bot left unhit
+  std::vector<int> unhitLines;  // lines of the notes the bot left unhit
   std::vector<Problem> problems;
 };
 // Everything about one level file that can be told without playing it, into report; the chart
@@ -207,9 +207,9 @@ std::vector<float> OnsetEnvelope(const Audio& audio, double topHz = 0);
 // The band where kick drums and bass mark the beats rather than the off-beats.
 constexpr double kBeatBandHz = 250.0;
 struct TempoEstimate {
-  double bpm = 0;          // beats per minute of the music
-  double beatTicks = 0;    // one beat in ticks
-  double firstBeat = 0;    // where the beats fall, ticks from the start, 0 <= firstBeat < beat
+  double bpm = 0;        // beats per minute of the music
+  double beatTicks = 0;  // one beat in ticks
+  double firstBeat = 0;  // where the beats fall, ticks from the start, 0 <= firstBeat < beat
   bool found = false;
 };
 TempoEstimate EstimateTempo(const std::vector<float>& onsets, int rate);
@@ -235,11 +235,12 @@ constexpr int kSettingValues = 17;
 constexpr int kSongTextBytes = 63;
 // What a new song's levels hold until they are made: no stars, the usual speed, clear at 70 %.
 constexpr std::int32_t kDefaultSpeed = 100;
-constexpr std::int32_t kDefaultClear = 7000;  // the game keeps this many bytes of a title or composer
+constexpr std::int32_t kDefaultClear =
+    7000;  // the game keeps this many bytes of a title or composer
 // Where one value of a Setting.txt stands, as the game reads the file.
 struct SettingValueSpot {
-  int line = 0;            // 1-based
-  std::size_t begin = 0;   // the value's bytes, after "=" and before the line end
+  int line = 0;           // 1-based
+  std::size_t begin = 0;  // the value's bytes, after "=" and before the line end
   std::size_t end = 0;
 };
 // The values the game reads, in order (fewer than 17 when the file ends early); stopLine is the
@@ -288,9 +289,9 @@ struct NewOptions {
   std::string music;
   std::string title, composer;  // UTF-8
   bool hasTitle = false;
-  int bpm = 0;                  // 0 = estimate
+  int bpm = 0;  // 0 = estimate
   int offset = 0;
-  double previewStart = -1;     // seconds; < 0 = a third of the way in
+  double previewStart = -1;  // seconds; < 0 = a third of the way in
   double previewLength = 15;
   std::string credit;
 };
@@ -308,7 +309,7 @@ struct ImportOptions {
   std::string folder;
   int level = 0;
   std::string editor;
-  int number = -1;  // -1 = the editor set holding this song's music
+  int number = -1;                        // -1 = the editor set holding this song's music
   int star = -1, speed = -1, clear = -1;  // -1 = leave as it is
 };
 int ImportLevel(const ImportOptions& options);

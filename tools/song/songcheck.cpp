@@ -38,8 +38,8 @@ struct Scratch {
 
 bool MakeScratch(Scratch* scratch, std::string* error) {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                        "/kestrune-song-check-XXXXXX";
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kestrune-song-check-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     *error = "cannot make a scratch folder for the play: " + pattern;
     return false;
@@ -68,7 +68,8 @@ std::string PlayName(const std::string& folder, int index) {
 void CheckText(SongReport* song, const std::string& file, int line, const char* what,
                const std::string& stored, bool mayBeEmpty) {
   if (stored.empty()) {
-    if (!mayBeEmpty) AddSongProblem(song, file, line, "title", std::string("the ") + what + " is empty");
+    if (!mayBeEmpty)
+      AddSongProblem(song, file, line, "title", std::string("the ") + what + " is empty");
     return;
   }
   std::string shown = kit::ToUtf8(stored);
@@ -184,14 +185,14 @@ void CheckLevel(const std::string& dir, int level, const std::string& settingByt
                                      std::to_string(level) + " as not made and never plays " +
                                      r.file});
   } else if (r.speed == 0) {
-    r.problems.push_back(Problem{"Setting.txt", 0, "speed-zero",
-                                 "Speed" + std::to_string(level) +
-                                     " is 0; the game plays it as speed 1, a crawl"});
+    r.problems.push_back(
+        Problem{"Setting.txt", 0, "speed-zero",
+                "Speed" + std::to_string(level) + " is 0; the game plays it as speed 1, a crawl"});
   }
   if (r.clearRate > 10000) {
-    r.problems.push_back(Problem{"Setting.txt", 0, "clear-out-of-reach",
-                                 "Clear" + std::to_string(level) +
-                                     " is above 10000 (100 %): nobody can clear this level"});
+    r.problems.push_back(Problem{
+        "Setting.txt", 0, "clear-out-of-reach",
+        "Clear" + std::to_string(level) + " is above 10000 (100 %): nobody can clear this level"});
   }
   if (options.play && canPlay && r.analysed) {
     r.bot = PlayLevelWithBot(playName, settingBytes, level);
@@ -263,21 +264,20 @@ void CheckLibrary(const std::string& musics, const std::string& shown, const Che
     std::string where = JoinPath(shown, name);
     const char* nameProblem = FolderNameProblem(name);
     if (nameProblem != nullptr) {
-      report->problems.push_back(Problem{where, 0, "folder-name",
-                                         std::string("the game leaves this folder out: ") +
-                                             nameProblem});
+      report->problems.push_back(Problem{
+          where, 0, "folder-name", std::string("the game leaves this folder out: ") + nameProblem});
       continue;
     }
     if (FindFileNoCase(dir, "Setting.txt").empty()) {
-      report->problems.push_back(Problem{where, 0, "not-a-song",
-                                         "holds no Setting.txt, so the game does not list it"});
+      report->problems.push_back(
+          Problem{where, 0, "not-a-song", "holds no Setting.txt, so the game does not list it"});
       continue;
     }
     if (songs >= LibraryCapacity()) {
-      report->problems.push_back(
-          Problem{where, 0, "library-full",
-                  "the game lists only the first " + std::to_string(LibraryCapacity()) +
-                      " songs in name order; this one is left out"});
+      report->problems.push_back(Problem{where, 0, "library-full",
+                                         "the game lists only the first " +
+                                             std::to_string(LibraryCapacity()) +
+                                             " songs in name order; this one is left out"});
       continue;
     }
     SongReport song;
@@ -331,7 +331,8 @@ MusicFacts ReadOggFacts(const std::string& path) {
 bool CheckPath(const std::string& path, const CheckOptions& options, CheckReport* report,
                std::string* error) {
   if (!IsDirectory(path)) {
-    *error = "cannot read " + path + ": " + (Exists(path) ? "it is not a folder" : "no such folder");
+    *error =
+        "cannot read " + path + ": " + (Exists(path) ? "it is not a folder" : "no such folder");
     return false;
   }
   if (access(path.c_str(), R_OK | X_OK) != 0) {
@@ -341,17 +342,19 @@ bool CheckPath(const std::string& path, const CheckOptions& options, CheckReport
   // The play runs in the scratch folder: every path of the check is made absolute first.
   const std::string absolute = AbsolutePath(path);
   Scratch scratch;
+  bool gameStarted = false;
   bool botReady = false;
   if (options.play) {
     std::string why;
-    botReady = MakeScratch(&scratch, &why) && StartHeadlessGame(&why);
+    gameStarted = MakeScratch(&scratch, &why) && StartHeadlessGame(&why);
+    // The game's paths are relative to its folder.
+    if (gameStarted && chdir(scratch.dir.c_str()) != 0) why = "cannot enter " + scratch.dir;
+    botReady = gameStarted && why.empty();
     if (!botReady) {
       report->botUnavailable = true;
       report->botError = why;
     }
   }
-  // The game's paths are relative to its folder.
-  if (botReady && chdir(scratch.dir.c_str()) != 0) botReady = false;
 
   if (!FindFileNoCase(absolute, "Setting.txt").empty()) {
     SongReport song;
@@ -364,7 +367,7 @@ bool CheckPath(const std::string& path, const CheckOptions& options, CheckReport
   } else {
     CheckLibrary(absolute, path, options, &scratch, botReady, report);
   }
-  if (botReady) StopHeadlessGame();
+  if (gameStarted) StopHeadlessGame();
   if (botReady && chdir(scratch.home.c_str()) != 0) {
     std::fprintf(stderr, "kestrune-song: cannot return to %s\n", scratch.home.c_str());
   }
