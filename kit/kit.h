@@ -297,6 +297,9 @@ struct ScriptedOptions {
   long maxFrames = -1;       // stop after this many frames (-1 = no limit)
   std::string tracePath;     // draw trace written here when not empty
   bool trace = false;        // keep the draw trace in memory (TraceLog)
+  // Clears, draws, presents and screen captures reach no pixels (the trace still records the
+  // calls): for tools that run a program's logic faster than real time and never look at a frame.
+  bool skipDrawing = false;
 };
 void UseScriptedDriver(const ScriptedOptions& options);
 bool IsScripted();

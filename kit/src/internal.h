@@ -16,6 +16,7 @@ namespace kit::detail {
 //---------------------------------------------------------------- Driver state (app.cpp)
 
 bool Scripted();           // the scripted driver is in use
+bool DrawingSkipped();     // the scripted driver was asked to reach no pixels
 int TargetWidth();         // draw target size
 int TargetHeight();
 // Seconds on the driver's clock: real time (live) or frames / 60 (scripted).

@@ -129,7 +129,7 @@ void TraceDraw(const char* op, const char* args) {
 
 void QueueTriangle(GLuint texture, const SpriteVertex& a, const SpriteVertex& b,
                    const SpriteVertex& c, bool honourAlpha) {
-  if (!gl.ready) return;
+  if (!gl.ready || DrawingSkipped()) return;
   if (batch.count > 0 && (batch.texture != texture || batch.honourAlpha != honourAlpha ||
                           batch.count + 3 > kMaxBatchVertices)) {
     FlushSprites();
@@ -423,7 +423,7 @@ void DrawColour(unsigned colour, float* r, float* g, float* b, float* a) {
 }
 
 void ResolvePresented() {
-  if (!gl.ready) return;
+  if (!gl.ready || DrawingSkipped()) return;
   FlushSprites();
   glDisable(GL_SCISSOR_TEST);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.targetFbo);
@@ -472,7 +472,7 @@ void BlitPresentedToWindow(int winW, int winH) {
 }
 
 void CopyTargetToTexture(int x, int y, int w, int h, GLuint texture, int dstX, int dstY) {
-  if (!gl.ready || texture == 0) return;
+  if (!gl.ready || texture == 0 || DrawingSkipped()) return;
   // Keep to the screen; the image keeps its offsets for what was cut away.
   int x1 = std::max(0, x), y1 = std::max(0, y);
   int x2 = std::min(gl.width, x + w), y2 = std::min(gl.height, y + h);
@@ -500,7 +500,7 @@ using detail::state;
 using detail::gl;
 
 int ClearScreen() {
-  if (!gl.ready) return 0;
+  if (!gl.ready || detail::DrawingSkipped()) return 0;
   detail::FlushSprites();
   glBindFramebuffer(GL_FRAMEBUFFER, gl.targetFbo);
   glDisable(GL_SCISSOR_TEST);

@@ -477,6 +477,7 @@ void DrawTriangles3D(const Vertex3D* vertices, int count, int image, bool transp
     std::snprintf(args, sizeof args, "%d n=%d", image, count);
     TraceDraw3D("DrawTriangles3D", args);
   }
+  if (detail::DrawingSkipped()) return;
   Begin3D(rec, transparent);
   glBindVertexArray(gl3d.streamVao);
   PlainInstanceDefaults();
@@ -527,6 +528,7 @@ void DrawMesh(int mesh, int image, bool transparent) {
     std::snprintf(args, sizeof args, "%d %d n=%d", mesh, image, gl3d.meshes[mesh].count);
     TraceDraw3D("DrawMesh", args);
   }
+  if (detail::DrawingSkipped()) return;
   Begin3D(rec, transparent);
   glBindVertexArray(gl3d.meshes[mesh].vao);
   PlainInstanceDefaults();
@@ -545,6 +547,7 @@ void DrawSphere3D(Vec3 centre, float radius, int divisions, unsigned colour, boo
                   centre.y, centre.z, radius, divisions, colour & 0xFFFFFFu, filled ? 1 : 0);
     TraceDraw3D("DrawSphere3D", args);
   }
+  if (detail::DrawingSkipped()) return;
   Begin3D(nullptr, false);
   SphereRec& sphere = gl3d.spheres[d];
   if (sphere.vao == 0) BuildSphere(d, &sphere);

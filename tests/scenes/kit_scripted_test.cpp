@@ -98,6 +98,43 @@ TEST(ScriptedDriver, AShotSavesThePictureOfItsOwnFrame) {
   kit::FreePixels(pixels);
 }
 
+// The same frame drawn with and without the option that skips drawing: a white box, a white 3D
+// triangle across the screen, and a capture of the screen into an image.
+TEST(ScriptedDriver, SkippingDrawingReachesNoPixelWhileTheTraceKeepsEveryCall) {
+  const bool skips[2] = {false, true};
+  for (bool skip : skips) {
+    kit::ScriptedOptions options;
+    options.trace = true;
+    options.skipDrawing = skip;
+    kit::UseScriptedDriver(options);
+    kit::SetScreenSize(64, 48);
+    ASSERT_TRUE(kit::Init());
+    kit::ClearScreen();
+    kit::DrawBox(0, 0, 8, 8, kit::Colour(255, 255, 255), true);
+    kit::Vertex3D v[3];
+    const kit::Vec3 corners[3] = {{-50, -50, 0}, {50, -50, 0}, {0, 50, 0}};
+    for (int i = 0; i < 3; i++) {
+      v[i].pos = corners[i];
+      v[i].dif = kit::PackColour8(255, 255, 255, 255);
+    }
+    kit::SetCamera({0, 0, -10}, {0, 0, 0}, {0, 1, 0});
+    kit::DrawTriangles3D(v, 3, kit::kUntextured, false);
+    int copy = kit::MakeScreenImage(64, 48, false);
+    kit::CaptureScreen(0, 0, 64, 48, copy);
+    kit::Present();
+    int r = 0, g = 0, b = 0;
+    ASSERT_TRUE(kit::ReadScreenPixel(2, 2, &r, &g, &b));
+    EXPECT_EQ(r, skip ? 0 : 255) << (skip ? "skipped" : "drawn");
+    ASSERT_TRUE(kit::ReadScreenPixel(32, 24, &r, &g, &b));
+    EXPECT_EQ(r, skip ? 0 : 255) << (skip ? "skipped" : "drawn");
+    std::string trace;
+    for (const std::string& line : kit::TraceLog()) trace += line + "\n";
+    EXPECT_NE(trace.find("DrawBox"), std::string::npos);
+    EXPECT_NE(trace.find("DrawTriangles3D"), std::string::npos);
+    kit::Shutdown();
+  }
+}
+
 TEST(ScriptedDriver, MessageBoxesAreRecordedInUtf8) {
   kit::UseScriptedDriver(kit::ScriptedOptions{});
   kit::ShowMessageBox("\x83\x8d\x81\x5b\x83\x68\x82\xb5\x82\xdc\x82\xb5\x82\xbd", "Load");

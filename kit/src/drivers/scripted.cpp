@@ -39,6 +39,8 @@ namespace detail {
 
 bool Scripted() { return scripted.on; }
 
+bool DrawingSkipped() { return scripted.on && scripted.options.skipDrawing; }
+
 long ScriptFrame() { return scripted.step - 1; }
 
 bool ScriptedCreateWindow(int w, int h) {

@@ -1,0 +1,324 @@
+// song_commands_test.cpp -- kestrune-song new, edit and import: a song from a sound file to a
+// checked level, the editor's grid for the demo songs, and bad input refused with nothing left
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "song.h"
+#include "support/ogg_fixture.h"
+#include "support/png_fixture.h"
+#include "support/scene_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using scenetest::ReadFile;
+using scenetest::WriteFile;
+
+constexpr int kRate = 44100;
+
+// A click on every beat of `bpm`, the first at `firstBeat` seconds, over a quiet tone.
+std::vector<float> Clicks(double seconds, double bpm, double firstBeat) {
+  std::vector<float> pcm(static_cast<std::size_t>(seconds * kRate), 0.0f);
+  std::uint32_t noise = 1;
+  for (std::size_t i = 0; i < pcm.size(); i++) {
+    double t = static_cast<double>(i) / kRate;
+    double since = t - firstBeat;
+    double phase = since >= 0 ? std::fmod(since, 60.0 / bpm) : 1.0;
+    noise = noise * 1664525u + 1013904223u;
+    float click = phase < 0.03 ? static_cast<float>(std::exp(-phase * 100.0)) *
+                                     (static_cast<float>(noise >> 8) / 8388608.0f - 1.0f)
+                               : 0.0f;
+    pcm[i] = 0.1f * static_cast<float>(std::sin(2 * 3.14159265 * 220 * t)) + 0.8f * click;
+  }
+  return pcm;
+}
+
+// A sound file in a format libsndfile writes (WAV, FLAC).
+void WriteSound(const fs::path& path, int format, const std::vector<float>& pcm) {
+  SF_INFO info = {};
+  info.samplerate = kRate;
+  info.channels = 1;
+  info.format = format;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+  sf_writef_float(file, pcm.data(), static_cast<sf_count_t>(pcm.size()));
+  sf_close(file);
+}
+
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  if (!fs::is_directory(dir)) return names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class SongCommands : public testing::Test {
+ protected:
+  void SetUp() override {
+    base = fs::path(testing::TempDir()) / "song_commands";
+    fs::remove_all(base);
+    game = base / "game";
+    editor = base / "editor";
+    fs::create_directories(game / "Musics");
+    fs::create_directories(editor);
+    wav = base / "clicks.wav";
+    WriteSound(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, Clicks(20.0, 120.0, 0.5));
+  }
+  void TearDown() override { fs::remove_all(base); }
+
+  songtool::NewOptions NewOptions(const std::string& folder) {
+    songtool::NewOptions o;
+    o.game = game.string();
+    o.folder = folder;
+    o.music = wav.string();
+    return o;
+  }
+  int New(const songtool::NewOptions& o) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = songtool::NewSong(o);
+    out = testing::internal::GetCapturedStdout();
+    err = testing::internal::GetCapturedStderr();
+    return status;
+  }
+  // What a command printed, for failure messages.
+  std::string Said() { return "stdout:\n" + out + "stderr:\n" + err; }
+
+  fs::path base, game, editor, wav;
+  std::string out, err;
+};
+
+TEST_F(SongCommands, NewMakesEverySongFileFromAWav) {
+  songtool::NewOptions o = NewOptions("Clicks");
+  o.title = "Clicks";
+  o.hasTitle = true;
+  o.composer = "Metronome";
+  ASSERT_EQ(New(o), songtool::kExitOk) << Said();
+  fs::path song = game / "Musics" / "Clicks";
+  const std::vector<std::string> files = {"Setting.txt", "credit.png", "intro.ogg", "music.ogg"};
+  EXPECT_EQ(Entries(song), files);
+  songtool::SongValues v = songtool::ReadSongValues(ReadFile(song / "Setting.txt"));
+  EXPECT_EQ(v.title, "Clicks");
+  EXPECT_EQ(v.composer, "Metronome");
+  EXPECT_EQ(v.bpm, 120);
+  EXPECT_EQ(v.lengthSeconds, 20);
+  for (int l = 0; l < songtool::kLevels; l++) EXPECT_EQ(v.stars[l], 0);
+  EXPECT_NE(ReadFile(song / "Setting.txt").find("\r\n"), std::string::npos);
+  songtool::MusicFacts music = songtool::ReadOggFacts((song / "music.ogg").string());
+  EXPECT_TRUE(music.readable) << music.problem;
+  EXPECT_NEAR(static_cast<double>(music.frames) / music.rate, 20.0, 0.1);
+  songtool::MusicFacts intro = songtool::ReadOggFacts((song / "intro.ogg").string());
+  EXPECT_NEAR(static_cast<double>(intro.frames) / intro.rate, 15.0, 0.1);
+  int w = 0, h = 0;
+  std::string error;
+  ASSERT_TRUE(songtool::ReadPngSize((song / "credit.png").string(), &w, &h, &error)) << error;
+  EXPECT_EQ(w, songtool::kCreditWidth);
+  EXPECT_EQ(h, songtool::kCreditHeight);
+  // A song with no level yet has nothing wrong.
+  songtool::CheckReport report;
+  ASSERT_TRUE(songtool::CheckPath(song.string(), songtool::CheckOptions{}, &report, &error));
+  EXPECT_EQ(songtool::ProblemCount(report), 0) << songtool::FormatReportText(report);
+}
+
+TEST_F(SongCommands, NewCopiesOggVorbisAsItIsAndEncodesFlac) {
+  fs::path ogg = base / "tone.ogg";
+  WriteFile(ogg, OggTone(330.0f, 5.0f));
+  songtool::NewOptions o = NewOptions("Copied");
+  o.music = ogg.string();
+  o.bpm = 90;
+  ASSERT_EQ(New(o), songtool::kExitOk) << Said();
+  EXPECT_EQ(ReadFile(game / "Musics" / "Copied" / "music.ogg"), ReadFile(ogg));
+
+  fs::path flac = base / "clicks.flac";
+  WriteSound(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, Clicks(6.0, 100.0, 0.2));
+  o = NewOptions("Encoded");
+  o.music = flac.string();
+  o.bpm = 100;
+  ASSERT_EQ(New(o), songtool::kExitOk) << Said();
+  songtool::MusicFacts music =
+      songtool::ReadOggFacts((game / "Musics" / "Encoded" / "music.ogg").string());
+  EXPECT_TRUE(music.readable) << music.problem;
+}
+
+TEST_F(SongCommands, ATitleShiftJisLacksIsWrittenInUtf8AndReadsBack) {
+  songtool::NewOptions o = NewOptions("Snow");
+  o.title = "Snow \xE2\x98\x83 Song";  // a snowman
+  o.hasTitle = true;
+  o.bpm = 120;
+  ASSERT_EQ(New(o), songtool::kExitOk) << Said();
+  std::string bytes = ReadFile(game / "Musics" / "Snow" / "Setting.txt");
+  EXPECT_EQ(songtool::ReadSongValues(bytes).title, o.title);
+  EXPECT_NE(out.find("UTF-8"), std::string::npos) << Said();
+}
+
+// Bad input: a clear message naming what is wrong, the status, and Musics as it was.
+struct BadNew {
+  const char* name;
+  std::function<void(songtool::NewOptions*, const fs::path& base)> set;
+  int status;
+  const char* said;  // a part of the message
+};
+
+class SongCommandsBadNew : public SongCommands, public testing::WithParamInterface<BadNew> {};
+
+TEST_P(SongCommandsBadNew, IsRefusedWithNothingLeftInMusics) {
+  const BadNew& c = GetParam();
+  WriteFile(game / "Musics" / "Taken" / "Setting.txt", "Title=Taken\r\n");
+  std::vector<std::string> before = Entries(game / "Musics");
+  std::vector<std::string> gameBefore = Entries(game);
+  songtool::NewOptions o = NewOptions("Fresh");
+  o.bpm = 120;
+  c.set(&o, base);
+  EXPECT_EQ(New(o), c.status) << Said();
+  EXPECT_NE(err.find(c.said), std::string::npos) << Said();
+  EXPECT_EQ(Entries(game / "Musics"), before);
+  EXPECT_EQ(Entries(game), gameBefore);
+}
+
+void PrintTo(const BadNew& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SongCommandsBadNew,
+    testing::Values(BadNew{"MusicThatIsNotSound",
+                           [](songtool::NewOptions* o, const fs::path& base) {
+                             WriteFile(base / "notes.wav", "these are words, not sound\n");
+                             o->music = (base / "notes.wav").string();
+                           },
+                           songtool::kExitProblem, "notes.wav"},
+                    BadNew{"MusicThatIsMissing",
+                           [](songtool::NewOptions* o, const fs::path& base) {
+                             o->music = (base / "nothing.wav").string();
+                           },
+                           songtool::kExitUnreadable, "nothing.wav"},
+                    BadNew{"FolderThatExists",
+                           [](songtool::NewOptions* o, const fs::path&) { o->folder = "Taken"; },
+                           songtool::kExitProblem, "already exists"},
+                    BadNew{"FolderNameTheGameSkips",
+                           [](songtool::NewOptions* o, const fs::path&) { o->folder = ".hidden"; },
+                           songtool::kExitProblem, "dot"},
+                    BadNew{"CreditThatIsNotAnImage",
+                           [](songtool::NewOptions* o, const fs::path& base) {
+                             WriteFile(base / "credit.png", "plain text");
+                             o->credit = (base / "credit.png").string();
+                           },
+                           songtool::kExitProblem, "not a PNG"},
+                    BadNew{"CreditThatIsHuge",
+                           [](songtool::NewOptions* o, const fs::path&) {
+                             o->credit =
+                                 testpng::WriteTestPng("song_commands_huge.png", 30000, 1,
+                                                       [](int, int) { return 0xFFFFFFFFu; });
+                           },
+                           songtool::kExitProblem, "20000"},
+                    BadNew{"TitleTooLong",
+                           [](songtool::NewOptions* o, const fs::path&) {
+                             o->title = std::string(70, 'x');
+                             o->hasTitle = true;
+                           },
+                           songtool::kExitProblem, "63 bytes"},
+                    BadNew{"PreviewPastTheEnd",
+                           [](songtool::NewOptions* o, const fs::path&) { o->previewStart = 60; },
+                           songtool::kExitProblem, "--preview-start"}),
+    [](const testing::TestParamInfo<BadNew>& info) { return std::string(info.param.name); });
+
+TEST_F(SongCommands, EditAndImportTakeAChartThroughTheEditorsFolder) {
+  songtool::NewOptions o = NewOptions("Round");
+  o.bpm = 120;
+  ASSERT_EQ(New(o), songtool::kExitOk) << Said();
+  songtool::EditOptions e;
+  e.game = game.string();
+  e.folder = "Round";
+  e.level = 2;
+  e.editor = editor.string();
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(songtool::SetUpEditor(e), songtool::kExitOk);
+  out = testing::internal::GetCapturedStdout();
+  // The first free set is 0: the song's music, an empty level and the song's grid.
+  EXPECT_EQ(out.substr(0, 2), "0\n") << out;
+  EXPECT_EQ(ReadFile(editor / "music0.ogg"), ReadFile(game / "Musics" / "Round" / "music.ogg"));
+  EXPECT_EQ(ReadFile(editor / "Level0.txt"), "");
+  std::string config = ReadFile(editor / "config0.txt");
+  // Beats of 50 ticks, the first click at tick 50.
+  EXPECT_EQ(config, "0\r\n4\r\n0\r\n120\r\n2\r\n1\r\n") << config;
+
+  WriteFile(editor / "Level0.txt", "100\t,1\t,0\r\n150\t,2\t,0\r\n200\t,3\t,40\r\n");
+  songtool::ImportOptions i;
+  i.game = game.string();
+  i.folder = "Round";
+  i.level = 2;
+  i.editor = editor.string();
+  i.star = 3;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(songtool::ImportLevel(i), songtool::kExitOk);
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(ReadFile(game / "Musics" / "Round" / "level2.txt"), ReadFile(editor / "Level0.txt"));
+  songtool::SongValues v =
+      songtool::ReadSongValues(ReadFile(game / "Musics" / "Round" / "Setting.txt"));
+  EXPECT_EQ(v.stars[1], 3);
+  EXPECT_EQ(v.stars[0], 0);
+  EXPECT_NE(out.find("no problem"), std::string::npos) << out;
+}
+
+TEST_F(SongCommands, ImportRefusesWhatIsNoLevelFileAndChangesNothing) {
+  songtool::NewOptions o = NewOptions("Guarded");
+  o.bpm = 120;
+  ASSERT_EQ(New(o), songtool::kExitOk) << Said();
+  std::string setting = ReadFile(game / "Musics" / "Guarded" / "Setting.txt");
+  const std::string bad[2] = {std::string("100,1,0\r\n\x00\x01\x02\x03", 13),
+                              std::string(songtool::kMaxLevelFileBytes + 10, '7')};
+  for (const std::string& bytes : bad) {
+    WriteFile(editor / "Level4.txt", bytes);
+    songtool::ImportOptions i;
+    i.game = game.string();
+    i.folder = "Guarded";
+    i.level = 1;
+    i.editor = editor.string();
+    i.number = 4;
+    i.star = 2;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(songtool::ImportLevel(i), songtool::kExitProblem);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Level4.txt"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(game / "Musics" / "Guarded" / "level1.txt"));
+    EXPECT_EQ(ReadFile(game / "Musics" / "Guarded" / "Setting.txt"), setting);
+  }
+}
+
+TEST_F(SongCommands, CheckOfAPathThatCannotBeReadEndsWithStatusTwo) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(songtool::CheckCommand((base / "nowhere").string(), false, false),
+            songtool::kExitUnreadable);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("nowhere"), std::string::npos) << err;
+}
+
+// The demo songs were composed at a known tempo after a lead-in of 100 ticks: the tempo estimate
+// and the editor's grid find both.
+TEST(SongTempo, TheDemoSongsTempoAndBeatsAreFoundInTheirMusic) {
+  fs::path musics = fs::path(KESTRUNE_GAME_DIR) / "Musics";
+  ASSERT_TRUE(fs::is_directory(musics));
+  int songs = 0;
+  for (const auto& entry : fs::directory_iterator(musics)) {
+    songtool::SongValues v = songtool::ReadSongValues(ReadFile(entry.path() / "Setting.txt"));
+    songtool::Audio audio;
+    std::string error;
+    ASSERT_TRUE(songtool::ReadAudioFile((entry.path() / "music.ogg").string(), &audio, &error));
+    songtool::TempoEstimate t = songtool::EstimateTempo(songtool::OnsetEnvelope(audio), audio.rate);
+    EXPECT_TRUE(t.found) << entry.path();
+    EXPECT_EQ(std::lround(t.bpm), v.bpm) << entry.path();
+    double beat = 6000.0 / v.bpm;
+    double phase =
+        songtool::EstimateBeatPhase(songtool::OnsetEnvelope(audio, songtool::kBeatBandHz), beat);
+    EXPECT_NEAR(phase, std::fmod(100.0, beat), 1.5) << entry.path();
+    songs++;
+  }
+  EXPECT_GE(songs, 3);
+}
+
+}  // namespace

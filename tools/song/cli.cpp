@@ -1,0 +1,242 @@
+// cli.cpp -- kestrune-song's command line: the commands, their options and the usage text
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "song.h"
+
+namespace songtool {
+namespace {
+
+const char* kUsage = R"(usage: kestrune-song COMMAND ...
+
+  new FOLDER --music FILE [--title T] [--composer C] [--bpm N] [--offset N]
+      [--preview-start SECONDS] [--preview-length SECONDS] [--credit IMAGE.png] [--game DIR]
+    Makes Musics/FOLDER under the game folder DIR (default: the working folder): Setting.txt,
+    music.ogg (Ogg Vorbis is copied as it is; WAV, FLAC and other sound files are encoded),
+    intro.ogg (the preview: 15 s from a third of the way in, faded in and out) and credit.png
+    (400 x 68, from the image or a plate with the title). No level is made yet. Without --bpm
+    the tempo is estimated from the music. --offset is the chart offset in ticks that the game
+    adds to every note time (default 0).
+
+  edit FOLDER LEVEL --editor DIR [--number N] [--game DIR]
+    Sets up KestruneScoreMaker's folder DIR for charting level LEVEL (1 to 4) of the song:
+    musicN.ogg, configN.txt (the song's tempo as the grid, its beats found in the music) and
+    LevelN.txt (the song's levelLEVEL.txt, or empty). Prints N, the number to load.
+
+  import FOLDER LEVEL --editor DIR [--number N] [--star S] [--speed V] [--clear C] [--game DIR]
+    Copies the editor's LevelN.txt into the song as levelLEVEL.txt (the old one is kept as
+    levelLEVEL.txt.bak) and sets the level's Star, Speed and Clear values in Setting.txt when
+    given (Clear in hundredths of a percent: 7000 = 70 %). Without --number, N is the editor set
+    that holds the song's music.
+
+  check PATH [--json] [--no-play]
+    Checks a song folder, a Musics folder or a game folder: every level as the game reads it,
+    then played headless by a perfect bot through the game's own play code (--no-play skips the
+    play). Problems are printed as FILE:LINE: message [kind].
+
+Exit status: 0 nothing is wrong; 1 something is wrong (a problem found, or input refused with
+nothing changed); 2 a path cannot be read or the command line is wrong.
+)";
+
+int Usage(const std::string& message) {
+  std::fprintf(stderr, "kestrune-song: %s\n\n%s", message.c_str(), kUsage);
+  return kExitUnreadable;
+}
+
+// Reads the value of an option; false when it is missing.
+bool TakeValue(int argc, char** argv, int* i, std::string* value) {
+  if (*i + 1 >= argc) return false;
+  *value = argv[++*i];
+  return true;
+}
+
+bool ParseInt(const std::string& text, long low, long high, int* out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  long v = std::strtol(text.c_str(), &end, 10);
+  if (*end != '\0' || v < low || v > high) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+bool ParseSeconds(const std::string& text, double* out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (*end != '\0' || !(v >= 0) || v > 36000) return false;
+  *out = v;
+  return true;
+}
+
+// The arguments after the command: positionals in order, options by name.
+struct Args {
+  std::vector<std::string> positional;
+  std::vector<std::pair<std::string, std::string>> options;
+  std::vector<std::string> flags;
+};
+
+bool SplitArgs(int argc, char** argv, const std::vector<std::string>& valued,
+               const std::vector<std::string>& flags, Args* out, std::string* error) {
+  for (int i = 2; i < argc; i++) {
+    std::string arg = argv[i];
+    if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+      bool isValued = std::find(valued.begin(), valued.end(), arg) != valued.end();
+      bool isFlag = std::find(flags.begin(), flags.end(), arg) != flags.end();
+      if (isFlag) {
+        out->flags.push_back(arg);
+      } else if (isValued) {
+        std::string value;
+        if (!TakeValue(argc, argv, &i, &value)) {
+          *error = arg + " needs a value";
+          return false;
+        }
+        out->options.emplace_back(arg, value);
+      } else {
+        *error = "unknown option " + arg;
+        return false;
+      }
+    } else {
+      out->positional.push_back(arg);
+    }
+  }
+  return true;
+}
+
+const std::string* Option(const Args& args, const char* name) {
+  const std::string* found = nullptr;
+  for (const auto& [key, value] : args.options) {
+    if (key == name) found = &value;
+  }
+  return found;
+}
+
+bool HasFlag(const Args& args, const char* name) {
+  return std::find(args.flags.begin(), args.flags.end(), name) != args.flags.end();
+}
+
+// An integer option within bounds; false with a message when it is given badly.
+bool IntOption(const Args& args, const char* name, long low, long high, int* out,
+               std::string* error) {
+  const std::string* v = Option(args, name);
+  if (v == nullptr) return true;
+  if (!ParseInt(*v, low, high, out)) {
+    *error = std::string(name) + " needs a whole number from " + std::to_string(low) + " to " +
+             std::to_string(high) + ", not \"" + *v + "\"";
+    return false;
+  }
+  return true;
+}
+
+int RunNew(int argc, char** argv) {
+  Args args;
+  std::string error;
+  if (!SplitArgs(argc, argv,
+                 {"--music", "--title", "--composer", "--bpm", "--offset", "--preview-start",
+                  "--preview-length", "--credit", "--game"},
+                 {}, &args, &error)) {
+    return Usage(error);
+  }
+  if (args.positional.size() != 1) return Usage("new takes one FOLDER");
+  NewOptions o;
+  o.folder = args.positional[0];
+  if (const std::string* v = Option(args, "--music")) o.music = *v;
+  if (o.music.empty()) return Usage("new needs --music FILE");
+  if (const std::string* v = Option(args, "--title")) {
+    o.title = *v;
+    o.hasTitle = true;
+  }
+  if (const std::string* v = Option(args, "--composer")) o.composer = *v;
+  if (const std::string* v = Option(args, "--credit")) o.credit = *v;
+  if (const std::string* v = Option(args, "--game")) o.game = *v;
+  if (!IntOption(args, "--bpm", 1, 999, &o.bpm, &error) ||
+      !IntOption(args, "--offset", 0, 2147483647L, &o.offset, &error)) {
+    return Usage(error);
+  }
+  if (const std::string* v = Option(args, "--preview-start")) {
+    if (!ParseSeconds(*v, &o.previewStart))
+      return Usage("--preview-start needs seconds, 0 or more");
+  }
+  if (const std::string* v = Option(args, "--preview-length")) {
+    if (!ParseSeconds(*v, &o.previewLength) || o.previewLength < 1) {
+      return Usage("--preview-length needs seconds, 1 or more");
+    }
+  }
+  return NewSong(o);
+}
+
+bool ParseLevel(const std::string& text, int* level) { return ParseInt(text, 1, kLevels, level); }
+
+int RunEdit(int argc, char** argv) {
+  Args args;
+  std::string error;
+  if (!SplitArgs(argc, argv, {"--editor", "--number", "--game"}, {}, &args, &error)) {
+    return Usage(error);
+  }
+  EditOptions o;
+  if (args.positional.size() != 2) return Usage("edit takes FOLDER and LEVEL");
+  o.folder = args.positional[0];
+  if (!ParseLevel(args.positional[1], &o.level)) return Usage("LEVEL is 1, 2, 3 or 4");
+  if (const std::string* v = Option(args, "--editor")) o.editor = *v;
+  if (const std::string* v = Option(args, "--game")) o.game = *v;
+  if (o.editor.empty()) return Usage("edit needs --editor DIR");
+  if (!IntOption(args, "--number", 0, 99999, &o.number, &error)) return Usage(error);
+  return SetUpEditor(o);
+}
+
+int RunImport(int argc, char** argv) {
+  Args args;
+  std::string error;
+  if (!SplitArgs(argc, argv, {"--editor", "--number", "--star", "--speed", "--clear", "--game"}, {},
+                 &args, &error)) {
+    return Usage(error);
+  }
+  ImportOptions o;
+  if (args.positional.size() != 2) return Usage("import takes FOLDER and LEVEL");
+  o.folder = args.positional[0];
+  if (!ParseLevel(args.positional[1], &o.level)) return Usage("LEVEL is 1, 2, 3 or 4");
+  if (const std::string* v = Option(args, "--editor")) o.editor = *v;
+  if (const std::string* v = Option(args, "--game")) o.game = *v;
+  if (o.editor.empty()) return Usage("import needs --editor DIR");
+  if (!IntOption(args, "--number", 0, 99999, &o.number, &error) ||
+      !IntOption(args, "--star", 0, 10, &o.star, &error) ||
+      !IntOption(args, "--speed", 1, 10000, &o.speed, &error) ||
+      !IntOption(args, "--clear", 0, 10000, &o.clear, &error)) {
+    return Usage(error);
+  }
+  return ImportLevel(o);
+}
+
+int RunCheck(int argc, char** argv) {
+  Args args;
+  std::string error;
+  if (!SplitArgs(argc, argv, {}, {"--json", "--no-play"}, &args, &error)) return Usage(error);
+  if (args.positional.size() != 1) return Usage("check takes one PATH");
+  return CheckCommand(args.positional[0], HasFlag(args, "--json"), !HasFlag(args, "--no-play"));
+}
+
+}  // namespace
+
+int SongToolMain(int argc, char** argv) {
+  if (argc < 2) return Usage("a command is needed");
+  std::string command = argv[1];
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+  for (int i = 2; i < argc; i++) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return kExitOk;
+    }
+  }
+  if (command == "new") return RunNew(argc, argv);
+  if (command == "edit") return RunEdit(argc, argv);
+  if (command == "import") return RunImport(argc, argv);
+  if (command == "check") return RunCheck(argc, argv);
+  return Usage("unknown command " + command);
+}
+
+}  // namespace songtool
