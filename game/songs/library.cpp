@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kPathBytes = 260;
 constexpr std::size_t kFolderNameBytes = 63;
+// Seventeen short lines; the rest of a larger Setting.txt is never read.
+constexpr std::size_t kSongSettingsBytes = 65536;
 
 bool HoldsSound(int handle) { return handle != -1 && handle != 0; }
 
@@ -33,7 +35,7 @@ void ScanSongLibrary() {
     char path[kPathBytes] = {};
     std::snprintf(path, sizeof path, "Musics\\%s\\Setting.txt", entry.name.c_str());
     std::string bytes;
-    if (!kit::ReadWholeFile(path, &bytes)) continue;
+    if (!kit::ReadFileHead(path, kSongSettingsBytes, &bytes)) continue;
 
     SongEntry& e = SongList[SongCount];
     std::memcpy(e.folder, entry.name.c_str(), entry.name.size() + 1);
