@@ -124,9 +124,11 @@ SaveResult SaveThroughTemp(const std::string& target, const std::string& folder,
                            const std::string& bytes, mode_t mode) {
   std::string temp = target + kTempMark + "XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0)
+  if (fd < 0) {
     return errno == EACCES || errno == EPERM ? SaveResult::NoTempFile : SaveResult::Failed;
-  // A file system without locks still saves; only a lock held elsewhere means the name is taken.
+  }
+  // Held elsewhere, the new file was just taken for a leftover by another save of the target,
+  // which removes it: this save fails. A file system without locks still saves.
   bool ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
   // mkstemp makes the file private; it takes the mode of the file it replaces.
   ok = ok && WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
