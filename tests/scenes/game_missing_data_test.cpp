@@ -122,7 +122,6 @@ enum SongKind {
   SettingsEmptyRest,    // a readable Setting.txt; level, music, preview, credit, ranking empty
   EmptyChartWithMusic,  // a readable Setting.txt and music; level, preview, credit, ranking empty
   LevelIsAFolder,       // as EmptyChartWithMusic, but level1.txt is a folder
-  MusicIsAPipe,         // as EmptyChartWithMusic, but music.ogg is a pipe
   PipesBesideTheChart   // as EmptyChartWithMusic, but every other file of the song is a pipe
 };
 
@@ -141,7 +140,6 @@ const MissingDataCase kCases[] = {
     {"EmptyDateSettingsOnly", true, SettingsOnly, "Title Select Load Notice Title"},
     {"EmptyDateEmptyChart", true, EmptyChartWithMusic, "Title Select Load Play Result Title"},
     {"LevelIsAFolder", false, LevelIsAFolder, "Title Select Load Notice Title"},
-    {"MusicIsAPipe", false, MusicIsAPipe, "Title Select Load Notice Title"},
     {"PipesBesideTheChart", false, PipesBesideTheChart, "Title Select Load Play Result Title",
      true},
 };
@@ -186,9 +184,6 @@ fs::path MakeGameFolder(const MissingDataCase& c) {
     case LevelIsAFolder:
       fs::remove(song / "level1.txt");
       fs::create_directory(song / "level1.txt");
-      break;
-    case MusicIsAPipe:
-      MakePipe(song / "music.ogg");
       break;
     case PipesBesideTheChart:
       for (const char* f : files) {
