@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kNameBuffer = 32;
 constexpr int kConfigLines = 6;
+// Six numbers take a few dozen bytes; the rest of a larger file is never read.
+constexpr std::size_t kConfigFileBytes = 65536;
 constexpr std::int64_t kMaxValue = 2147483647;
 
 void FormatName(char (&name)[kNameBuffer], const char* format, std::int32_t n) {
@@ -73,17 +75,40 @@ int ReadConfigText(const std::string& bytes, std::int32_t* cursor, GridSettings*
   return line;
 }
 
-void ReadLevelText(const std::string& bytes, EditChart* chart) {
-  auto records = std::make_unique<ChartRecords>();
-  ReadChartBytes(bytes, records.get());
+namespace {
+
+void TakeRecords(const ChartRecords& records, EditChart* chart) {
   for (EditNote& n : chart->notes) n = EditNote{};
   chart->count = 0;
   // The tail record (text after the last line feed) is not a note of the editor's.
-  for (int i = 0; i < records->lineCount && i < kMaxEditNotes; i++) {
-    const Note& r = records->notes[i];
+  for (int i = 0; i < records.lineCount && i < kMaxEditNotes; i++) {
+    const Note& r = records.notes[i];
     if (r.lane < 0 || r.lane >= kEditLanes) continue;
     chart->notes[chart->count++] = EditNote{r.time, r.lane, r.length};
   }
+}
+
+// Reads only as far as the chart goes: the file's size costs neither memory nor time.
+bool ReadLevelFile(const char* name, EditChart* chart) {
+  auto records = std::make_unique<ChartRecords>();
+  ChartScan scan;
+  BeginChartScan(&scan, records.get());
+  const bool opened = kit::ReadFilePieces(
+      name, kMaxChartFileBytes, [&scan, &records](const char* piece, std::size_t size) {
+        return ScanChartPiece(piece, size, &scan, records.get());
+      });
+  if (!opened) return false;
+  EndChartScan(scan, records.get());
+  TakeRecords(*records, chart);
+  return true;
+}
+
+}  // namespace
+
+void ReadLevelText(const std::string& bytes, EditChart* chart) {
+  auto records = std::make_unique<ChartRecords>();
+  ReadChartBytes(bytes, records.get());
+  TakeRecords(*records, chart);
 }
 
 namespace {
@@ -134,19 +159,17 @@ void LoadChartFiles() {
   }
 
   FormatName(name, "Level%d.txt", n);
-  std::string bytes;
-  if (!kit::ReadWholeFile(name, &bytes)) {
+  if (!ReadLevelFile(name, &editChart)) {
     kit::ShowMessageBox("ファイルが存在しません", "ロード失敗");
     SaveNumber = LoadNumber;
     return;
   }
-  ReadLevelText(bytes, &editChart);
   SortChart();
   CutOverlaps(&editChart);
 
   FormatName(name, "config%d.txt", n);
   std::string config;
-  if (kit::ReadWholeFile(name, &config)) {
+  if (kit::ReadFileHead(name, kConfigFileBytes, &config)) {
     ReadConfigText(config, &CursorTime, &gridSettings);
     ResumeTime = CursorTime;
   } else {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -259,10 +260,22 @@ long GetSoundLength(int sound);                // sample frames, or -1
 // A path in the data files' form ("Musics\\song\\level1.txt"): backslashes are separators and a
 // name that differs only in case is found. Returns the path to use on this disk.
 std::string ResolvePath(const char* path);
-// fopen through ResolvePath; writing creates the file under the name given.
+// fopen through ResolvePath; writing creates the file under the name given. Reading opens only a
+// regular file and never waits: a pipe, a device or a folder under the name counts as missing.
 std::FILE* OpenFile(const char* path, const char* mode);
+// The readers below open as OpenFile does; false when that fails or a read fails.
 bool ReadWholeFile(const char* path, std::string* bytes);
-// Writes through a temporary file beside the target, renamed over it: never half a file.
+// The first maxBytes bytes (all of a shorter file): a huge file costs no more than a small one.
+bool ReadFileHead(const char* path, std::size_t maxBytes, std::string* bytes);
+// Hands the bytes to `take` piece by piece from the start until it returns false, the file ends or
+// maxBytes have been handed; the rest of the file is never read.
+bool ReadFilePieces(const char* path, std::size_t maxBytes,
+                    const std::function<bool(const char* piece, std::size_t size)>& take);
+// Writes through a temporary file beside the target, renamed over it: never half a file. A link is
+// saved through to its target, whose mode stays. A file the user may not write, or a folder, pipe
+// or device under the name, is not replaced: the save fails. A writable file in a folder that
+// takes no new file is rewritten in place. Temporary files that earlier saves of the same target
+// left behind when cut short are removed.
 bool WriteFileAtomic(const char* path, const std::string& bytes);
 // "\n" line ends to "\r\n", as text files are stored.
 std::string ToCrLf(const std::string& text);

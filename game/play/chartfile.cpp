@@ -7,11 +7,10 @@
 
 namespace {
 
-constexpr int kFieldCount = 3;
 constexpr std::int64_t kFieldMax = 2147483647;
 
 // Stores the record unless its lane lies outside the format (it could never be judged).
-bool KeepRecord(const std::int64_t fields[kFieldCount], Note* slot) {
+bool KeepRecord(const std::int64_t fields[kChartFields], Note* slot) {
   if (fields[1] > kLaneCount) return false;
   *slot = Note{};
   slot->time = static_cast<std::int32_t>(fields[0]);
@@ -22,27 +21,45 @@ bool KeepRecord(const std::int64_t fields[kFieldCount], Note* slot) {
 
 }  // namespace
 
-void ReadChartBytes(const std::string& bytes, ChartRecords* out) {
+void BeginChartScan(ChartScan* scan, ChartRecords* out) {
+  *scan = ChartScan{};
   for (Note& n : out->notes) n = Note{};
   out->lineCount = 0;
   out->hasTail = false;
-  std::int64_t fields[kFieldCount] = {0, 0, 0};
-  int field = 0;
-  for (unsigned char c : bytes) {
+}
+
+bool ScanChartPiece(const char* piece, std::size_t size, ChartScan* scan, ChartRecords* out) {
+  for (std::size_t i = 0; i < size && !scan->ended; ++i) {
+    const unsigned char c = static_cast<unsigned char>(piece[i]);
     // A 0xFF byte ends the text like the end of the file.
-    if (c == 0xFF) break;
-    if (c == '\n') {
-      if (KeepRecord(fields, &out->notes[out->lineCount])) out->lineCount++;
-      fields[0] = fields[1] = fields[2] = 0;
-      field = 0;
-      if (out->lineCount == kMaxNotes) return;
+    if (c == 0xFF) {
+      scan->ended = true;
+    } else if (c == '\n') {
+      if (KeepRecord(scan->fields, &out->notes[out->lineCount])) out->lineCount++;
+      scan->fields[0] = scan->fields[1] = scan->fields[2] = 0;
+      scan->field = 0;
+      scan->full = out->lineCount == kMaxNotes;
+      scan->ended = scan->full;
     } else if (c == ',') {
-      field++;
-    } else if (c >= '0' && c <= '9' && field < kFieldCount) {
-      fields[field] = std::min(fields[field] * 10 + (c - '0'), kFieldMax);
+      scan->field++;
+    } else if (c >= '0' && c <= '9' && scan->field < kChartFields) {
+      std::int64_t& value = scan->fields[scan->field];
+      value = std::min(value * 10 + (c - '0'), kFieldMax);
     }
   }
-  out->hasTail = KeepRecord(fields, &out->notes[out->lineCount]);
+  return !scan->ended;
+}
+
+void EndChartScan(const ChartScan& scan, ChartRecords* out) {
+  // A full chart has no room for the text after its last line feed.
+  if (!scan.full) out->hasTail = KeepRecord(scan.fields, &out->notes[out->lineCount]);
+}
+
+void ReadChartBytes(const std::string& bytes, ChartRecords* out) {
+  ChartScan scan;
+  BeginChartScan(&scan, out);
+  ScanChartPiece(bytes.data(), bytes.size(), &scan, out);
+  EndChartScan(scan, out);
 }
 
 void SortNotesByTime(Note* notes, int count) {

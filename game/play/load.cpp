@@ -72,15 +72,15 @@ void ResetPlayState(std::int32_t speed, std::int32_t clearRate) {
 bool LoadChartFile(const char* path, std::int32_t offset) {
   for (Note& n : chart.notes) n = Note{};
   chart.lineCount = 0;
-  std::FILE* file = kit::OpenFile(path, "rb");
-  if (file == nullptr) return false;
-  std::string bytes;
-  char buffer[4096] = {};
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-  std::fclose(file);
-
-  ReadChartBytes(bytes, &readRecords);
+  // Read only as far as the chart goes: the file's size costs neither memory nor time.
+  ChartScan scan;
+  BeginChartScan(&scan, &readRecords);
+  const bool opened =
+      kit::ReadFilePieces(path, kMaxChartFileBytes, [&scan](const char* piece, std::size_t size) {
+        return ScanChartPiece(piece, size, &scan, &readRecords);
+      });
+  if (!opened) return false;
+  EndChartScan(scan, &readRecords);
   int count = readRecords.lineCount + (readRecords.hasTail ? 1 : 0);
   for (int k = 0; k < count; k++) {
     chart.notes[k].time = AddOffset(readRecords.notes[k].time, offset);

@@ -1,6 +1,7 @@
 // play.h -- gameplay: the chart reader, chart loading, the play loop, the lane and the overlay.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -36,6 +37,23 @@ struct ChartRecords {
 };
 // Digit runs beyond 2147483647 are clamped to it; records with a lane above 5 are dropped.
 void ReadChartBytes(const std::string& bytes, ChartRecords* out);
+// The same read, piece by piece, so that a file is fetched only as far as it is read: the record
+// being read between two pieces, and whether reading has ended.
+constexpr int kChartFields = 3;
+struct ChartScan {
+  std::int64_t fields[kChartFields] = {0, 0, 0};
+  int field = 0;
+  bool full = false;   // kMaxNotes records were read
+  bool ended = false;  // full, or a 0xFF byte was read: the rest of the file does not count
+};
+void BeginChartScan(ChartScan* scan, ChartRecords* out);
+// Reads the next piece of the file; false once reading has ended.
+bool ScanChartPiece(const char* piece, std::size_t size, ChartScan* scan, ChartRecords* out);
+// The tail record, from what followed the last line feed.
+void EndChartScan(const ChartScan& scan, ChartRecords* out);
+// The bytes of a level file that the readers look at, at most: 4096 lines of 4 KiB each, far
+// beyond any chart, so that no file, however large, stalls a load.
+constexpr std::size_t kMaxChartFileBytes = std::size_t{4096} * 4096;
 // Stable sort of notes[0..count) by time: chords keep their file order.
 void SortNotesByTime(Note* notes, int count);
 struct ChartTotals {

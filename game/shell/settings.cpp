@@ -10,6 +10,8 @@ GameSettings Settings;
 namespace {
 
 constexpr const char* kSettingsPath = "Setting.txt";
+// Two short lines; the rest of a larger file is never read.
+constexpr std::size_t kSettingsFileBytes = 65536;
 
 // The two comments in Shift-JIS: "//0:ウィンドウ　1:フルスクリーン" and "//音量0~255".
 constexpr const char* kModeComment =
@@ -68,7 +70,7 @@ std::string DefaultSettingsText() {
 
 void ReadSettings() {
   std::string bytes;
-  if (kit::ReadWholeFile(kSettingsPath, &bytes)) {
+  if (kit::ReadFileHead(kSettingsPath, kSettingsFileBytes, &bytes)) {
     ParseSettings(bytes, &Settings);
     return;
   }

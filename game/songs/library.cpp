@@ -18,6 +18,8 @@ namespace {
 constexpr std::size_t kLongestFolderName = kFolderNameBytes - 1;
 constexpr const char* kNoSettings = "it holds no readable Setting.txt";
 constexpr const char* kLibraryFull = "the library already holds 16 songs";
+// Seventeen short lines; the rest of a larger Setting.txt is never read.
+constexpr std::size_t kSongSettingsBytes = 65536;
 
 bool HoldsSound(int handle) { return handle != -1 && handle != 0; }
 
@@ -79,7 +81,7 @@ void ScanSongLibrary() {
       continue;
     }
     std::string bytes;
-    if (!kit::ReadWholeFile(path, &bytes)) {
+    if (!kit::ReadFileHead(path, kSongSettingsBytes, &bytes)) {
       ReportSkippedFolder(entry.name, kNoSettings);
       continue;
     }

@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kStoredPlaces = 3;
 constexpr int kRankingSlots = 4;
+// The stored places of every level; bytes past them are never read.
+constexpr std::size_t kRankingFileBytes = std::size_t{kLevelCount} * kStoredPlaces * 4;
 
 std::int32_t ReadLittleEndian(const std::string& bytes, std::size_t at) {
   std::uint32_t v = 0;
@@ -58,7 +60,7 @@ void UpdateRanking(const SongEntry& e, int level, std::int32_t newScore) {
   char path[kSongPathBytes] = {};
   std::snprintf(path, sizeof path, "Musics\\%s\\rankdate.rnk", e.folder);
   std::string bytes;
-  bool opened = kit::ReadWholeFile(path, &bytes);
+  bool opened = kit::ReadFileHead(path, kRankingFileBytes, &bytes);
   EnterRankingScore(opened ? &bytes : nullptr, level, newScore, RankingTable);
   // A failed write leaves the old file whole; the scores still show for this play.
   kit::WriteFileAtomic(path, RankingFileBytes(RankingTable));

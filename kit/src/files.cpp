@@ -1,9 +1,13 @@
-// files.cpp -- paths in the data files' form, whole-file reads, atomic writes, CR LF, listings
+// files.cpp -- paths in the data files' form, bounded reads, safe saves, CR LF, listings
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 
 #include "internal.h"
@@ -35,6 +39,117 @@ std::string FindIgnoringCase(const std::string& folder, const std::string& name)
     if (SameIgnoringCase(e.name, name)) return e.name;
   }
   return std::string();
+}
+
+// Reads hand their callers pieces of this size.
+constexpr std::size_t kReadPieceBytes = 65536;
+// Links followed from a saved name to the file it stands for, as many as the system follows.
+constexpr int kMaxLinkHops = 40;
+// A save's temporary file is the target's name, this, and the six letters or digits of mkstemp.
+constexpr const char* kTempMark = ".tmp";
+constexpr std::size_t kTempLetters = 6;
+
+enum class SaveResult { Saved, NoTempFile, Failed };
+
+// The file a saved name stands for: links are followed to their target, which need not exist
+// yet. Empty when the links go round in a circle.
+std::string FollowLinks(const std::string& name) {
+  std::filesystem::path path(name);
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+      return path.string();
+    }
+    const std::filesystem::path link = std::filesystem::read_symlink(path, ec);
+    if (ec) return std::string();
+    path = link.is_absolute() ? link : path.parent_path() / link;
+  }
+  return std::string();
+}
+
+bool IsTempLetter(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool IsTempOf(const std::string& entry, const std::string& name) {
+  const std::string stem = name + kTempMark;
+  if (entry.size() != stem.size() + kTempLetters || entry.compare(0, stem.size(), stem) != 0) {
+    return false;
+  }
+  return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(stem.size()), entry.end(),
+                     IsTempLetter);
+}
+
+// Removes what saves of `name` in `folder` left behind when they were cut short. A save holds a
+// lock on its temporary file until the rename, so one still running is never taken for them.
+void RemoveStaleTemps(const std::string& folder, const std::string& name) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (!IsTempOf(it->path().filename().string(), name)) continue;
+    const std::string temp = it->path().string();
+    const int fd = ::open(temp.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlink(temp.c_str());
+    }
+    ::close(fd);
+  }
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n =
+        ::pwrite(fd, bytes.data() + written, bytes.size() - written, static_cast<off_t>(written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    written += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// A rename is on disk only once its folder is.
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Writes the bytes into a new file beside the target and renames it over the target. NoTempFile
+// when the folder lets no new file be made or no file be replaced.
+SaveResult SaveThroughTemp(const std::string& target, const std::string& folder,
+                           const std::string& bytes, mode_t mode) {
+  std::string temp = target + kTempMark + "XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    return errno == EACCES || errno == EPERM ? SaveResult::NoTempFile : SaveResult::Failed;
+  }
+  // Held elsewhere, the new file was just taken for a leftover by another save of the target,
+  // which removes it: this save fails. A file system without locks still saves.
+  bool ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+  // mkstemp makes the file private; it takes the mode of the file it replaces.
+  ok = ok && WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  // Renamed while the lock is held, so no other save takes it for a leftover.
+  if (ok && std::rename(temp.c_str(), target.c_str()) == 0) {
+    ::close(fd);
+    SyncFolder(folder);
+    return SaveResult::Saved;
+  }
+  const int renameError = errno;
+  ::unlink(temp.c_str());
+  ::close(fd);
+  // A folder with the sticky bit lets a new file be made but not another's file be replaced.
+  if (ok && (renameError == EACCES || renameError == EPERM)) return SaveResult::NoTempFile;
+  return SaveResult::Failed;
+}
+
+// Only where no temporary file can be used: a crash midway leaves a mixed file.
+bool SaveInPlace(int fd, const std::string& bytes) {
+  return WriteAll(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+         ::fsync(fd) == 0;
 }
 
 }  // namespace
@@ -71,42 +186,97 @@ std::string ResolvePath(const char* path) {
   return out;
 }
 
+namespace detail {
+
+int OpenDataFile(const char* path) {
+  if (!path) return -1;
+  // Opening a pipe for reading without O_NONBLOCK waits until something writes to it.
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  // Reads of a regular file never wait; stdio and libvorbis expect a blocking descriptor.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+std::FILE* OpenDataStream(const char* path) {
+  const int fd = OpenDataFile(path);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (!f) ::close(fd);
+  return f;
+}
+
+}  // namespace detail
+
 std::FILE* OpenFile(const char* path, const char* mode) {
   if (!path || !mode) return nullptr;
-  return std::fopen(ResolvePath(path).c_str(), mode);
+  const std::string resolved = ResolvePath(path);
+  if (mode[0] == 'r' && !std::strchr(mode, '+')) return detail::OpenDataStream(resolved.c_str());
+  return std::fopen(resolved.c_str(), mode);
+}
+
+bool ReadFilePieces(const char* path, std::size_t maxBytes,
+                    const std::function<bool(const char* piece, std::size_t size)>& take) {
+  if (!path) return false;
+  const int fd = detail::OpenDataFile(ResolvePath(path).c_str());
+  if (fd < 0) return false;
+  char piece[kReadPieceBytes];
+  std::size_t handed = 0;
+  bool ok = true;
+  while (handed < maxBytes) {
+    const ssize_t n = ::read(fd, piece, std::min(sizeof piece, maxBytes - handed));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    handed += static_cast<std::size_t>(n);
+    if (!take(piece, static_cast<std::size_t>(n))) break;
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool ReadFileHead(const char* path, std::size_t maxBytes, std::string* bytes) {
+  bytes->clear();
+  return ReadFilePieces(path, maxBytes, [bytes](const char* piece, std::size_t size) {
+    bytes->append(piece, size);
+    return true;
+  });
 }
 
 bool ReadWholeFile(const char* path, std::string* bytes) {
-  bytes->clear();
-  std::FILE* f = OpenFile(path, "rb");
-  if (!f) return false;
-  char chunk[65536];
-  size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes->append(chunk, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+  return ReadFileHead(path, SIZE_MAX, bytes);
 }
 
 bool WriteFileAtomic(const char* path, const std::string& bytes) {
   if (!path || !path[0]) return false;
-  std::string target = ResolvePath(path);
-  std::string temp = target + ".tmpXXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
+  const std::string target = FollowLinks(ResolvePath(path));
+  if (target.empty()) return false;
+  struct stat st;
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return false;
+  int current = -1;
+  if (exists) {
+    // Renaming over a file needs only the folder's permission; the file's own is asked here.
+    current = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (current < 0) return false;
   }
-  bool ok = written == bytes.size() && ::fsync(fd) == 0;
-  // mkstemp makes the file private; a data file gets the usual permissions.
-  ::fchmod(fd, 0644);
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  const std::filesystem::path place(target);
+  const std::string folder = place.has_parent_path() ? place.parent_path().string() : ".";
+  RemoveStaleTemps(folder, place.filename().string());
+  SaveResult result = SaveThroughTemp(target, folder, bytes, exists ? st.st_mode & 0777 : 0644);
+  if (result == SaveResult::NoTempFile && current >= 0) {
+    result = SaveInPlace(current, bytes) ? SaveResult::Saved : SaveResult::Failed;
+  }
+  if (current >= 0) ::close(current);
+  return result == SaveResult::Saved;
 }
 
 std::string ToCrLf(const std::string& text) {

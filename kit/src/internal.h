@@ -98,6 +98,14 @@ void ApplyDrawState(bool honourAlpha);
 // 2D drawing turns depth testing off; 3D sets its own state each draw.
 void Set2DDepthState();
 
+//---------------------------------------------------------------- Data files (files.cpp)
+
+// Every read of a data file opens through here: a path already resolved, opened without waiting,
+// and only a regular file (a pipe, a device or a folder counts as missing). -1 on failure.
+int OpenDataFile(const char* path);
+// The same as a stdio stream for reading; nullptr on failure.
+std::FILE* OpenDataStream(const char* path);
+
 //---------------------------------------------------------------- Images (images.cpp)
 
 // A new image handle for a part of a texture (the record is copied); 1 and up.

@@ -161,7 +161,7 @@ void DecodeRest(SoundData* data) {
 }  // namespace
 
 SoundData* LoadSoundData(const char* path) {
-  std::FILE* f = std::fopen(path, "rb");
+  std::FILE* f = OpenDataStream(path);
   if (f == nullptr) return nullptr;
   auto data = std::make_unique<SoundData>();
   if (ov_open_callbacks(f, &data->file, nullptr, 0, OV_CALLBACKS_DEFAULT) != 0) {

@@ -1,6 +1,7 @@
 // editor_scene_test.cpp -- the editor's frame loop on the scripted driver: files, placement,
 // playback and the draw trace
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -206,6 +207,57 @@ TEST_F(EditorScene, AFailedLevelWriteReportsAnErrorAndKeepsTheOldFile) {
   Chord({kit::KeyLCtrl, kit::KeyS});
   EXPECT_EQ(NewMessages(), (std::vector<std::string>{"ERROR: セーブ失敗"}));
   EXPECT_TRUE(fs::is_directory("Level9.txt"));
+}
+
+// What stands under a file's name: nothing, a pipe, a folder, or a file with these bytes.
+enum class Stand { Nothing, Pipe, Folder, File };
+
+void MakeStand(const std::string& name, Stand stand, const std::string& bytes = "") {
+  fs::remove_all(name);
+  if (stand == Stand::Pipe) {
+    ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0);
+  } else if (stand == Stand::Folder) {
+    fs::create_directory(name);
+  } else if (stand == Stand::File) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+}
+
+TEST_F(EditorScene, PipesAndFoldersInPlaceOfTheSetCountAsMissing) {
+  struct Case {
+    const char* name;
+    Stand music, level, config;
+    std::vector<std::string> messages;
+    int count;  // notes loaded
+  };
+  const std::vector<std::string> both = {"ERROR: 音声ファイルが見つかりません",
+                                         "ロード失敗: ファイルが存在しません"};
+  const Case cases[] = {
+      {"pipes", Stand::Pipe, Stand::Pipe, Stand::Pipe, both, 0},
+      {"folders", Stand::Folder, Stand::Folder, Stand::Folder, both, 0},
+      {"config a pipe", Stand::Nothing, Stand::File, Stand::Pipe,
+       {"ERROR: 音声ファイルが見つかりません"}, 2},
+  };
+  int number = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++number;
+    const std::string n = std::to_string(number);
+    MakeStand("music" + n + ".ogg", c.music);
+    MakeStand("Level" + n + ".txt", c.level, "100,1,0\r\n200,2,0\r\n");
+    MakeStand("config" + n + ".txt", c.config);
+    gridSettings.bpm = 99;
+    messagesBefore = kit::RecordedMessages().size();
+    LoadNumber = number;
+    Chord({kit::KeyLCtrl, kit::KeyO});
+    EXPECT_EQ(NewMessages(), c.messages);
+    EXPECT_EQ(editChart.count, c.count);
+    EXPECT_EQ(editorAssets.music, kNoMusic);
+    // A config that counts as missing leaves the defaults.
+    if (c.count > 0) {
+      EXPECT_EQ(gridSettings.bpm, GridSettings{}.bpm);
+    }
+  }
 }
 
 TEST_F(EditorScene, PlaybackFollowsTheMusicAndStopsBackOrInPlace) {

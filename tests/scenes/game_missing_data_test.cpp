@@ -1,7 +1,9 @@
 // game_missing_data_test.cpp -- the whole game on the scripted driver with its data missing or
-// empty: an empty Date folder, an empty Musics folder, and songs whose files are absent or hold
-// nothing. Every scene the player can reach runs, and the settings and ranking still get written.
+// empty: an empty Date folder, an empty Musics folder, and songs whose files are absent, hold
+// nothing, or are pipes or folders instead of files. Every scene the player can reach runs, and
+// the settings and ranking still get written where they are files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -114,11 +116,13 @@ std::string PlayThrough() {
 }
 
 enum SongKind {
-  NoSong,              // Musics is empty
-  EveryFileEmpty,      // every file of the song is there and holds nothing
-  SettingsOnly,        // a readable Setting.txt and nothing else
-  SettingsEmptyRest,   // a readable Setting.txt; level, music, preview, credit, ranking empty
-  EmptyChartWithMusic  // a readable Setting.txt and music; level, preview, credit, ranking empty
+  NoSong,               // Musics is empty
+  EveryFileEmpty,       // every file of the song is there and holds nothing
+  SettingsOnly,         // a readable Setting.txt and nothing else
+  SettingsEmptyRest,    // a readable Setting.txt; level, music, preview, credit, ranking empty
+  EmptyChartWithMusic,  // a readable Setting.txt and music; level, preview, credit, ranking empty
+  LevelIsAFolder,       // as EmptyChartWithMusic, but level1.txt is a folder
+  PipesBesideTheChart   // as EmptyChartWithMusic, but every other file of the song is a pipe
 };
 
 struct MissingDataCase {
@@ -126,6 +130,7 @@ struct MissingDataCase {
   bool emptyDate;
   SongKind song;
   const char* visits;
+  bool settingsPipe = false;  // the game's own Setting.txt is a pipe
 };
 
 const MissingDataCase kCases[] = {
@@ -134,6 +139,9 @@ const MissingDataCase kCases[] = {
     {"SettingsEmptyRest", false, SettingsEmptyRest, "Title Select Load Notice Title"},
     {"EmptyDateSettingsOnly", true, SettingsOnly, "Title Select Load Notice Title"},
     {"EmptyDateEmptyChart", true, EmptyChartWithMusic, "Title Select Load Play Result Title"},
+    {"LevelIsAFolder", false, LevelIsAFolder, "Title Select Load Notice Title"},
+    {"PipesBesideTheChart", false, PipesBesideTheChart, "Title Select Load Play Result Title",
+     true},
 };
 
 const char kSongSettings[] =
@@ -141,10 +149,16 @@ const char kSongSettings[] =
     "Speed1=100\r\nStar1=1\r\nClear1=6000\r\nSpeed2=0\r\nStar2=0\r\nClear2=0\r\n"
     "Speed3=0\r\nStar3=0\r\nClear3=0\r\nSpeed4=0\r\nStar4=0\r\nClear4=0\r\n";
 
+void MakePipe(const fs::path& path) {
+  fs::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
+}
+
 fs::path MakeGameFolder(const MissingDataCase& c) {
   const fs::path dir = fs::path(testing::TempDir()) / (std::string("kestrune_missing_") + c.name);
   fs::remove_all(dir);
   fs::create_directories(dir / "Musics");
+  if (c.settingsPipe) MakePipe(dir / "Setting.txt");
   if (c.emptyDate) {
     fs::create_directories(dir / "Date");
   } else {
@@ -162,10 +176,25 @@ fs::path MakeGameFolder(const MissingDataCase& c) {
   for (const char* f : files) WriteFile(song / f, "");
   if (c.song == EveryFileEmpty) return dir;
   WriteFile(song / "Setting.txt", kSongSettings);
-  if (c.song == EmptyChartWithMusic) {
-    // A short sound of the game's own stands in for the music.
-    fs::copy_file(fs::path(KESTRUNE_GAME_DIR) / "Date" / "Sounds" / "clear.ogg", song / "music.ogg",
-                  fs::copy_options::overwrite_existing);
+  if (c.song == SettingsEmptyRest) return dir;
+  // A short sound of the game's own stands in for the music.
+  fs::copy_file(fs::path(KESTRUNE_GAME_DIR) / "Date" / "Sounds" / "clear.ogg", song / "music.ogg",
+                fs::copy_options::overwrite_existing);
+  switch (c.song) {
+    case LevelIsAFolder:
+      fs::remove(song / "level1.txt");
+      fs::create_directory(song / "level1.txt");
+      break;
+    case PipesBesideTheChart:
+      for (const char* f : files) {
+        if (std::string(f) != "Setting.txt" && std::string(f) != "level1.txt" &&
+            std::string(f) != "music.ogg") {
+          MakePipe(song / f);
+        }
+      }
+      break;
+    default:
+      break;
   }
   return dir;
 }
@@ -177,8 +206,15 @@ TEST_P(MissingData, EveryReachableSceneRunsAndTheFilesAreWritten) {
   const fs::path dir = MakeGameFolder(c);
   fs::current_path(dir);
   EXPECT_EQ(PlayThrough(), c.visits);
-  // The settings file is made afresh at exit.
-  EXPECT_EQ(ReadFile(dir / "Setting.txt"), kit::ToCrLf(DefaultSettingsText()));
+  // The settings file is made afresh at exit; a pipe in its place is left alone.
+  if (c.settingsPipe) {
+    EXPECT_TRUE(fs::is_fifo(dir / "Setting.txt"));
+  } else {
+    EXPECT_EQ(ReadFile(dir / "Setting.txt"), kit::ToCrLf(DefaultSettingsText()));
+  }
+  if (c.song == PipesBesideTheChart) {
+    EXPECT_TRUE(fs::is_fifo(dir / "Musics" / "Hollow" / "rankdate.rnk"));
+  }
   if (c.song == EmptyChartWithMusic) {
     // The empty ranking file was read as no scores and written back whole.
     const std::string rank = ReadFile(dir / "Musics" / "Hollow" / "rankdate.rnk");

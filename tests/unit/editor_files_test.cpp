@@ -1,9 +1,13 @@
-// editor_files_test.cpp -- level and config text: writing, reading back, repeats and limits
+// editor_files_test.cpp -- level and config text: writing, reading back, repeats and limits;
+// level and config files read from disk
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 
 #include "editor.h"
+#include "support/huge_file.h"
 
 namespace {
 
@@ -111,4 +115,46 @@ TEST_F(FilesText, ConfigCutShortKeepsTheRemainingSettings) {
     EXPECT_EQ(g.offset, c.offset);
     EXPECT_EQ(g.bpm, c.bpm);
   }
+}
+
+namespace {
+
+// Loads with Shift held (the music is kept), in a folder of the test's own.
+class FilesOnDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetEditorState();
+    std::string pattern = ::testing::TempDir() + "kestrune-editor-files-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(root);
+    editorInput.keys[kScanLShift] = 1;
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(root);
+  }
+  std::filesystem::path root;
+  std::filesystem::path previous;
+};
+
+}  // namespace
+
+TEST_F(FilesOnDisk, AHugeLevelAndConfigAreReadOnlyAsFarAsTheyGo) {
+  std::string level;
+  for (int i = 0; i < 5000; i++) level += std::to_string(i) + "\t,2\t,0\r\n";
+  ASSERT_TRUE(hugefile::MakeHugeFile("Level8.txt", level));
+  ASSERT_TRUE(hugefile::MakeHugeFile("config8.txt", "10\r\n3\r\n-5\r\n150\r\n4\r\n2\r\n"));
+  const long long before = hugefile::BytesReadSoFar();
+  if (before < 0) GTEST_SKIP() << "the system does not tell the bytes a process has read";
+  LoadNumber = 8;
+  LoadChartFiles();
+  const long long read = hugefile::BytesReadSoFar() - before;
+  EXPECT_EQ(editChart.count, kMaxEditNotes);
+  EXPECT_EQ(editChart.notes[kMaxEditNotes - 1].time, kMaxEditNotes - 1);
+  EXPECT_EQ(CursorTime, 10);
+  EXPECT_EQ(gridSettings.offset, -5);
+  EXPECT_EQ(gridSettings.subDivision, 2);
+  EXPECT_LT(read, hugefile::kEarlyStopBytes);
 }

@@ -1,6 +1,7 @@
 // game_chart_reader_test.cpp -- the level file reader, the stable sort, the overlap rule and totals
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,68 @@ TEST(ChartReader, FiveThousandLinesGive4096RecordsAndNoTail) {
   EXPECT_EQ(r->lineCount, kMaxNotes);
   EXPECT_FALSE(r->hasTail);
   EXPECT_EQ(r->notes[kMaxNotes - 1].time, kMaxNotes - 1);
+}
+
+// A file read piece by piece, each piece `size` bytes, as the loaders read it.
+std::unique_ptr<ChartRecords> ReadInPieces(const std::string& bytes, std::size_t size) {
+  auto records = std::make_unique<ChartRecords>();
+  ChartScan scan;
+  BeginChartScan(&scan, records.get());
+  for (std::size_t at = 0; at < bytes.size(); at += size) {
+    const std::size_t piece = std::min(size, bytes.size() - at);
+    if (!ScanChartPiece(bytes.data() + at, piece, &scan, records.get())) break;
+  }
+  EndChartScan(scan, records.get());
+  return records;
+}
+
+TEST(ChartReader, PieceByPieceReadsLikeTheWholeBytes) {
+  std::string full;
+  for (int i = 0; i < 5000; i++) full += std::to_string(i) + "\t,1\t,0\r\n";
+  // Dropped records do not count towards the 4096.
+  std::string dropping;
+  for (int i = 0; i < 5000; i++) dropping += std::to_string(i) + (i % 3 == 0 ? ",9,0\n" : ",2,1\n");
+  const std::string texts[] = {
+      "125\t,3\t,0\r\n40,5,7",
+      "10,1,0\n\xff"
+      "20,2,0\n",
+      "99999999999,1,4294967296\n12",
+      "10,6,0\n20,1,0\n30,9\n",
+      "a1b2,x3,\n-5,1,1.5",
+      full,
+      dropping,
+      "",
+  };
+  for (const std::string& text : texts) {
+    const auto whole = Read(text);
+    for (std::size_t size : {1, 2, 3, 7, 4096}) {
+      SCOPED_TRACE(text.substr(0, 24) + " in pieces of " + std::to_string(size));
+      const auto pieces = ReadInPieces(text, size);
+      ASSERT_EQ(pieces->lineCount, whole->lineCount);
+      EXPECT_EQ(pieces->hasTail, whole->hasTail);
+      for (int k = 0; k < kMaxNotes; k++) {
+        ASSERT_EQ(pieces->notes[k].time, whole->notes[k].time) << "record " << k;
+        ASSERT_EQ(pieces->notes[k].lane, whole->notes[k].lane) << "record " << k;
+        ASSERT_EQ(pieces->notes[k].length, whole->notes[k].length) << "record " << k;
+      }
+    }
+  }
+}
+
+TEST(ChartReader, AFullChartOrAByteFFAsksForNoMorePieces) {
+  std::string full;
+  for (int i = 0; i < kMaxNotes; i++) full += "1,1,0\n";
+  const std::string ended[] = {full, "1,1,0\n\xff"};
+  for (const std::string& text : ended) {
+    auto records = std::make_unique<ChartRecords>();
+    ChartScan scan;
+    BeginChartScan(&scan, records.get());
+    EXPECT_FALSE(ScanChartPiece(text.data(), text.size(), &scan, records.get()));
+  }
+  auto records = std::make_unique<ChartRecords>();
+  ChartScan scan;
+  BeginChartScan(&scan, records.get());
+  EXPECT_TRUE(ScanChartPiece(full.data(), full.size() - 1, &scan, records.get()));
 }
 
 TEST(ChartReader, ReadingTwiceIntoOneBufferForgetsTheFirst) {

@@ -1,5 +1,6 @@
 // game_songs_scan_test.cpp -- which folders under Musics become songs, in which slots
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -290,6 +291,23 @@ TEST_F(SongScan, AMissingCreditImageFailsButTheSongCounts) {
   int w = 0, h = 0;
   EXPECT_TRUE(kit::GetImageSize(SongList[0].creditImage, &w, &h));
   EXPECT_EQ(w, 2);
+  EXPECT_EQ(SongList[1].creditImage, -1);
+}
+
+TEST_F(SongScan, APipeOrAFolderIsNeitherSettingsNorCredit) {
+  AddSong("a", "A", false);
+  fs::remove(root / "Musics" / "a" / "Setting.txt");
+  ASSERT_EQ(::mkfifo((root / "Musics" / "a" / "Setting.txt").c_str(), 0644), 0);
+  AddSong("b", "B", false);
+  fs::remove(root / "Musics" / "b" / "Setting.txt");
+  fs::create_directory(root / "Musics" / "b" / "Setting.txt");
+  AddSong("c", "C", false);
+  ASSERT_EQ(::mkfifo((root / "Musics" / "c" / "credit.png").c_str(), 0644), 0);
+  AddSong("d", "D", false);
+  fs::create_directory(root / "Musics" / "d" / "credit.png");
+  ScanSongLibrary();
+  EXPECT_EQ(Folders(), "c;d;");
+  EXPECT_EQ(SongList[0].creditImage, -1);
   EXPECT_EQ(SongList[1].creditImage, -1);
 }
 
