@@ -13,6 +13,8 @@ namespace {
 // The largest picture the program draws is 1024 x 1024; a PNG larger than this on either side
 // is of no use and is refused from its header, before its pixels are allocated.
 constexpr png_uint_32 kMaxPictureSide = 4096;
+// The raw pixels of the largest picture with room to spare for a PNG that does not compress.
+constexpr std::size_t kMaxPngFileBytes = 96u * 1024 * 1024;
 
 // Image handles index this table; 0 is never handed out and slots are never reused, so a
 // stale handle stays a no-op. Emptied by Shutdown.
@@ -78,7 +80,10 @@ int AddImage(const ImageRec& rec) {
 bool ReadPng(const char* path, std::vector<unsigned char>* rgba, int* w, int* h) {
   *w = *h = 0;
   std::string bytes;
-  if (!path || !ReadWholeFile(path, &bytes)) return false;
+  // A file larger than the largest picture's pixels is no picture we can use; its tail is never
+  // read, so a huge file costs no more than a small one.
+  if (!path || !ReadFileHead(path, kMaxPngFileBytes + 1, &bytes)) return false;
+  if (bytes.size() > kMaxPngFileBytes) return false;
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kit.h"
+#include "support/huge_file.h"
 #include "support/png_fixture.h"
 
 namespace {
@@ -91,5 +92,23 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ImageSize,
                          [](const ::testing::TestParamInfo<SizeCase>& info) {
                            return info.param.name;
                          });
+
+// A small picture followed by hundreds of megabytes: refused without reading the file through.
+TEST_F(ImageSize, AFileFarLargerThanAnyPictureIsRefusedUnread) {
+  const std::string small = testpng::WriteTestPng("small.png", 2, 2, Stripes);
+  std::ifstream in(small, std::ios::binary);
+  const std::string head((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string path = testing::TempDir() + "huge.png";
+  ASSERT_TRUE(hugefile::MakeHugeFile(path, head));
+  for (const Loader& loader : kLoaders) {
+    SCOPED_TRACE(loader.name);
+    const long long before = hugefile::BytesReadSoFar();
+    EXPECT_EQ(loader.load(path.c_str(), 2, 2), -1);
+    const long long read = hugefile::BytesReadSoFar() - before;
+    if (before >= 0) {
+      EXPECT_LT(read, hugefile::kHugeBytes / 2);
+    }
+  }
+}
 
 }  // namespace
