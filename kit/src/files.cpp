@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "internal.h"
@@ -27,14 +28,21 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
+std::vector<DirEntry> ListOneFolder(const char* path);
+
 // The entry of `folder` whose name equals `name` but for letter case; the first by name, so the
 // choice is the same every run. Empty when there is none.
 std::string FindIgnoringCase(const std::string& folder, const std::string& name) {
-  std::vector<DirEntry> entries = ListFolder(folder.c_str());
+  std::vector<DirEntry> entries = ListOneFolder(folder.c_str());
   for (const DirEntry& e : entries) {
     if (SameIgnoringCase(e.name, name)) return e.name;
   }
   return std::string();
+}
+
+void SortByName(std::vector<DirEntry>* entries) {
+  std::sort(entries->begin(), entries->end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
 }
 
 }  // namespace
@@ -73,7 +81,9 @@ std::string ResolvePath(const char* path) {
 
 std::FILE* OpenFile(const char* path, const char* mode) {
   if (!path || !mode) return nullptr;
-  return std::fopen(ResolvePath(path).c_str(), mode);
+  bool writes = std::strpbrk(mode, "wa+") != nullptr;
+  if (writes && !WritesAllowed()) return nullptr;
+  return std::fopen((writes ? ResolvePath(path) : detail::ResolveForReading(path)).c_str(), mode);
 }
 
 bool ReadWholeFile(const char* path, std::string* bytes) {
@@ -89,7 +99,7 @@ bool ReadWholeFile(const char* path, std::string* bytes) {
 }
 
 bool WriteFileAtomic(const char* path, const std::string& bytes) {
-  if (!path || !path[0]) return false;
+  if (!path || !path[0] || !WritesAllowed()) return false;
   std::string target = ResolvePath(path);
   std::string temp = target + ".tmpXXXXXX";
   int fd = ::mkstemp(temp.data());
@@ -119,7 +129,9 @@ std::string ToCrLf(const std::string& text) {
   return out;
 }
 
-std::vector<DirEntry> ListFolder(const char* path) {
+namespace {
+
+std::vector<DirEntry> ListOneFolder(const char* path) {
   std::vector<DirEntry> entries;
   if (!path) return entries;
   std::string p(path);
@@ -139,8 +151,27 @@ std::vector<DirEntry> ListFolder(const char* path) {
     entry.isDir = e.is_directory(kindError);
     entries.push_back(entry);
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  SortByName(&entries);
+  return entries;
+}
+
+}  // namespace
+
+std::vector<DirEntry> ListFolder(const char* path) {
+  std::vector<DirEntry> entries = ListOneFolder(path);
+  if (!path) return entries;
+  // A Date/ folder lists the installed data's files too; the working folder's spelling wins.
+  size_t own = entries.size();
+  for (const std::string& folder : detail::DataFallbackFolders(path)) {
+    for (const DirEntry& e : ListOneFolder(folder.c_str())) {
+      bool known = false;
+      for (size_t i = 0; i < entries.size() && !known; ++i) {
+        known = SameIgnoringCase(entries[i].name, e.name);
+      }
+      if (!known) entries.push_back(e);
+    }
+  }
+  if (entries.size() != own) SortByName(&entries);
   return entries;
 }
 
