@@ -237,3 +237,17 @@ void RunSeekBar();
 //---------------------------------------------------------------- draw.cpp
 
 void DrawEditorScreen();
+
+//---------------------------------------------------------------- command.cpp
+
+namespace kit {
+struct DataFolderSetup;
+}
+// Where the editor works (kit::EnterDataFolder): `given`, else with userData
+// $XDG_DATA_HOME/kestrune-scoremaker seeded with the installed demo set, else the folder it is
+// started in; installedData is the installed data relative to the program's folder.
+kit::DataFolderSetup EditorDataFolders(const char* installedData, const std::string& given,
+                                       bool userData);
+// The program's command line: --help, --version, [--user-data] [DIR]; then the editor. Returns
+// the exit status: 0, 1 when the editor cannot run, 2 for a command line it does not understand.
+int ScoreMakerCommand(int argc, char** argv, const char* installedData);

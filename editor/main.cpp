@@ -1,4 +1,4 @@
-// main.cpp -- the chart editor's program entry.
+// main.cpp -- the chart editor's program entry: its command line, then the editor.
 #include "editor.h"
 
-int main() { return ScoreMakerMain(); }
+int main(int argc, char** argv) { return ScoreMakerCommand(argc, argv, KESTRUNE_INSTALLED_DATA); }

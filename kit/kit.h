@@ -286,6 +286,47 @@ struct DirEntry {
 // The entries of a folder (no "." or ".."), sorted by name; empty when it cannot be read.
 std::vector<DirEntry> ListFolder(const char* path);
 
+//---------------------------------------------------------------- Data folders
+// A program beside a writable Date/ of its own (a build folder, a folder copied from elsewhere)
+// works in the folder it is started in and nothing here changes that. Installed (no Date/ beside
+// it, or its folder not writable) or given a folder, it works in a data folder and reads each
+// Date/ file from that folder's Date/ if it is there, else from the installed data's Date/.
+
+struct DataFolderSetup {
+  std::string program;        // the name its messages begin with ("kestrune")
+  std::string programFolder;  // where the program lies; empty = the running program's folder
+  std::string installedData;  // the installed data, relative to programFolder
+  std::string given;          // a folder named on the command line; it must exist
+  // With no folder given: the data folder $XDG_DATA_HOME/<userFolder> (~/.local/share/...),
+  // made on first start; empty = the folder the program is started in.
+  std::string userFolder;
+  // The user's data folder was asked for on the command line: used even beside own data.
+  bool userFolderAsked = false;
+  // Copied from the installed data into the user's data folder where missing (and into the
+  // given folder when seedGiven).
+  std::vector<std::string> seeds;
+  bool seedGiven = false;
+};
+enum DataFolderResult : int {
+  DataUnchanged,  // a program beside its own data: nothing was changed
+  DataEntered,    // working in the data folder (or, when none could be made, in the installed
+                  // data with every write refused)
+  DataFailed,     // cannot go on; the reason is printed on standard error
+};
+// Decides where the program works and enters that folder. Messages go to standard error.
+DataFolderResult EnterDataFolder(const DataFolderSetup& setup);
+// The folder of the running program; empty when it cannot be found.
+std::string ProgramFolder();
+// $XDG_DATA_HOME/<name>, or ~/.local/share/<name>; empty without a home.
+std::string UserDataFolder(const char* name);
+// Folders whose Date/ is read when the working folder's Date/ lacks a file; the first added is
+// searched first. A Date/ file found nowhere is named once on standard error.
+void AddDataFallback(const char* folder);
+void ClearDataFallbacks();
+// With writes refused, WriteFileAtomic fails and OpenFile for writing returns nullptr.
+void SetWritesAllowed(bool allowed);
+bool WritesAllowed();
+
 //---------------------------------------------------------------- Dialog
 
 // A modal message box with an OK button, owned by the window. Texts in CP932 or UTF-8.

@@ -196,3 +196,13 @@ constexpr int kNoticeLastFrame = 181;
 // Set to 0 by the loop on entry, counted up by every notice step.
 extern int noticeFrame;
 void NoticeStep();
+
+//---------------------------------------------------------------- command.cpp
+
+// Where the game keeps its files (kit::EnterDataFolder): Setting.txt and Musics/ in the data
+// folder, `given` or $XDG_DATA_HOME/kestrune seeded with the installed demo songs; installedData
+// is the installed data relative to the program's folder.
+kit::DataFolderSetup GameDataFolders(const char* installedData, const std::string& given);
+// The program's command line: --help, --version, --data DIR; then the game. Returns the exit
+// status: 0, 1 when the game cannot run, 2 for a command line it does not understand.
+int KestruneCommand(int argc, char** argv, const char* installedData);

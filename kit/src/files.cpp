@@ -31,10 +31,17 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
+std::vector<DirEntry> ListOneFolder(const char* path);
+
+void SortByName(std::vector<DirEntry>* entries) {
+  std::sort(entries->begin(), entries->end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+}
+
 // The entry of `folder` whose name equals `name` but for letter case; the first by name, so the
 // choice is the same every run. Empty when there is none.
 std::string FindIgnoringCase(const std::string& folder, const std::string& name) {
-  std::vector<DirEntry> entries = ListFolder(folder.c_str());
+  std::vector<DirEntry> entries = ListOneFolder(folder.c_str());
   for (const DirEntry& e : entries) {
     if (SameIgnoringCase(e.name, name)) return e.name;
   }
@@ -216,15 +223,16 @@ std::FILE* OpenDataStream(const char* path) {
 
 std::FILE* OpenFile(const char* path, const char* mode) {
   if (!path || !mode) return nullptr;
-  const std::string resolved = ResolvePath(path);
-  if (mode[0] == 'r' && !std::strchr(mode, '+')) return detail::OpenDataStream(resolved.c_str());
-  return std::fopen(resolved.c_str(), mode);
+  const bool writes = std::strpbrk(mode, "wa+") != nullptr;
+  if (writes && !WritesAllowed()) return nullptr;
+  if (!writes) return detail::OpenDataStream(detail::ResolveForReading(path).c_str());
+  return std::fopen(ResolvePath(path).c_str(), mode);
 }
 
 bool ReadFilePieces(const char* path, std::size_t maxBytes,
                     const std::function<bool(const char* piece, std::size_t size)>& take) {
   if (!path) return false;
-  const int fd = detail::OpenDataFile(ResolvePath(path).c_str());
+  const int fd = detail::OpenDataFile(detail::ResolveForReading(path).c_str());
   if (fd < 0) return false;
   char piece[kReadPieceBytes];
   std::size_t handed = 0;
@@ -256,7 +264,7 @@ bool ReadWholeFile(const char* path, std::string* bytes) {
 }
 
 bool WriteFileAtomic(const char* path, const std::string& bytes) {
-  if (!path || !path[0]) return false;
+  if (!path || !path[0] || !WritesAllowed()) return false;
   const std::string target = FollowLinks(ResolvePath(path));
   if (target.empty()) return false;
   struct stat st;
@@ -289,7 +297,9 @@ std::string ToCrLf(const std::string& text) {
   return out;
 }
 
-std::vector<DirEntry> ListFolder(const char* path) {
+namespace {
+
+std::vector<DirEntry> ListOneFolder(const char* path) {
   std::vector<DirEntry> entries;
   if (!path) return entries;
   std::string p(path);
@@ -309,8 +319,27 @@ std::vector<DirEntry> ListFolder(const char* path) {
     entry.isDir = e.is_directory(kindError);
     entries.push_back(entry);
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  SortByName(&entries);
+  return entries;
+}
+
+}  // namespace
+
+std::vector<DirEntry> ListFolder(const char* path) {
+  std::vector<DirEntry> entries = ListOneFolder(path);
+  if (!path) return entries;
+  // A Date/ folder lists the installed data's files too; the working folder's spelling wins.
+  size_t own = entries.size();
+  for (const std::string& folder : detail::DataFallbackFolders(path)) {
+    for (const DirEntry& e : ListOneFolder(folder.c_str())) {
+      bool known = false;
+      for (size_t i = 0; i < entries.size() && !known; ++i) {
+        known = SameIgnoringCase(entries[i].name, e.name);
+      }
+      if (!known) entries.push_back(e);
+    }
+  }
+  if (entries.size() != own) SortByName(&entries);
   return entries;
 }
 

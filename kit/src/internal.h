@@ -129,6 +129,17 @@ void StopImagePreload();
 // builds nothing happens.
 void KeepLibrariesLoaded();
 
+//---------------------------------------------------------------- Data folders (datadir.cpp)
+
+// A path for reading: ResolvePath's answer, or, for a Date/ file the working folder lacks, the
+// same file in the first data fallback that has it (the file is named on standard error once
+// when none has it).
+std::string ResolveForReading(const char* path);
+// Whether a relative path lies under Date/ (either separator, any letter case).
+bool IsDataPath(const std::string& path);
+// The Date/ folder `path` (relative) in each data fallback that has it, first searched first.
+std::vector<std::string> DataFallbackFolders(const std::string& path);
+
 //---------------------------------------------------------------- Input (input.cpp)
 
 // The state the drivers write and the input calls read. Events latch a key or button that goes

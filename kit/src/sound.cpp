@@ -299,7 +299,7 @@ void CloseDevice() {
 
 int LoadSound(const char* path, int buffers) {
   if (path == nullptr) return -1;
-  std::string resolved = ResolvePath(path);
+  std::string resolved = detail::ResolveForReading(path);
   if (resolved.empty()) resolved = path;
   detail::SoundData* data = detail::LoadSoundData(resolved.c_str());
   if (data == nullptr) return -1;

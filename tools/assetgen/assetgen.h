@@ -109,6 +109,10 @@ void MakeResultImages(const std::string& graphDir);
 //---------------------------------------------------------------- images_editor.cpp
 void MakeEditorImages(const std::string& dateDir);
 
+//---------------------------------------------------------------- icons.cpp
+// The game's and the editor's desktop icons, iconDir/hicolor/NxN/apps/<name>.png at each size.
+void MakeIcons(const std::string& iconDir);
+
 //---------------------------------------------------------------- synth.cpp
 constexpr int kRate = 44100;
 // Stereo buffer of float samples.

@@ -1,6 +1,7 @@
 // main.cpp -- runs every image, sound and song job of the generator, in parallel
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -19,10 +20,35 @@ std::string JoinPath(const std::string& a, const std::string& b) { return a + "/
 
 }  // namespace assetgen
 
+namespace {
+
+const char* kUsage = R"(usage: kestrune_assetgen GAME_DIR EDITOR_DIR
+       kestrune_assetgen --icons ICON_DIR
+
+Draws every picture, synthesises every sound and composes the demo songs of the game into
+GAME_DIR (Date/, Musics/) and of the editor into EDITOR_DIR (Date/, the demo set); with --icons,
+draws the desktop icons of both programs into ICON_DIR/hicolor/NxN/apps at each menu size.
+The same sources give the same files on every run.
+)";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace assetgen;
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s GAME_DIR EDITOR_DIR\n", argv[0]);
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("kestrune_assetgen %s\n", KESTRUNE_VERSION);
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--icons") == 0) {
+    MakeIcons(argv[2]);
+    return 0;
+  }
+  if (argc != 3 || argv[1][0] == '-') {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   std::string gameDir = argv[1];

@@ -18,17 +18,26 @@ namespace {
 #ifdef KESTRUNE_RUN_GAME
 const char* kProgram = "game";
 int RunProgram() { return KestruneMain(); }
+kit::DataFolderSetup DataFolders(const std::string& given) {
+  return GameDataFolders(KESTRUNE_INSTALLED_DATA, given);
+}
 #else
 const char* kProgram = "editor";
 int RunProgram() { return ScoreMakerMain(); }
+// Installed, the editor runs as the menu starts it, in the user's data folder.
+kit::DataFolderSetup DataFolders(const std::string& given) {
+  return EditorDataFolders(KESTRUNE_INSTALLED_DATA, given, true);
+}
 #endif
 
 const char* kUsage = R"(usage: kestrune-run game|editor [--dir FOLDER] [--frames N] [--trace FILE] SCRIPT
+       kestrune-run --help | --version
 
 Runs the program with no window on the scripted driver: input comes from SCRIPT, time is
 virtual (1/60 s per frame), message boxes are printed, screenshots are PNG files.
 
-  --dir FOLDER   working folder of the program (default: the staged build folder)
+  --dir FOLDER   working folder of the program (default: the staged build folder; installed,
+                 the data folder the installed program uses, made on first start)
   --frames N     stop after N frames (message steps, see below)
   --trace FILE   write the draw trace, one line per draw call:
                  "FRAME OP ARGS blend=MODE:P mul=RRGGBB"
@@ -66,6 +75,7 @@ std::string Absolute(const std::string& path, const std::string& base) {
 
 int main(int argc, char** argv) {
   std::string dir = KESTRUNE_DEFAULT_DIR;
+  bool dirGiven = false;
   std::string tracePath;
   std::string scriptPath;
   long frames = -1;
@@ -74,8 +84,12 @@ int main(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
+    } else if (arg == "--version") {
+      std::printf("kestrune-run %s\n", KESTRUNE_VERSION);
+      return 0;
     } else if (arg == "--dir" && i + 1 < argc) {
       dir = argv[++i];
+      dirGiven = true;
     } else if (arg == "--frames" && i + 1 < argc) {
       char* end = nullptr;
       frames = std::strtol(argv[++i], &end, 10);
@@ -118,7 +132,11 @@ int main(int argc, char** argv) {
   }
   options.tracePath = Absolute(tracePath, cwd);
   options.maxFrames = frames;
-  if (chdir(dir.c_str()) != 0) {
+  // Installed, the runner works where the installed program would; in the build, where it always
+  // has.
+  kit::DataFolderResult place = kit::EnterDataFolder(DataFolders(dirGiven ? dir : ""));
+  if (place == kit::DataFailed) return 2;
+  if (place == kit::DataUnchanged && chdir(dir.c_str()) != 0) {
     std::fprintf(stderr, "kestrune-run: cannot enter %s\n", dir.c_str());
     return 2;
   }
