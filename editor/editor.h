@@ -263,6 +263,7 @@ bool RedoEdit();
 void RunUndoKeys();
 // A load starts a new history from the chart as it stands.
 void ForgetEditHistory();
+// Steps that can be undone (the open one too) and redone.
 int UndoStepCount();
 int RedoStepCount();
 // Memory the history holds, steps and their slots and selections.

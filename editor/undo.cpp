@@ -233,7 +233,7 @@ void ForgetEditHistory() {
   history.frameStart = RecordSelection();
 }
 
-int UndoStepCount() { return static_cast<int>(history.done); }
+int UndoStepCount() { return static_cast<int>(history.done) + (history.open ? 1 : 0); }
 
 int RedoStepCount() { return static_cast<int>(history.steps.size() - history.done); }
 
