@@ -6,10 +6,9 @@ namespace {
 
 constexpr int kPanelLeft = 16;
 constexpr int kPanelTop = 16;
-constexpr int kPanelRight = 624;
 constexpr int kPanelBottom = 464;
-constexpr int kKeysX = 28;
-constexpr int kTextX = 204;
+constexpr int kKeysX = kHelpKeysX;
+constexpr int kTextX = kHelpTextX;
 constexpr int kFirstRowY = 50;
 constexpr int kRowHeight = 17;
 
@@ -78,8 +77,9 @@ const char* HelpText(int line) {
 void DrawHelpPanel() {
   if (!helpShown) return;
   kit::SetClip(0, 0, kEditorWidth, kEditorHeight);
-  kit::DrawBox(kPanelLeft, kPanelTop, kPanelRight, kPanelBottom, kit::Colour(10, 14, 34), true);
-  kit::DrawBox(kPanelLeft, kPanelTop, kPanelRight, kPanelBottom, kit::Colour(200, 168, 96), false);
+  kit::DrawBox(kPanelLeft, kPanelTop, kHelpPanelRight, kPanelBottom, kit::Colour(10, 14, 34), true);
+  kit::DrawBox(kPanelLeft, kPanelTop, kHelpPanelRight, kPanelBottom, kit::Colour(200, 168, 96),
+               false);
   const unsigned gold = kit::Colour(232, 200, 120);
   const unsigned white = kit::Colour(255, 255, 255);
   kit::DrawText(kKeysX, kPanelTop + 10, "操作一覧  Controls", gold, kit::kDefaultFont);
