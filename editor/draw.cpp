@@ -152,6 +152,7 @@ void DrawPanels() {
 void DrawEditorScreen() {
   kit::DrawImage(0, 0, editorAssets.background, true);
   kit::SetClip(kTimelineLeft, kTimelineTop, kTimelineRight, kTimelineBottom);
+  DrawWaveform();
   DrawGrid();
   DrawJudgementLine();
   DrawNotes();
@@ -168,4 +169,5 @@ void DrawEditorScreen() {
   DrawNoteList();
   kit::SetClip(0, 0, kEditorWidth, kEditorHeight);
   DrawPanels();
+  DrawHelpPanel();
 }
