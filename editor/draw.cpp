@@ -152,7 +152,6 @@ void DrawPanels() {
 void DrawEditorScreen() {
   kit::DrawImage(0, 0, editorAssets.background, true);
   kit::SetClip(kTimelineLeft, kTimelineTop, kTimelineRight, kTimelineBottom);
-  DrawWaveform();
   DrawGrid();
   DrawJudgementLine();
   DrawNotes();
@@ -169,5 +168,4 @@ void DrawEditorScreen() {
   DrawNoteList();
   kit::SetClip(0, 0, kEditorWidth, kEditorHeight);
   DrawPanels();
-  DrawHelpPanel();
 }

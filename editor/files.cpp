@@ -162,7 +162,6 @@ void LoadChartFiles() {
   if (!ReadLevelFile(name, &editChart)) {
     kit::ShowMessageBox("ファイルが存在しません", "ロード失敗");
     SaveNumber = LoadNumber;
-    ChartLoaded();
     return;
   }
   SortChart();
@@ -177,7 +176,6 @@ void LoadChartFiles() {
     gridSettings = GridSettings{};
   }
   SaveNumber = LoadNumber;
-  ChartLoaded();
 }
 
 void SaveChartFiles() {
@@ -187,27 +185,17 @@ void SaveChartFiles() {
   // A config that cannot be written is not reported; the level file matters more.
   kit::WriteFileAtomic(name, kit::ToCrLf(FormatConfigText(CursorTime, gridSettings)));
   FormatName(name, "Level%d.txt", n);
-  const std::string level = kit::ToCrLf(FormatLevelText(editChart));
-  // The file saved over stays as Level<n>.txt.bak; without it the save still goes ahead.
-  const bool backedUp = BackUpLevelFile(name, level);
-  if (!kit::WriteFileAtomic(name, level)) {
+  if (!kit::WriteFileAtomic(name, kit::ToCrLf(FormatLevelText(editChart)))) {
     kit::ShowMessageBox("セーブ失敗", "ERROR");
     return;
   }
-  ChartSaved();
-  if (backedUp) {
-    kit::ShowMessageBox("セーブ完了", "セーブ");
-    return;
-  }
-  char done[128] = {};
-  std::snprintf(done, sizeof done, "セーブ完了\nバックアップ %s.bak は作れませんでした", name);
-  kit::ShowMessageBox(done, "セーブ");
+  kit::ShowMessageBox("セーブ完了", "セーブ");
 }
 
 void RunLoadCommand() {
   if ((CtrlHeld() && Pressed(editorInput.keys[kit::KeyO])) ||
       (Pressed(editorInput.left) && PointerIn(577, 433, 607, 463))) {
-    if (MayDiscardUnsavedWork()) LoadChartFiles();
+    LoadChartFiles();
   }
 }
 

@@ -45,11 +45,6 @@ void ResetEditorState() {
   ClickRefTime = 0;
   NextClickTime = -1;
   ListTop = 0;
-  ForgetEditHistory();
-  ResetUnsavedState();
-  ResetRecoveryState();
-  ResetWaveform();
-  HideHelp();
 }
 
 bool StartEditor() {
@@ -57,8 +52,6 @@ bool StartEditor() {
   kit::SetWindowTitle("KestruneScoreMaker");
   kit::SetWindowed(true);
   kit::SetScreenSize(kEditorWidth, kEditorHeight);
-  // Closing the window with unsaved changes asks first.
-  kit::SetCloseGuard(true);
   if (!kit::Init()) return false;
   kit::ResetDrawTarget();
   ResetEditorState();
@@ -67,19 +60,13 @@ bool StartEditor() {
   kit::LoadImageCells("Date/node.png", kNodeCells, kNodeCells, 1, 4, 32, editorAssets.nodes);
   editorAssets.accentClick = kit::LoadSound("Date/click1.ogg", 3);
   editorAssets.beatClick = kit::LoadSound("Date/click2.ogg", 3);
-  OfferRecovery();
   return true;
 }
 
 void RunEditorHandlers() {
-  BeginEditFrame();
-  RunHelpKey();
-  const EditorInput heard = editorInput;
-  if (HelpShown()) MuteEditorInput();
   RunLoadCommand();
   RunSaveCommand();
   RunClipboardCommands();
-  RunUndoKeys();
   RunPlayback();
   RunRewind();
   RunMetronome();
@@ -91,10 +78,6 @@ void RunEditorHandlers() {
   if (!Held(editorInput.left)) DragMode = DragNone;
   RunEditArea();
   RunDeleteKey();
-  RunWaveformKey();
-  editorInput = heard;
-  NoteChartEdits();
-  KeepWorkSafe();
   DrawEditorScreen();
 }
 
@@ -103,7 +86,7 @@ bool EditorFrame() {
   if (kit::ProcessMessages() != 0) return false;
   if (kit::ClearScreen() != 0) return false;
   if (PollEditorInput() != 0) return false;
-  if (!EditorMayGoOn()) return false;
+  if (Held(editorInput.keys[kit::KeyEscape])) return false;
   RunEditorHandlers();
   return true;
 }
@@ -112,7 +95,6 @@ int ScoreMakerMain() {
   if (!StartEditor()) return 1;
   while (EditorFrame()) {
   }
-  FinishWorkAtExit();
   kit::Shutdown();
   return 0;
 }
