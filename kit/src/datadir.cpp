@@ -167,8 +167,8 @@ DataFolderResult EnterDataFolder(const DataFolderSetup& setup) {
       Report("made the data folder " + work);
     }
     if (!made) {
-      Report("cannot make the data folder " + (work.empty() ? setup.userFolder : work) + " (" + why +
-             "): running from " + shared + " and saving nothing");
+      Report("cannot make the data folder " + (work.empty() ? setup.userFolder : work) + " (" +
+             why + "): running from " + shared + " and saving nothing");
       SetWritesAllowed(false);
       work = shared;
     }

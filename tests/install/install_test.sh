@@ -7,10 +7,14 @@
 # The menu entries and the AppStream file are checked with their validators where installed.
 # Needs the whole build (cmake --install takes what the build made).
 set -euo pipefail
+# The sanitizer run preloads its runtime into every test: this script starts again without it
+# and hands it to the programs only, as the end-to-end scripts do.
+if [ -n "${LD_PRELOAD:-}" ]; then
+  export KESTRUNE_PROGRAM_PRELOAD=${KESTRUNE_PROGRAM_PRELOAD:-$LD_PRELOAD}
+  exec env -u LD_PRELOAD bash "$0" "$@"
+fi
+preload=${KESTRUNE_PROGRAM_PRELOAD:-}
 build=$(cd "$1" && pwd)
-# The sanitizer run preloads its runtime into every test; here only the programs get it.
-preload=${KESTRUNE_PROGRAM_PRELOAD:-${LD_PRELOAD:-}}
-unset LD_PRELOAD
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 unset XDG_DATA_HOME
 scratch=$(mktemp -d "${TEST_TMPDIR:-/tmp}/install.XXXXXX")

@@ -75,15 +75,23 @@ struct LineCase {
 
 TEST_F(GameCommand, HelpVersionAndRefusedLinesEndAtOnceAndWriteNothing) {
   const LineCase cases[] = {
-      {{"kestrune", "--help"}, 0, "usage: kestrune \\[--data DIR\\]\n[\\s\\S]*--version[\\s\\S]*", ""},
+      {{"kestrune", "--help"},
+       0,
+       "usage: kestrune \\[--data DIR\\]\n[\\s\\S]*--version[\\s\\S]*",
+       ""},
       {{"kestrune", "-h"}, 0, "usage: kestrune [\\s\\S]*", ""},
       {{"kestrune", "--version"}, 0, "kestrune [0-9]+\\.[0-9]+\\.[0-9]+\n", ""},
       {{"kestrune", "--bogus"}, 2, "", "kestrune: unexpected argument --bogus\n\nusage: [\\s\\S]*"},
       {{"kestrune", "Musics"}, 2, "", "kestrune: unexpected argument Musics\n\nusage: [\\s\\S]*"},
       {{"kestrune", "--data"}, 2, "", "kestrune: --data needs a folder\n\nusage: [\\s\\S]*"},
       {{"kestrune", "--data="}, 2, "", "kestrune: --data needs a folder\n\nusage: [\\s\\S]*"},
-      {{"kestrune", "--data", "a", "--data", "b"}, 2, "", "kestrune: --data given twice\n[\\s\\S]*"},
-      {{"kestrune", "--data", "no/such/folder"}, 1, "",
+      {{"kestrune", "--data", "a", "--data", "b"},
+       2,
+       "",
+       "kestrune: --data given twice\n[\\s\\S]*"},
+      {{"kestrune", "--data", "no/such/folder"},
+       1,
+       "",
        "kestrune: the data folder no/such/folder does not exist\n"},
   };
   for (const LineCase& c : cases) {

@@ -20,7 +20,9 @@ const Rgba kLaneColours[5] = {Hex(0xFF3030), Hex(0xFF7A1A), Hex(0xFFE040), Hex(0
 
 // Icons are drawn on a 256-unit square scaled to the size; a line or dot never gets thinner
 // than `pixels` real pixels, so the small sizes stay legible.
-double AtLeast(double units, double pixels, int size) { return std::max(units, pixels * 256.0 / size); }
+double AtLeast(double units, double pixels, int size) {
+  return std::max(units, pixels * 256.0 / size);
+}
 
 void Tile(cairo_t* cr, Rgba top, Rgba bottom, Rgba edge) {
   RoundedRect(cr, 8, 8, 240, 240, 46);
@@ -86,7 +88,8 @@ void DrawGameIcon(cairo_t* cr, int size) {
   for (int k = 0; k < 5; k++) {
     double a = M_PI / 2 + (k - 2) * 0.42;
     double x = cx - ring * std::cos(a), y = cy + ring * std::sin(a);
-    if (size >= 48) Glow(cr, x, y, dot * 2.6, {kLaneColours[k].r, kLaneColours[k].g, kLaneColours[k].b, 0.7});
+    if (size >= 48)
+      Glow(cr, x, y, dot * 2.6, {kLaneColours[k].r, kLaneColours[k].g, kLaneColours[k].b, 0.7});
     SetColour(cr, kLaneColours[k]);
     cairo_arc(cr, x, y, dot, 0, 2 * M_PI);
     cairo_fill(cr);
@@ -169,8 +172,7 @@ void DrawEditorIcon(cairo_t* cr, int size) {
   }
 }
 
-void SaveIcon(const std::string& iconDir, const char* name, int size,
-              void (*draw)(cairo_t*, int)) {
+void SaveIcon(const std::string& iconDir, const char* name, int size, void (*draw)(cairo_t*, int)) {
   char folder[64] = {};
   std::snprintf(folder, sizeof folder, "hicolor/%dx%d/apps", size, size);
   std::string dir = JoinPath(iconDir, folder);
