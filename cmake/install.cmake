@@ -54,7 +54,7 @@ install(PROGRAMS $<TARGET_FILE:KestruneScoreMaker> DESTINATION ${CMAKE_INSTALL_B
 kestrune_strip_on_install(${CMAKE_INSTALL_BINDIR}/kestrune)
 kestrune_strip_on_install(${CMAKE_INSTALL_BINDIR}/kestrune-scoremaker)
 if(TARGET kestrune-song)
-  target_compile_definitions(kestrune-song PRIVATE KESTRUNE_VERSION="${PROJECT_VERSION}")
+  target_compile_definitions(kestrune_song PRIVATE KESTRUNE_VERSION="${PROJECT_VERSION}")
   install(TARGETS kestrune-song RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 

@@ -71,7 +71,7 @@ else
 fi
 
 # --help and --version answer without a window.
-for program in kestrune kestrune-scoremaker kestrune-run; do
+for program in kestrune kestrune-scoremaker kestrune-run kestrune-song; do
   version=$(LD_PRELOAD=$preload "$prefix/bin/$program" --version) || fail "$program --version failed"
   [[ "$version" =~ ^$program\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "$program --version says: $version"
   LD_PRELOAD=$preload "$prefix/bin/$program" --help | head -n 1 | grep -q "^usage: $program" ||

@@ -11,6 +11,7 @@ namespace songtool {
 namespace {
 
 const char* kUsage = R"(usage: kestrune-song COMMAND ...
+       kestrune-song --help | --version
 
   new FOLDER --music FILE [--title T] [--composer C] [--bpm N] [--offset N]
       [--preview-start SECONDS] [--preview-length SECONDS] [--credit IMAGE.png] [--game DIR]
@@ -224,6 +225,10 @@ int SongToolMain(int argc, char** argv) {
   std::string command = argv[1];
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+  if (command == "--version") {
+    std::printf("kestrune-song %s\n", KESTRUNE_VERSION);
     return kExitOk;
   }
   for (int i = 2; i < argc; i++) {
