@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "chart.h"
+
 //---------------------------------------------------------------- loop.cpp
 
 constexpr int kEditorWidth = 640;
@@ -217,7 +219,6 @@ void RunFileNumberRows();
 
 //---------------------------------------------------------------- playback.cpp
 
-constexpr int kTickFrames = 441;  // sample frames per tick
 constexpr int kListRows = 32;
 
 extern std::int32_t ClickRefTime;

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "chart.h"
 #include "editor.h"
 #include "kit.h"
-#include "play/play.h"
 
 std::int32_t SaveNumber = 0;
 std::int32_t LoadNumber = 0;
@@ -14,10 +14,8 @@ std::int32_t LoadNumber = 0;
 namespace {
 
 constexpr int kNameBuffer = 32;
-constexpr int kConfigLines = 6;
 // Six numbers take a few dozen bytes; the rest of a larger file is never read.
 constexpr std::size_t kConfigFileBytes = 65536;
-constexpr std::int64_t kMaxValue = 2147483647;
 
 void FormatName(char (&name)[kNameBuffer], const char* format, std::int32_t n) {
   std::snprintf(name, sizeof name, format, static_cast<int>(n));
@@ -25,7 +23,7 @@ void FormatName(char (&name)[kNameBuffer], const char* format, std::int32_t n) {
 
 void StepNumber(std::int32_t* value, int y1, int y2) {
   if (!PointerIn(541, y1, 639, y2)) return;
-  if (Repeating(editorInput.left) && *value < kMaxValue) *value += 1;
+  if (Repeating(editorInput.left) && *value < kInt32Max) *value += 1;
   if (Repeating(editorInput.right)) *value -= 1;
   if (*value < 0) *value = 0;
 }
@@ -34,45 +32,25 @@ void StepNumber(std::int32_t* value, int y1, int y2) {
 
 std::string FormatLevelText(const EditChart& chart) {
   std::string text;
-  char line[64] = {};
   for (int i = 0; i < chart.count && i < kMaxEditNotes; i++) {
     const EditNote& n = chart.notes[i];
     if (i > 0 && n.time == chart.notes[i - 1].time && n.lane == chart.notes[i - 1].lane) continue;
-    std::snprintf(line, sizeof line, "%d\t,%d\t,%d\n", n.time, n.lane, n.length);
-    text += line;
+    AppendLevelLine(&text, n.time, n.lane, n.length);
   }
   return text;
 }
 
 std::string FormatConfigText(std::int32_t cursor, const GridSettings& grid) {
-  char text[128] = {};
-  std::snprintf(text, sizeof text, "%d\n%d\n%d\n%d\n%d\n%d\n", cursor, grid.beatsPerMeasure,
-                grid.offset, grid.bpm, grid.division, grid.subDivision);
-  return text;
+  const std::int32_t values[kConfigLines] = {cursor,   grid.beatsPerMeasure, grid.offset,
+                                             grid.bpm, grid.division,        grid.subDivision};
+  return FormatConfigText(values);
 }
 
 int ReadConfigText(const std::string& bytes, std::int32_t* cursor, GridSettings* grid) {
-  std::int32_t* targets[kConfigLines] = {cursor, &grid->beatsPerMeasure, &grid->offset,
-                                          &grid->bpm, &grid->division, &grid->subDivision};
-  int line = 0;
-  std::int64_t value = 0;
-  bool negative = false;
-  for (unsigned char c : bytes) {
-    // Unlike the level reader, a 0xFF byte is no end mark here: it is skipped like any other.
-    if (line >= kConfigLines) break;
-    if (c == '\n') {
-      *targets[line] = static_cast<std::int32_t>(negative ? -value : value);
-      line++;
-      value = 0;
-      negative = false;
-    } else if (c == '-') {
-      negative = true;
-    } else if (c >= '0' && c <= '9') {
-      // Digits beyond the 32-bit range hold at its limit.
-      value = std::min(value * 10 + (c - '0'), kMaxValue);
-    }
-  }
-  return line;
+  std::int32_t* const targets[kConfigLines] = {cursor,          &grid->beatsPerMeasure,
+                                               &grid->offset,   &grid->bpm,
+                                               &grid->division, &grid->subDivision};
+  return ReadConfigText(bytes, targets);
 }
 
 namespace {
@@ -115,19 +93,13 @@ namespace {
 
 // A long note ends where the next note of its lane begins; bar lines are left alone.
 void CutOverlaps(EditChart* chart) {
-  int last[kEditLanes] = {-1, -1, -1, -1, -1, -1};
+  static Note notes[kMaxEditNotes];
   for (int i = 0; i < chart->count; i++) {
-    EditNote& n = chart->notes[i];
-    if (n.lane < 1 || n.lane >= kEditLanes) continue;
-    int p = last[n.lane];
-    if (p >= 0) {
-      EditNote& prev = chart->notes[p];
-      if (n.time < static_cast<std::int64_t>(prev.time) + prev.length) {
-        prev.length = n.time - prev.time;
-      }
-    }
-    last[n.lane] = i;
+    const EditNote& n = chart->notes[i];
+    notes[i] = Note{n.time, n.lane, n.length};
   }
+  ApplyOverlapRule(notes, chart->count);
+  for (int i = 0; i < chart->count; i++) chart->notes[i].length = notes[i].length;
 }
 
 }  // namespace

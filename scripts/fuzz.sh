@@ -30,7 +30,7 @@ seed() {  # seed HARNESS FILES...
   for f in "$@"; do [ -f "$f" ] && cp "$f" "$dir/$(basename "$(dirname "$f")")_$(basename "$f")"; done
   return 0
 }
-seed game_chart_fuzz "$build"/game/Musics/*/level*.txt "$build"/editor/Level*.txt
+seed chart_reader_fuzz "$build"/game/Musics/*/level*.txt "$build"/editor/Level*.txt
 seed game_settings_fuzz "$build"/game/Setting.txt tests/fixtures/*Setting*.txt
 seed game_song_settings_fuzz "$build"/game/Musics/*/Setting.txt
 seed game_ranking_fuzz "$build"/game/Musics/*/rankdate.rnk

@@ -1,21 +1,14 @@
-// play.h -- gameplay: the chart reader, chart loading, the play loop, the lane and the overlay.
+// play.h -- gameplay: chart loading, the play loop, the lane and the overlay.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-constexpr int kMaxNotes = 4096;
-constexpr std::int32_t kSpareTime = 2147483647;
-constexpr int kLaneCount = 5;  // play lanes 1..5, one per button
+#include "chart.h"
 
-struct Note {
-  std::int32_t time = kSpareTime;  // ticks, chart offset included
-  std::int32_t lane = 0;           // 0 bar line, 1..5 play lanes
-  std::int32_t length = 0;         // ticks; 0 for a tap
-  std::uint8_t unhit = 1;
-  std::uint8_t live = 1;
-};
+constexpr int kLaneCount = kChartLanes;  // play lanes 1..5, one per button
+
 struct Chart {
   Note notes[kMaxNotes];
   std::int32_t lineCount = 0;
@@ -24,46 +17,6 @@ struct Chart {
 };
 // Rebuilt by every chart load; read by the play, the lane and the result.
 extern Chart chart;
-
-//---------------------------------------------------------------- chartfile.cpp
-// Pure functions shared with the editor: no globals, no kit calls.
-
-// The records a level file's bytes give: the counted ones (one per line feed), then the tail
-// record (what follows the last line feed), at most kMaxNotes in all.
-struct ChartRecords {
-  Note notes[kMaxNotes];
-  int lineCount = 0;     // records completed by a line feed
-  bool hasTail = false;  // a tail record follows at notes[lineCount]
-};
-// Digit runs beyond 2147483647 are clamped to it; records with a lane above 5 are dropped.
-void ReadChartBytes(const std::string& bytes, ChartRecords* out);
-// The same read, piece by piece, so that a file is fetched only as far as it is read: the record
-// being read between two pieces, and whether reading has ended.
-constexpr int kChartFields = 3;
-struct ChartScan {
-  std::int64_t fields[kChartFields] = {0, 0, 0};
-  int field = 0;
-  bool full = false;   // kMaxNotes records were read
-  bool ended = false;  // full, or a 0xFF byte was read: the rest of the file does not count
-};
-void BeginChartScan(ChartScan* scan, ChartRecords* out);
-// Reads the next piece of the file; false once reading has ended.
-bool ScanChartPiece(const char* piece, std::size_t size, ChartScan* scan, ChartRecords* out);
-// The tail record, from what followed the last line feed.
-void EndChartScan(const ChartScan& scan, ChartRecords* out);
-// The bytes of a level file that the readers look at, at most: 4096 lines of 4 KiB each, far
-// beyond any chart, so that no file, however large, stalls a load.
-constexpr std::size_t kMaxChartFileBytes = std::size_t{4096} * 4096;
-// Stable sort of notes[0..count) by time: chords keep their file order.
-void SortNotesByTime(Note* notes, int count);
-struct ChartTotals {
-  std::int32_t maxScore = 1;
-  std::int32_t noteCount = 0;
-};
-// Walks notes[0..count) in order applying the overlap rule (a long note is cut where the next
-// record of its lane begins) and sums the flawless score: per note its uncut length, 100 and the
-// position bonus (k + 95) / 50. The sum is clamped to the 32-bit range.
-ChartTotals ApplyOverlapRule(Note* notes, int count);
 
 //---------------------------------------------------------------- load.cpp
 

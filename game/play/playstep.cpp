@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr double kTickFrames = 441.0;
-
 void EndPlay() {
   SceneCode = SceneResultInit;
   for (int i = 0; i < kLaneCount; i++) kit::StopSound(LaneSounds[i]);

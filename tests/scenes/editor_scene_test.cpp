@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "chart.h"
 #include "editor.h"
 #include "kit.h"
-#include "play/play.h"
 #include "support/grid_reference.h"
 
 namespace fs = std::filesystem;

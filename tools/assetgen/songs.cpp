@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "assetgen.h"
+#include "chart.h"
 
 namespace assetgen {
 
@@ -422,13 +423,26 @@ std::vector<ChartNote> MakeChart(const SongPlan& song, const Arrangement& a, int
   return notes;
 }
 
+// The players' files end their lines with CR LF, as the editor saves them.
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
 void WriteChart(const std::string& path, const std::vector<ChartNote>& notes) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
     std::fprintf(stderr, "assetgen: cannot write %s\n", path.c_str());
     std::exit(1);
   }
-  for (const ChartNote& n : notes) std::fprintf(f, "%d\t,%d\t,%d\r\n", n.time, n.lane, n.length);
+  std::string text;
+  for (const ChartNote& n : notes) AppendLevelLine(&text, n.time, n.lane, n.length);
+  const std::string bytes = WithCrLf(text);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
 }
 
@@ -491,8 +505,9 @@ void MakeSong(const SongPlan& song, const std::string& musicsDir, const std::str
     std::ifstream src(JoinPath(dir, "music.ogg"), std::ios::binary);
     std::ofstream(JoinPath(editorDir, "music0.ogg"), std::ios::binary) << src.rdbuf();
     // cursor, beats per measure, grid offset, tempo, division (eighths), sub-division
-    std::ofstream config(JoinPath(editorDir, "config0.txt"), std::ios::binary);
-    config << 0 << "\r\n" << 4 << "\r\n" << kLeadInTicks << "\r\n" << song.bpm << "\r\n" << 2 << "\r\n" << 1 << "\r\n";
+    const std::int32_t config[kConfigLines] = {0, 4, kLeadInTicks, song.bpm, 2, 1};
+    std::ofstream(JoinPath(editorDir, "config0.txt"), std::ios::binary)
+        << WithCrLf(FormatConfigText(config));
   }
 }
 

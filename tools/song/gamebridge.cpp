@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "chart.h"
 #include "kit.h"
 #include "play/play.h"
 #include "shell/shell.h"

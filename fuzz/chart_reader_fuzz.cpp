@@ -1,11 +1,11 @@
-// game_chart_fuzz.cpp -- level file bytes through the reader (whole and in pieces), the sort and
+// chart_reader_fuzz.cpp -- level file bytes through the reader (whole and in pieces), the sort and
 // the overlap rule.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "play/play.h"
+#include "chart.h"
 
 namespace {
 

@@ -1,17 +1,18 @@
-// chartfile.cpp -- reads level file bytes into chart records, sorts them and applies the overlap
-// rule
+// level.cpp -- reads level file bytes into chart records, sorts them, applies the overlap rule
+// and writes level text
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
-#include "play/play.h"
+#include "chart.h"
 
 namespace {
 
-constexpr std::int64_t kFieldMax = 2147483647;
+constexpr std::int64_t kFieldMax = kInt32Max;
 
 // Stores the record unless its lane lies outside the format (it could never be judged).
 bool KeepRecord(const std::int64_t fields[kChartFields], Note* slot) {
-  if (fields[1] > kLaneCount) return false;
+  if (fields[1] > kChartLanes) return false;
   *slot = Note{};
   slot->time = static_cast<std::int32_t>(fields[0]);
   slot->lane = static_cast<std::int32_t>(fields[1]);
@@ -69,13 +70,13 @@ void SortNotesByTime(Note* notes, int count) {
 
 ChartTotals ApplyOverlapRule(Note* notes, int count) {
   // Per lane 1..5: the end and position of the last record seen in it.
-  std::int64_t laneEnd[kLaneCount + 1] = {};
-  int laneLast[kLaneCount + 1] = {-1, -1, -1, -1, -1, -1};
+  std::int64_t laneEnd[kChartLanes + 1] = {};
+  int laneLast[kChartLanes + 1] = {-1, -1, -1, -1, -1, -1};
   std::int64_t total = 1;
   ChartTotals totals;
   for (int k = 0; k < count; k++) {
     Note& n = notes[k];
-    if (n.lane < 1 || n.lane > kLaneCount) continue;
+    if (n.lane < 1 || n.lane > kChartLanes) continue;
     int last = laneLast[n.lane];
     if (last >= 0 && n.time < laneEnd[n.lane]) {
       // The game's tail record stays unsorted and may begin before the note it cuts: such a
@@ -90,4 +91,17 @@ ChartTotals ApplyOverlapRule(Note* notes, int count) {
   }
   totals.maxScore = static_cast<std::int32_t>(std::min(total, kFieldMax));
   return totals;
+}
+
+void AppendLevelLine(std::string* text, std::int32_t time, std::int32_t lane, std::int32_t length) {
+  char line[64] = {};
+  std::snprintf(line, sizeof line, "%d\t,%d\t,%d\n", time, lane, length);
+  *text += line;
+}
+
+std::string FormatLevelText(const Note* notes, int count) {
+  std::string text;
+  for (int i = 0; i < count; i++)
+    AppendLevelLine(&text, notes[i].time, notes[i].lane, notes[i].length);
+  return text;
 }

@@ -1,4 +1,4 @@
-// game_chart_reader_test.cpp -- the level file reader, the stable sort, the overlap rule and totals
+// chart_reader_test.cpp -- the level file reader, the stable sort, the overlap rule and totals
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "play/play.h"
+#include "chart.h"
 
 namespace {
 

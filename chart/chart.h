@@ -1,0 +1,78 @@
+// chart.h -- the level and config file formats: records, limits, reading, sorting, the overlap
+// cut, the flawless-score sum and writing. Pure functions: no globals, no kit calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The largest number any file of the formats keeps; longer digit runs read as it.
+constexpr std::int32_t kInt32Max = 2147483647;
+// A tick, the unit of every time in a chart, is this many sample frames of the music.
+constexpr int kTickFrames = 441;
+
+//---------------------------------------------------------------- level.cpp
+
+constexpr int kMaxNotes = 4096;
+constexpr std::int32_t kSpareTime = kInt32Max;
+constexpr int kChartLanes = 5;  // lane 0 the bar line, 1..5 the play lanes
+
+struct Note {
+  std::int32_t time = kSpareTime;  // ticks, chart offset included
+  std::int32_t lane = 0;           // 0 bar line, 1..5 play lanes
+  std::int32_t length = 0;         // ticks; 0 for a tap
+  std::uint8_t unhit = 1;
+  std::uint8_t live = 1;
+};
+
+// The records a level file's bytes give: the counted ones (one per line feed), then the tail
+// record (what follows the last line feed), at most kMaxNotes in all.
+struct ChartRecords {
+  Note notes[kMaxNotes];
+  int lineCount = 0;     // records completed by a line feed
+  bool hasTail = false;  // a tail record follows at notes[lineCount]
+};
+// Digit runs beyond 2147483647 are clamped to it; records with a lane above 5 are dropped.
+void ReadChartBytes(const std::string& bytes, ChartRecords* out);
+// The same read, piece by piece, so that a file is fetched only as far as it is read: the record
+// being read between two pieces, and whether reading has ended.
+constexpr int kChartFields = 3;
+struct ChartScan {
+  std::int64_t fields[kChartFields] = {0, 0, 0};
+  int field = 0;
+  bool full = false;   // kMaxNotes records were read
+  bool ended = false;  // full, or a 0xFF byte was read: the rest of the file does not count
+};
+void BeginChartScan(ChartScan* scan, ChartRecords* out);
+// Reads the next piece of the file; false once reading has ended.
+bool ScanChartPiece(const char* piece, std::size_t size, ChartScan* scan, ChartRecords* out);
+// The tail record, from what followed the last line feed.
+void EndChartScan(const ChartScan& scan, ChartRecords* out);
+// The bytes of a level file that the readers look at, at most: 4096 lines of 4 KiB each, far
+// beyond any chart, so that no file, however large, stalls a load.
+constexpr std::size_t kMaxChartFileBytes = std::size_t{4096} * 4096;
+// Stable sort of notes[0..count) by time: chords keep their file order.
+void SortNotesByTime(Note* notes, int count);
+struct ChartTotals {
+  std::int32_t maxScore = 1;
+  std::int32_t noteCount = 0;
+};
+// Walks notes[0..count) in order applying the overlap rule (a long note is cut where the next
+// record of its lane begins) and sums the flawless score: per note its uncut length, 100 and the
+// position bonus (k + 95) / 50. The sum is clamped to the 32-bit range.
+ChartTotals ApplyOverlapRule(Note* notes, int count);
+// One level file line, "time<TAB>,lane<TAB>,length" and a line feed, appended to text.
+void AppendLevelLine(std::string* text, std::int32_t time, std::int32_t lane, std::int32_t length);
+// The level text (LF line ends) of notes[0..count), one line each in order.
+std::string FormatLevelText(const Note* notes, int count);
+
+//---------------------------------------------------------------- config.cpp
+
+// The editor's config file: six numbered lines, the cursor time, then the grid's beats per
+// measure, offset, BPM, division and sub-division.
+constexpr int kConfigLines = 6;
+// The config text (LF line ends) of the six values.
+std::string FormatConfigText(const std::int32_t (&values)[kConfigLines]);
+// Reads up to six config lines into the targets in order; a line cut off by the end of the file
+// and the ones after it leave their targets alone. Returns the number of lines read.
+int ReadConfigText(const std::string& bytes, std::int32_t* const (&targets)[kConfigLines]);
