@@ -110,8 +110,7 @@ void PlayLoadStep() {
                  song != nullptr ? song->clearRate[level] : 0);
 
   // The paper sheet stays on screen while the files load.
-  kit::Present();
-  kit::ProcessMessages();
+  kit::PresentNow();
 
   if (MusicHandle != -1 && MusicHandle != 0) {
     kit::StopSound(MusicHandle);
