@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "scenes.h"
 #include "shell/shell.h"
 
 namespace fs = std::filesystem;

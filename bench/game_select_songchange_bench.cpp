@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "kit.h"
+#include "scenes.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
 

@@ -1,4 +1,4 @@
 // main.cpp -- the game's program entry.
-#include "shell/shell.h"
+#include "scenes.h"
 
 int main() { return KestruneMain(); }

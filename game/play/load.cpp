@@ -5,7 +5,6 @@
 
 #include "play/play.h"
 #include "shell/shell.h"
-#include "songs/songs.h"
 
 Chart chart;
 
@@ -25,12 +24,6 @@ std::int32_t combo = 0;
 std::int32_t comboFlash = 0;
 double comboScale = 0.0;
 std::int32_t toneVolume[kLaneCount] = {};
-
-std::int32_t score = 0;
-std::int32_t gradeCount[4] = {};
-std::int32_t missCount = 0;
-std::int32_t maxCombo = 0;
-int PlayScreenshot = 0;
 
 namespace {
 

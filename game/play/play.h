@@ -1,8 +1,11 @@
 // play.h -- gameplay: the chart reader, chart loading, the play loop, the lane and the overlay.
+// What the play leaves for the result is in playresult.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "play/playresult.h"
 
 constexpr int kMaxNotes = 4096;
 constexpr std::int32_t kSpareTime = 2147483647;
@@ -80,13 +83,6 @@ extern std::int32_t combo;
 extern std::int32_t comboFlash;  // 512 at a combo increase, -4 per frame
 extern double comboScale;        // 0.5 at a combo increase, +0.1 per frame up to 1.0
 extern std::int32_t toneVolume[kLaneCount];
-
-// The PlayResult left for the result scene (with chart.maxScore, noteCount, lineCount, unhit).
-extern std::int32_t score;
-extern std::int32_t gradeCount[4];
-extern std::int32_t missCount;
-extern std::int32_t maxCombo;
-extern int PlayScreenshot;  // made by the play, freed by the result scene; 0 = none
 
 constexpr int kIntroFrames = 400;
 // Resets every play state above except hitBurst (and PlayScreenshot).

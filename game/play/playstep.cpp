@@ -3,7 +3,6 @@
 
 #include "play/play.h"
 #include "shell/shell.h"
-#include "songs/songs.h"
 
 namespace {
 

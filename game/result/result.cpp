@@ -4,10 +4,9 @@
 #include <cstdlib>
 
 #include "kit.h"
-#include "play/play.h"
+#include "play/playresult.h"
 #include "result/result.h"
 #include "shell/shell.h"
-#include "songs/songs.h"
 
 std::int32_t ResultTimer = 0;
 float ShownScore = 0;
@@ -188,21 +187,15 @@ void ResultInit() {
     piece.y = static_cast<float>(GameRandom() % 768);
     RestartConfetti(piece);
   }
-  // Every note record the play saw, the unterminated last line included, that was never hit.
-  int last = std::min(chart.lineCount, kMaxNotes - 1);
-  for (int k = 0; k <= last; ++k) {
-    const Note& n = chart.notes[k];
-    if (n.time == kSpareTime) continue;
-    if (n.lane != 0 && n.unhit) ++missCount;
-  }
+  missCount += CountUnhitNotes();
   playedSong = CurrentSongEntry();
   playedLevel = CurrentLevelIndex();
-  cleared = IsCleared(score, ClearRateOfPlay(), std::max(chart.maxScore, 1));
+  cleared = IsCleared(score, ClearRateOfPlay(), std::max(ChartMaxScore(), 1));
 }
 
 void ResultStep() {
   const int t = ResultTimer;
-  const std::int32_t maxScore = std::max(chart.maxScore, 1);
+  const std::int32_t maxScore = std::max(ChartMaxScore(), 1);
 
   kit::DrawImage(0, 0, Assets.titleSky, true);
   StepComets(t);
@@ -228,7 +221,7 @@ void ResultStep() {
   }
   if (t >= 528) {
     double scale = std::min((t - 528) / 15.0, 1.0);
-    int cell = VerdictCell(cleared, maxCombo, chart.noteCount);
+    int cell = VerdictCell(cleared, maxCombo, ChartNoteCount());
     kit::DrawImageRotated(700, 230, scale, 0.0, Assets.clear[cell], true);
   }
   if (t == 538) kit::PlaySound(Assets.soundClear, kit::PlayOnce, true);

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "shell/shell.h"
-#include "songs/songs.h"
 
 AssetTable Assets;
 int LaneSounds[kButtonCount] = {-1, -1, -1, -1, -1};

@@ -1,5 +1,8 @@
-// shell.h -- the game shell: entry and scene loop, settings, buttons, assets, title, notice.
-// Everything other folders of the game use from the shell is declared here.
+// shell.h -- the game shell, the base every scene builds on: the scene code and the kit set-up,
+// settings, buttons, random numbers, assets, the song table and the choice made in it, the title
+// and the notice. The shell includes nothing else of the game; the switch over the scenes sits
+// above them all, in scenes.h. Everything other folders of the game use from the shell is
+// declared here.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +10,7 @@
 
 #include "kit.h"
 
-//---------------------------------------------------------------- loop.cpp
+//---------------------------------------------------------------- start.cpp
 
 enum SceneCodes : int {
   SceneBoot = 0,
@@ -24,19 +27,9 @@ enum SceneCodes : int {
 };
 // The scene that runs in the current frame; written by scenes to hand over.
 extern std::int32_t SceneCode;
-// The game's entry: settings, kit set-up, the frame loop, shut-down. Returns 0, or 1 when no
-// window could be opened.
-int KestruneMain();
 // The kit set-up of the game's window and draw target, after the settings are read; false when
 // the kit could not start.
 bool StartKit();
-// One iteration of the frame loop after the message step (clear, poll, keys, scene, present);
-// false when the loop ends. Tests drive the loop with it.
-bool RunFrame();
-// Runs what SceneCode selects for this frame (set-up codes run their set-up, then the step).
-void RunScene();
-// What F12 stops: the lane sounds, the music and the result and title sounds.
-void StopSoundsForTitle();
 
 //---------------------------------------------------------------- settings.cpp
 
@@ -149,6 +142,41 @@ enum BurnKind : int { kBurnPaper = 0, kBurnEdge = 1, kBurnGone = 2 };
 int BurnPixelKind(int mask, int frame);
 // The pixel of burn frame `frame` over a paper pixel (r, g, b) whose mask byte is `mask`.
 BurnPixel BurnFramePixel(int r, int g, int b, int mask, int frame);
+
+//---------------------------------------------------------------- songtable.cpp
+
+constexpr int kMaxSongs = 16;
+constexpr int kLevelCount = 4;
+constexpr int kSongTextBytes = 64;  // a title or composer: 63 bytes and the zero
+// A folder name as long as Linux file systems allow one (255 bytes) and the zero.
+constexpr int kFolderNameBytes = 256;
+// "Musics\<folder>\<file>" for the longest folder name and the longest of the game's own file
+// names within a song ("music\music.ogg").
+constexpr int kSongPathBytes = kFolderNameBytes + 32;
+struct SongEntry {
+  char title[kSongTextBytes] = {};
+  char composer[kSongTextBytes] = {};
+  char folder[kFolderNameBytes] = {};
+  std::int32_t bpm = 0;
+  std::int32_t lengthSeconds = 0;
+  std::int32_t stars[4] = {};
+  std::int32_t chartOffset = 0;
+  std::int32_t speed[4] = {};
+  std::int32_t clearRate[4] = {};
+  int creditImage = 0;  // 0 never loaded, -1 failed
+};
+// Rebuilt by every scan of the select scene; the valid entries are the first SongCount. The
+// load and the result read the chosen song here.
+extern SongEntry SongList[kMaxSongs];
+extern int SongCount;
+// Counters set by the select scene; readers take them modulo SongCount and 4.
+extern int CurrentSong;
+extern int CurrentLevel;
+// The current song's music: the preview in the select, the full music in play; -1 or 0 = none.
+extern int MusicHandle;
+// The entry in use: SongList[CurrentSong mod SongCount]; nullptr when the library is empty.
+SongEntry* CurrentSongEntry();
+int CurrentLevelIndex();
 
 //---------------------------------------------------------------- title.cpp
 

@@ -15,6 +15,7 @@
 #include "support/ogg_fixture.h"
 #include "support/scene_fixture.h"
 #include "play/play.h"
+#include "scenes.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
 

@@ -14,6 +14,7 @@
 #include "support/scene_fixture.h"
 #include "play/play.h"
 #include "result/result.h"
+#include "scenes.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
 

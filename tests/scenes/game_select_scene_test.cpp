@@ -14,6 +14,7 @@
 #include "kit.h"
 #include "support/ogg_fixture.h"
 #include "support/scene_fixture.h"
+#include "scenes.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "play/play.h"
+#include "scenes.h"
 #include "shell/shell.h"
 #include "support/scene_fixture.h"
 #include "songs/songs.h"

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "scenes.h"
 #include "shell/shell.h"
 #include "support/scene_fixture.h"
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "play/play.h"
+#include "scenes.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
 #include "support/scene_fixture.h"

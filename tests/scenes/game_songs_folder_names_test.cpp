@@ -9,6 +9,7 @@
 
 #include "kit.h"
 #include "play/play.h"
+#include "scenes.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
 #include "support/ogg_fixture.h"

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "scenes.h"
 #include "shell/shell.h"
 
 namespace fs = std::filesystem;

@@ -5,6 +5,7 @@
 
 #include "kit.h"
 #include "play/play.h"
+#include "scenes.h"
 #include "shell/shell.h"
 #include "song.h"
 #include "songs/songs.h"
