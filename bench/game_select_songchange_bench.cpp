@@ -23,7 +23,7 @@ void EnterSelect() {
   Boot();
   SceneCode = SceneSelectInit;
   RunFrame();
-  while (SelectTimer < 120) RunFrame();
+  while (selectState.frame < 120) RunFrame();
 }
 
 double TimedFrame() {

@@ -33,7 +33,6 @@ void RunScene() {
       TitleStep();
       break;
     case SceneSelectInit:
-      ScanSongLibrary();
       SelectInit();
       SceneCode = SceneSelect;
       SelectStep();
@@ -42,7 +41,8 @@ void RunScene() {
       SelectStep();
       break;
     case ScenePlayLoad:
-      PlayLoadStep();
+      // The load takes its whole frame and hands over itself: to the play, or to the notice.
+      PlayInit();
       break;
     case ScenePlay:
       PlayStep();
@@ -56,7 +56,7 @@ void RunScene() {
       ResultStep();
       break;
     case SceneNoticeInit:
-      noticeFrame = 0;
+      NoticeInit();
       SceneCode = SceneNotice;
       NoticeStep();
       break;

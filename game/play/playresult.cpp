@@ -4,10 +4,7 @@
 
 #include "play/play.h"
 
-std::int32_t score = 0;
-std::int32_t gradeCount[4] = {};
-std::int32_t missCount = 0;
-std::int32_t maxCombo = 0;
+PlayResult playResult;
 int PlayScreenshot = 0;
 
 std::int32_t ChartMaxScore() { return chart.maxScore; }

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 
-// Reset by the chart load, counted by the judge; the result set-up adds the notes never hit to
-// missCount (the play counts no misses).
-extern std::int32_t score;
-extern std::int32_t gradeCount[4];
-extern std::int32_t missCount;
-extern std::int32_t maxCombo;
+// Reset by the chart load, counted by the judge.
+struct PlayResult {
+  std::int32_t score = 0;
+  std::int32_t gradeCount[4] = {};  // hits per grade, best first
+  std::int32_t missCount = 0;       // 0 after play; the result set-up adds the notes never hit
+  std::int32_t maxCombo = 0;
+};
+extern PlayResult playResult;
 // The last play frame: made by the play, freed by the result scene; 0 = none.
 extern int PlayScreenshot;
 

@@ -20,11 +20,18 @@ struct ConfettiPiece {
   std::int32_t r = 0, g = 0, b = 0;
   float x = 0, y = 0;
 };
-// Scene state, reset by ResultInit.
-extern std::int32_t ResultTimer;
-extern float ShownScore;
-extern Comet Comets[kMaxComets];
-extern ConfettiPiece Confetti[kMaxConfetti];
+// The result's state, reset by the set-up.
+struct ResultState {
+  std::int32_t frame = 0;  // 0 on the first frame
+  float ShownScore = 0;    // the score as shown, counting up toward the play's
+  Comet comets[kMaxComets];
+  ConfettiPiece confetti[kMaxConfetti];
+  // The song and level played, and whether the play cleared.
+  const SongEntry* playedSong = nullptr;
+  int playedLevel = 0;
+  bool cleared = false;
+};
+extern ResultState resultState;
 
 // Whether score clears a level: score above clearRate x maxScore / 10000, exactly.
 bool IsCleared(std::int32_t score, std::int32_t clearRate, std::int32_t maxScore);

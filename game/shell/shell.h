@@ -194,10 +194,13 @@ struct TitleSpark {
   std::int32_t life = 0;
   std::int32_t red = 0, green = 0, blue = 0;
 };
-// Reset by the title set-up.
-extern std::int32_t TitleFrame;
-extern double titleTime;
-extern TitleParticle TitleParticles[kTitleParticles];
+// The title's state, reset by the set-up.
+struct TitleState {
+  std::int32_t frame = 0;  // frames since the set-up: 0 in the first step
+  double titleTime = 0.0;  // the camera and rotation clock, 0.0005 more at the start of each step
+  TitleParticle particles[kTitleParticles];  // the rising motes
+};
+extern TitleState titleState;
 // Not reset by the set-up: sparks resume when the title is entered again.
 extern TitleSpark TitleSparks[kTitleSparks];
 // The title's last frame, made by the title and freed by the select scene.
@@ -221,6 +224,10 @@ TitleCamera TitleCameraAt(int frame, double t);
 
 // The notice runs with frame counts 0 to 181, 182 frames, then hands back to the title.
 constexpr int kNoticeLastFrame = 181;
-// Set to 0 by the loop on entry, counted up by every notice step.
-extern int noticeFrame;
+// The notice's state, reset by the set-up.
+struct NoticeState {
+  std::int32_t frame = 0;  // 0 in the first step, counted up by every step
+};
+extern NoticeState noticeState;
+void NoticeInit();
 void NoticeStep();

@@ -5,9 +5,7 @@
 
 #include "shell/shell.h"
 
-std::int32_t TitleFrame = 0;
-double titleTime = 0.0;
-TitleParticle TitleParticles[kTitleParticles];
+TitleState titleState;
 TitleSpark TitleSparks[kTitleSparks];
 int TitleScreenshot = -1;
 
@@ -51,14 +49,14 @@ void DrawTerrain() {
 }
 
 void PlaceCamera(int frame) {
-  const TitleCamera cam = TitleCameraAt(frame, titleTime);
+  const TitleCamera cam = TitleCameraAt(frame, titleState.titleTime);
   const float h = TerrainHeightAt(TerrainHeights, cam.eyeX, cam.eyeZ);
   kit::SetCamera({cam.eyeX, 25 * h + 2, cam.eyeZ}, {cam.targetX, 25 * h + 8, cam.targetZ},
                  {0, 1, 0});
 }
 
 void MoveMotes() {
-  for (TitleParticle& p : TitleParticles) {
+  for (TitleParticle& p : titleState.particles) {
     if (p.y < -8) {
       SpawnMote(p, true);
       continue;
@@ -102,14 +100,14 @@ void MoveSparks() {
 }
 
 void DrawEmblem(int frame) {
-  kit::DrawImageRotated(512, 200, 0.8, 4 * titleTime, Assets.six, true);
+  kit::DrawImageRotated(512, 200, 0.8, 4 * titleState.titleTime, Assets.six, true);
   const int m = frame % kSparkCycle;
   for (int b = 0; b < 3; ++b) {
     const int off = 66 + 6 * b;
     if (m < off - 60 || m > off) continue;
     kit::SetBlend(kit::BlendAdd, ((6 * b + 6 - m) * 128 / 60 + 128) / (b + 1));
     const double scale = (m - off + 60) * (b + 1) / 400.0 + 0.9;
-    kit::DrawImageRotatedF(512, 200, scale, 4 * titleTime, Assets.six, true);
+    kit::DrawImageRotatedF(512, 200, scale, 4 * titleState.titleTime, Assets.six, true);
   }
   kit::SetBlend(kit::BlendOpaque, 0);
 }
@@ -229,15 +227,14 @@ void TitleInit() {
   kit::SetFogRange(5.0f, 64.0f);
   kit::SetFogColour(0, 0, 0);
   kit::SetCameraScreenCentre(512, 384);
-  titleTime = 0.0;
-  for (TitleParticle& p : TitleParticles) SpawnMote(p, false);
-  TitleFrame = 0;
+  titleState = TitleState{};
+  for (TitleParticle& p : titleState.particles) SpawnMote(p, false);
 }
 
 void TitleStep() {
-  const int frame = TitleFrame;
+  const int frame = titleState.frame;
   kit::DrawImage(0, 0, Assets.titleSky, true);
-  titleTime += 0.0005;
+  titleState.titleTime += 0.0005;
   PlaceCamera(frame);
   DrawTerrain();
 
@@ -252,8 +249,8 @@ void TitleStep() {
   DrawEmblem(frame);
 
   kit::DrawImage(384, 672, Assets.start, true);
-  kit::DrawImageRotated(416, 704, 1.0, 8 * titleTime, Assets.startCur, true);
-  kit::DrawImageRotated(608, 704, 1.0, kPi - 8 * titleTime, Assets.startCur, true);
+  kit::DrawImageRotated(416, 704, 1.0, 8 * titleState.titleTime, Assets.startCur, true);
+  kit::DrawImageRotated(608, 704, 1.0, kPi - 8 * titleState.titleTime, Assets.startCur, true);
   kit::DrawFormatText(8, 712, kit::Colour(255, 255, 255), Assets.font24, kVolumeFormat,
                       static_cast<int>(Settings.volume));
   ChangeVolume();
@@ -268,5 +265,5 @@ void TitleStep() {
 
   if (frame == kStartFrame) kit::PlaySound(Assets.soundTitle, kit::PlayLoop, true);
   if (frame == 30) kit::PlaySound(Assets.soundStart, kit::PlayOnce, true);
-  TitleFrame = frame + 1;
+  titleState.frame = frame + 1;
 }

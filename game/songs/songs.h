@@ -29,10 +29,16 @@ void StartPreview(SongEntry& e);
 
 //---------------------------------------------------------------- select.cpp
 
-// Scene state, reset by SelectInit.
-extern std::int32_t SelectTimer;
-extern std::int32_t ListScroll;
-extern std::int32_t LevelCursorY;
-extern std::int32_t ConfirmCounter;
-void SelectInit();  // scene 20, after the scan
+// The select's state, reset by the set-up.
+struct SelectState {
+  std::int32_t frame = 0;       // starts at SongCount, not at 0
+  std::int32_t ListScroll = 0;  // tenths of an entry; brought one step toward 0 every frame
+  std::int32_t LevelCursorY = 0;
+  // 0 browsing; 1 the question; 2 and more the flash and hand-over; -1 one frame after "no".
+  std::int32_t ConfirmCounter = 0;
+  float LightPos[2] = {512, 384};  // the wandering light
+  float LightTarget[2] = {0, 0};   // the point it drifts toward
+};
+extern SelectState selectState;
+void SelectInit();  // scene 20: the scan, then the set-up
 void SelectStep();  // scene 21

@@ -115,7 +115,7 @@ class PlayDraw : public ::testing::Test {
     for (const Note& n : notes) chart.notes[k++] = n;
     chart.lineCount = k;
     chart.maxScore = 1000;
-    horizonEnd = k;
+    playState.horizonEnd = k;
   }
   static Note Tap(int time, int lane, int length = 0) {
     Note n;
@@ -126,8 +126,8 @@ class PlayDraw : public ::testing::Test {
   }
   // A play frame after the intro, with no music: the clock stands where it is set.
   void PlayFrameAt(int frame) {
-    playFrame = frame;
-    musicWaiting = frame >= kIntroFrames ? 0 : 1;
+    playState.frame = frame;
+    playState.musicWaiting = frame >= kIntroFrames ? 0 : 1;
     kit::ClearTrace();
     PlayStep();
   }
@@ -141,9 +141,9 @@ struct ComboCase {
 class PlayDrawCombo : public PlayDraw, public testing::WithParamInterface<ComboCase> {};
 
 TEST_P(PlayDrawCombo, ShowsTheLowestThreeDigitsCentredOnTheLane) {
-  combo = GetParam().combo;
-  comboFlash = 300;
-  comboScale = 0.75;
+  playState.combo = GetParam().combo;
+  playState.comboFlash = 300;
+  playState.comboScale = 0.75;
   DrawComboNumber();
   std::vector<Traced> drawn;
   for (const std::string& line : kit::TraceLog()) {
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Combos, PlayDrawCombo,
                                          ComboCase{1234, {{4, 480}, {3, 384}, {2, 288}}}));
 
 TEST_F(PlayDraw, ScoreShowsNineDigitsWithLeadingZeros) {
-  score = 123;
+  playResult.score = 123;
   DrawGaugeAndScore();
   const int expected[9] = {3, 2, 1, 0, 0, 0, 0, 0, 0};
   for (int d = 0; d < 9; d++) {
@@ -180,9 +180,9 @@ TEST_F(PlayDraw, ScoreShowsNineDigitsWithLeadingZeros) {
 }
 
 TEST_F(PlayDraw, ClearLineSitsAtTheThresholdAndTheGaugeTurnsAtExactlyIt) {
-  playClearRate = 7000;
+  playState.playClearRate = 7000;
   chart.maxScore = 1000;
-  score = 699;
+  playResult.score = 699;
   DrawGaugeAndScore();
   std::vector<Traced> line = Calls("DrawImageF", Assets.clearLine);
   ASSERT_EQ(line.size(), 1u);
@@ -191,7 +191,7 @@ TEST_F(PlayDraw, ClearLineSitsAtTheThresholdAndTheGaugeTurnsAtExactlyIt) {
   EXPECT_EQ(Calls("DrawImage", Assets.gauge).size(), 1u);
   EXPECT_EQ(Calls("DrawImage", Assets.gauge2).size(), 0u);
   kit::ClearTrace();
-  score = 700;
+  playResult.score = 700;
   DrawGaugeAndScore();
   EXPECT_EQ(Calls("DrawImage", Assets.gauge).size(), 0u);
   EXPECT_EQ(Calls("DrawImage", Assets.gauge2).size(), 1u);
@@ -199,18 +199,18 @@ TEST_F(PlayDraw, ClearLineSitsAtTheThresholdAndTheGaugeTurnsAtExactlyIt) {
 
 TEST_F(PlayDraw, GreyCoversTheGaugeAboveItsFill) {
   chart.maxScore = 1000;
-  score = 500;
+  playResult.score = 500;
   DrawGaugeAndScore();
   EXPECT_EQ(CallsWith("DrawBox x1=780 y1=49 x2=854 y2=399 col=646464 fill=1").size(), 1u);
 }
 
 TEST_F(PlayDraw, SpotlightsShineOnlyAboveTheThreshold) {
   chart.maxScore = 1000;
-  playClearRate = 7000;
-  score = 700;
+  playState.playClearRate = 7000;
+  playResult.score = 700;
   PlayFrameAt(500);
   EXPECT_EQ(CallsWith(" DrawTriangle ").size(), 0u);
-  score = 701;
+  playResult.score = 701;
   PlayFrameAt(501);
   std::vector<Traced> beams = CallsWith(" DrawTriangle ");
   ASSERT_EQ(beams.size(), 2u);
@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, PlayDrawFade,
                                          FadeCase{63, 0}, FadeCase{64, -1}));
 
 TEST_F(PlayDraw, PopupRisesTwoPixelsAFrameAndFadesAfter32Frames) {
-  judgePopups[0] = JudgePopup{1, 0, 2};
+  playEffects.judgePopups[0] = JudgePopup{1, 0, 2};
   DrawLane();
   std::vector<Traced> first = Calls("DrawImageRotated", Assets.resultLev2[1]);
   ASSERT_EQ(first.size(), 1u);
@@ -279,12 +279,12 @@ TEST_F(PlayDraw, PopupRisesTwoPixelsAFrameAndFadesAfter32Frames) {
   EXPECT_EQ(later[0].Num("cy"), (319 - 42) * 2);
   EXPECT_TRUE(later[0].Has("blend=alpha:176")) << later[0].line;
   for (int f = 0; f < 30; f++) DrawLane();
-  EXPECT_EQ(judgePopups[0].grade, -1);
+  EXPECT_EQ(playEffects.judgePopups[0].grade, -1);
 }
 
 TEST_F(PlayDraw, SecondHitRestartsTheLanesExplosion) {
   SetChart({Tap(1000, 1), Tap(1010, 1)}, 100);
-  playTime = 1000.0f;
+  playState.playTime = 1000.0f;
   ButtonState[0].held = 1;
   JudgeInput();
   for (int f = 0; f < 10; f++) DrawLane();
@@ -292,7 +292,7 @@ TEST_F(PlayDraw, SecondHitRestartsTheLanesExplosion) {
   EXPECT_FALSE(Calls("DrawImageRotated", Assets.explose[4]).empty());
   ButtonState[0].held = 0;
   JudgeInput();
-  playTime = 1010.0f;
+  playState.playTime = 1010.0f;
   ButtonState[0].held = 1;
   JudgeInput();
   kit::ClearTrace();
@@ -306,7 +306,7 @@ TEST_F(PlayDraw, SecondHitRestartsTheLanesExplosion) {
 
 TEST_F(PlayDraw, NoteAtTheClockSitsOnTheJudgementLine) {
   SetChart({Tap(1000, 3)}, 100);
-  playTime = 1000.0f;
+  playState.playTime = 1000.0f;
   DrawLane();
   std::vector<Traced> spheres = CallsWith(" DrawSphere3D ");
   ASSERT_EQ(spheres.size(), 1u);
@@ -337,7 +337,7 @@ TEST_F(PlayDraw, LaneCentresOnTheLineMeetTheTwoDimensionalEffects) {
 
 TEST_F(PlayDraw, HeldButtonLightsItsNotesNearTheLine) {
   SetChart({Tap(1003, 2, 50), Tap(1100, 2)}, 100);
-  playTime = 1000.0f;
+  playState.playTime = 1000.0f;
   ButtonState[1].held = 3;
   DrawLane();
   std::vector<Traced> spheres = CallsWith("DrawSphere3D");
@@ -353,7 +353,7 @@ TEST_F(PlayDraw, HeldButtonLightsItsNotesNearTheLine) {
 
 TEST_F(PlayDraw, NoteSphereShowsInItsLaneColour) {
   SetChart({Tap(1010, 3)}, 100);
-  playTime = 1000.0f;
+  playState.playTime = 1000.0f;
   kit::ClearScreen();
   DrawLane();
   kit::Vec3 centre = kit::WorldToScreen(kit::Vec3{LaneX(1010, 0, 1000.0f, 100), 0.0f, 0.0f});

@@ -57,11 +57,11 @@ class ResultScene : public scenetest::ScriptedSceneTest {
     chart.lineCount = 4;
     chart.noteCount = 3;
     chart.maxScore = 300000;
-    score = 280000;
-    for (std::int32_t& g : gradeCount) g = 0;
-    gradeCount[0] = 3;
-    missCount = 0;
-    maxCombo = 2;
+    playResult.score = 280000;
+    for (std::int32_t& g : playResult.gradeCount) g = 0;
+    playResult.gradeCount[0] = 3;
+    playResult.missCount = 0;
+    playResult.maxCombo = 2;
     SceneCode = SceneResultInit;
   }
   void TearDown() override {
@@ -73,7 +73,7 @@ class ResultScene : public scenetest::ScriptedSceneTest {
 
   // Runs frames until the result timer reaches `frame` (the frame about to run has Tr = frame).
   void RunUntil(int frame) {
-    while (SceneCode != SceneTitleInit && ResultTimer < frame) ASSERT_TRUE(RunFrame());
+    while (SceneCode != SceneTitleInit && resultState.frame < frame) ASSERT_TRUE(RunFrame());
   }
   void PressOnce() {
     kit::ScriptSetKey(kit::KeyK, true);
@@ -90,7 +90,7 @@ class ResultScene : public scenetest::ScriptedSceneTest {
 };
 
 TEST_F(ResultScene, AScoreExactlyAtTheThresholdFillsTheSecondBarYetFails) {
-  score = 270000;
+  playResult.score = 270000;
   RunUntil(539);
   EXPECT_EQ(kit::IsSoundPlaying(Assets.soundClear), 1);
   RunUntil(568);
@@ -111,8 +111,8 @@ TEST_F(ResultScene, TheVerdictIsClearOrFullComboByTheLongestCombo) {
   const Case cases[] = {{280000, 2, 2}, {280000, 1, 0}, {269000, 2, 1}};
   for (const Case& c : cases) {
     SceneCode = SceneResultInit;
-    score = c.score;
-    maxCombo = c.maxCombo;
+    playResult.score = c.score;
+    playResult.maxCombo = c.maxCombo;
     ASSERT_TRUE(RunFrame());
     RunUntil(568);
     kit::ClearTrace();
@@ -129,19 +129,19 @@ TEST_F(ResultScene, NotesNeverHitCountAsMissesTheUnterminatedLastOneIncluded) {
   chart.notes[2].unhit = 1;
   chart.notes[4] = Note{400, 5, 0, 1, 1};
   chart.noteCount = 4;
-  missCount = 0;
+  playResult.missCount = 0;
   ASSERT_TRUE(RunFrame());
-  EXPECT_EQ(missCount, 2);
+  EXPECT_EQ(playResult.missCount, 2);
 }
 
 TEST_F(ResultScene, APressAt100DoesNothingAt300SkipsAndASecondReturnsToTheTitle) {
   RunUntil(100);
   PressOnce();
-  EXPECT_EQ(ResultTimer, 101);
+  EXPECT_EQ(resultState.frame, 101);
   RunUntil(300);
   PressOnce();
-  EXPECT_EQ(ResultTimer, 1001);
-  EXPECT_EQ(ShownScore, 280000.0f);
+  EXPECT_EQ(resultState.frame, 1001);
+  EXPECT_EQ(resultState.ShownScore, 280000.0f);
   kit::ClearTrace();
   ASSERT_TRUE(RunFrame());
   EXPECT_TRUE(TracedInFrame("DrawImage", Assets.ranking));
