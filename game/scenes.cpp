@@ -13,7 +13,7 @@ void StopSoundsForTitle() {
   if (MusicHandle > 0) kit::StopSound(MusicHandle);
   kit::StopSound(Assets.soundResult);
   kit::StopSound(Assets.soundTitle);
-  kit::StopSound(Assets.soundClear2);
+  kit::StopSound(Assets.soundFanfare);
 }
 
 void RunScene() {

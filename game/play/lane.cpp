@@ -83,7 +83,7 @@ void DrawExplosions() {
   kit::SetBlend(kit::BlendAdd, 192);
   for (int i = 0; i < kLaneCount; i++) {
     if (hitBurst[i] >= kExplosionFrames) continue;
-    kit::DrawImageRotated(EffectX(i), kEffectLineY, 2.0, 0.0, Assets.explose[hitBurst[i] / 2],
+    kit::DrawImageRotated(EffectX(i), kEffectLineY, 2.0, 0.0, Assets.explosion[hitBurst[i] / 2],
                           true);
     hitBurst[i]++;
   }
@@ -107,7 +107,7 @@ void DrawNoteBodies() {
                 quad);
       // The last vertex sits a hair higher, as the bar line has always been drawn.
       quad[5].pos.y = 0.021f;
-      kit::DrawTriangles3D(quad, kQuadVertices, Assets.bar, true);
+      kit::DrawTriangles3D(quad, kQuadVertices, Assets.barLine, true);
       continue;
     }
     if (n.lane > kLaneCount) continue;
@@ -122,7 +122,7 @@ void DrawNoteBodies() {
       float tail = LaneX(n.time, n.length, playState.playTime, playState.playSpeed);
       MakeStrip(tail, head, 0.01f, z + 0.2f, z - 0.2f,
                 lit ? LaneVertexColourLight[b] : LaneVertexColour[b], quad);
-      kit::DrawTriangles3D(quad, kQuadVertices, Assets.node2, true);
+      kit::DrawTriangles3D(quad, kQuadVertices, Assets.longNoteBody, true);
     }
   }
 }
@@ -143,7 +143,7 @@ void DrawButtonLights() {
     kit::SetColourMultiplier(kButtonLight[i][0], kButtonLight[i][1], kButtonLight[i][2]);
     if (ButtonState[i].held == 0) continue;
     kit::SetBlend(kit::BlendAdd, 32);
-    kit::DrawImageRotated(EffectX(i), kEffectLineY, 2.0, 0.0, Assets.light, true);
+    kit::DrawImageRotated(EffectX(i), kEffectLineY, 2.0, 0.0, Assets.buttonLight, true);
   }
   kit::SetColourMultiplier(255, 255, 255);
 }
@@ -160,7 +160,7 @@ void DrawNoteGlows() {
     float z = LaneZ(n.lane);
     MakeStrip(tail + 2.0f, head - 2.0f, 0.02f, z + 2.0f, z - 2.0f, LaneVertexColour[n.lane - 1],
               quad);
-    kit::DrawTriangles3D(quad, kQuadVertices, Assets.node2l, true);
+    kit::DrawTriangles3D(quad, kQuadVertices, Assets.longNoteGlow, true);
   }
 }
 
@@ -171,7 +171,7 @@ void DrawPopups() {
     p.timer++;
     kit::SetBlend(kit::BlendAlpha, std::min((kPopupFrames - p.timer) * 8, 255));
     kit::DrawImageRotated(EffectX(p.lane), (319 - p.timer) * 2, 1.0, 0.0,
-                          Assets.resultLev2[p.grade], true);
+                          Assets.gradePopups[p.grade], true);
   }
 }
 
@@ -197,10 +197,10 @@ void DrawLane() {
   BuildButtons(buttons);
 
   kit::SetClip(32, 32, 737, 737);
-  kit::DrawTriangles3D(buttons, kButtonVertices, Assets.button, true);
+  kit::DrawTriangles3D(buttons, kButtonVertices, Assets.buttonCaps, true);
   DrawExplosions();
   DrawNoteBodies();
-  kit::DrawTriangles3D(floor, kFloorVertices, Assets.bord, true);
+  kit::DrawTriangles3D(floor, kFloorVertices, Assets.laneFloor, true);
   DrawSparks();
   DrawButtonLights();
   DrawNoteGlows();

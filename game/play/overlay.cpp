@@ -60,7 +60,7 @@ void DrawComboNumber() {
   std::int32_t rest = playState.combo;
   for (int j = 0; j < digits; j++) {
     kit::DrawImageRotated(384 + 48 * (digits - 1) - 96 * j, 128, playState.comboScale, 0.0,
-                          Assets.comboNum[Digit(rest)], true);
+                          Assets.comboDigits[Digit(rest)], true);
     rest /= 10;
   }
   kit::SetBlend(kit::BlendOpaque, 0);
@@ -74,7 +74,7 @@ void DrawIntro() {
     float h = f < 90 ? static_cast<float>((f - 60) * (f - 60)) / 900.0f * 90.0f : 90.0f;
     kit::SetBlend(kit::BlendAlpha, f < 340 ? 255 : std::abs(f - kIntroFrames) * 255 / 60);
     kit::SetColourMultiplier(0, 255, 0);
-    kit::DrawImageStretchedF(32.0f, 368.0f - h, 736.0f, 368.0f + h, Assets.strBack, true);
+    kit::DrawImageStretchedF(32.0f, 368.0f - h, 736.0f, 368.0f + h, Assets.introBand, true);
     kit::SetColourMultiplier(255, 255, 255);
   }
   if (f >= 121 && f <= 339) {
@@ -95,18 +95,18 @@ void DrawGaugeAndScore() {
   int g = GaugeFill(playResult.score, chart.maxScore);
   bool aboveLine = static_cast<double>(playResult.score) >=
                    ClearThreshold(playState.playClearRate, chart.maxScore);
-  kit::DrawImage(780, 49, aboveLine ? Assets.gauge2 : Assets.gauge, true);
+  kit::DrawImage(780, 49, aboveLine ? Assets.gaugeAboveLine : Assets.gauge, true);
   kit::SetBlend(kit::BlendAdd, 128);
-  kit::DrawImage(780, 749 - 32 * (playState.frame % 120), Assets.gaugeAdd, true);
+  kit::DrawImage(780, 749 - 32 * (playState.frame % 120), Assets.gaugeShine, true);
   kit::SetBlend(kit::BlendOpaque, 0);
   // Grey covers the gauge above its fill, so it fills upwards from y 749.
   kit::DrawBox(780, 49, 854, 749 - g, kit::Colour(100, 100, 100), true);
-  kit::DrawImage(0, 0, Assets.playBack, true);
+  kit::DrawImage(0, 0, Assets.playScreenFrame, true);
   float lineY = static_cast<float>(10000 - playState.playClearRate) * 700.0f / 10000.0f + 33.0f;
   kit::DrawImageF(832.0f, lineY, Assets.clearLine, true);
   std::int32_t rest = playResult.score;
   for (int d = 0; d < kScoreDigits; d++) {
-    kit::DrawImage(980 - 24 * d, 606, Assets.num[Digit(rest)], true);
+    kit::DrawImage(980 - 24 * d, 606, Assets.scoreDigits[Digit(rest)], true);
     rest /= 10;
   }
 }

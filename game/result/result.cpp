@@ -64,9 +64,9 @@ void StepComets(int t) {
     if (direction == 2 && ++c.y > 896) c.direction = -1;
     if (direction == 3 && --c.y < -128) c.direction = -1;
     if (direction <= 1)
-      kit::DrawImage(c.x, c.y, Assets.node, true);
+      kit::DrawImage(c.x, c.y, Assets.comet, true);
     else
-      kit::DrawImageRotated(c.x, c.y, 1.0, 3.141592653589793 / 2, Assets.node, true);
+      kit::DrawImageRotated(c.x, c.y, 1.0, 3.141592653589793 / 2, Assets.comet, true);
     kit::SetColourMultiplier(255, 255, 255);
   }
   kit::SetBlend(kit::BlendOpaque, 0);
@@ -82,7 +82,7 @@ void StepConfetti() {
     double a = std::sin(piece.y / 57.29577951308232);
     kit::DrawImageRotatedF(static_cast<float>(piece.x + 100 * std::sin(a)),
                            static_cast<float>(piece.y + 100 * std::cos(a)), 1.0, a,
-                           Assets.papers, true);
+                           Assets.paperPiece, true);
     piece.y += 1;
   }
   kit::SetColourMultiplier(255, 255, 255);
@@ -110,9 +110,9 @@ void DrawLabels(int t) {
   for (int k = 0; k < 3; ++k) {
     float c = static_cast<float>(356 + 50 * k);
     float h = static_cast<float>(LabelHalfHeight(t, 580 + 3 * k));
-    if (h > 0) kit::DrawImageStretchedF(184, c - h, 384, c + h, Assets.resultLev[k], true);
+    if (h > 0) kit::DrawImageStretchedF(184, c - h, 384, c + h, Assets.gradeLabels[k], true);
     h = static_cast<float>(LabelHalfHeight(t, 589 + 3 * k));
-    if (h > 0) kit::DrawImageStretchedF(510, c - h, 710, c + h, Assets.resultLev[k + 3], true);
+    if (h > 0) kit::DrawImageStretchedF(510, c - h, 710, c + h, Assets.gradeLabels[k + 3], true);
   }
 }
 
@@ -122,18 +122,18 @@ void DrawFigures(int t) {
                                  playResult.maxCombo};
   for (int k = 0; k < 3; ++k) {
     int y = 336 + 50 * k;
-    DrawDigits(std::max(playResult.gradeCount[k], 0), kFigureDigits, 456, y, Assets.resNum);
-    DrawDigits(std::max(right[k], 0), kFigureDigits, 782, y, Assets.resNum);
+    DrawDigits(std::max(playResult.gradeCount[k], 0), kFigureDigits, 456, y, Assets.figureDigits);
+    DrawDigits(std::max(right[k], 0), kFigureDigits, 782, y, Assets.figureDigits);
   }
   if (t < 764) kit::SetBlend(kit::BlendOpaque, 0);
 }
 
 void DrawRanking(int t) {
   if (t > 856) {
-    kit::DrawImage(153, 540, Assets.ranking, true);
+    kit::DrawImage(153, 540, Assets.rankingPanel, true);
     for (int r = 0; r < 3; ++r)
       DrawDigits(std::max(RankingTable[resultState.playedLevel][r], 0), kScoreDigits, 432,
-                 554 + 64 * r, Assets.resNum);
+                 554 + 64 * r, Assets.figureDigits);
   }
   kit::SetBlend(kit::BlendAdd, 255 - std::min(8 * std::abs(856 - t), 255));
   kit::DrawBox(0, 0, 1024, 768, kit::Colour(255, 255, 255), true);
@@ -193,9 +193,11 @@ void ResultStep() {
   StepConfetti();
 
   kit::SetClip(0, 280, 1024, 768);
-  if (t >= 270) kit::DrawImageF(153, static_cast<float>(287 - Drop(t, 330)), Assets.result2, true);
+  if (t >= 270)
+    kit::DrawImageF(153, static_cast<float>(287 - Drop(t, 330)), Assets.judgePanel, true);
   kit::ResetClip();
-  if (t >= 180) kit::DrawImageF(107, static_cast<float>(83 - Drop(t, 240)), Assets.result1, true);
+  if (t >= 180)
+    kit::DrawImageF(107, static_cast<float>(83 - Drop(t, 240)), Assets.scorePanel, true);
 
   if (t >= 400) {
     resultState.ShownScore =
@@ -204,22 +206,22 @@ void ResultStep() {
         std::min(kBarWidth * static_cast<double>(resultState.ShownScore) / maxScore,
                  static_cast<double>(kBarWidth)));
     int bar = ReachesThreshold(resultState.ShownScore, ClearRateOfPlay(), maxScore)
-                  ? Assets.resultBar2
-                  : Assets.resultBar;
+                  ? Assets.scoreBarAboveLine
+                  : Assets.scoreBar;
     if (width > 0) kit::DrawImagePart(149, 116, 0, 0, width, 61, bar, true);
   }
   if (t >= 180) {
     int y = 218 - static_cast<int>(Drop(t, 240));
     DrawDigits(std::max(static_cast<std::int64_t>(resultState.ShownScore), std::int64_t{0}),
-               kScoreDigits, 344, y, Assets.num);
+               kScoreDigits, 344, y, Assets.scoreDigits);
   }
   if (t >= 528) {
     double scale = std::min((t - 528) / 15.0, 1.0);
     int cell = VerdictCell(resultState.cleared, playResult.maxCombo, ChartNoteCount());
-    kit::DrawImageRotated(700, 230, scale, 0.0, Assets.clear[cell], true);
+    kit::DrawImageRotated(700, 230, scale, 0.0, Assets.verdicts[cell], true);
   }
-  if (t == 538) kit::PlaySound(Assets.soundClear, kit::PlayOnce, true);
-  if (t == 568 && resultState.cleared) kit::PlaySound(Assets.soundClear2, kit::PlayOnce, true);
+  if (t == 538) kit::PlaySound(Assets.soundVerdict, kit::PlayOnce, true);
+  if (t == 568 && resultState.cleared) kit::PlaySound(Assets.soundFanfare, kit::PlayOnce, true);
   if (t >= 580) DrawLabels(t);
   if (t >= 700) DrawFigures(t);
   if (t == 0 && resultState.playedSong != nullptr)
@@ -240,7 +242,7 @@ void ResultStep() {
     PlayScreenshot = 0;
     SceneCode = SceneTitleInit;
     kit::StopSound(Assets.soundResult);
-    kit::StopSound(Assets.soundClear2);
+    kit::StopSound(Assets.soundFanfare);
   }
   if (t == kButtonsFrom) kit::PlaySound(Assets.soundResult, kit::PlayLoop, true);
   ++resultState.frame;

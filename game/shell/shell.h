@@ -80,28 +80,42 @@ int NextRandom(std::uint32_t* state);
 
 //---------------------------------------------------------------- assets.cpp
 
+// Named by what each picture or sound is for; the boot's load list gives the file of each.
 struct AssetTable {
-  int effects[2] = {-1, -1};
-  int stone = -1, titleSky = -1, grMask = -1, six = -1, start = -1, startCur = -1;
-  int five = -1, notes = -1, selTop = -1, window = -1, sBack = -1, musTitle = -1;
-  int star = -1, starAdd = -1, frame = -1;
+  // Cell 0 a round glow (the title's motes, the select's light), cell 1 a spark.
+  int glowSprites[2] = {-1, -1};
+  // The title: terrain, sky (shared by every scene), edge shade, emblem, start prompt, logo.
+  int terrainTexture = -1, titleSky = -1, titleVignette = -1, emblem = -1, startPrompt = -1,
+      startCursor = -1;
+  int logoTop = -1, logoBottom = -1;
+  // The select: overlay, details panel and its drifting pattern, list plates, stars, cursor.
+  int selectOverlay = -1, detailsPanel = -1, detailsPattern = -1, listPlate = -1;
+  int star = -1, starSparkle = -1, levelCursor = -1;
   int paperPixels = -1;  // a pixel buffer: the source of BurnFrames
-  int playBack = -1, gauge = -1, gauge2 = -1;
-  int num[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-  int comboNum[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-  int bord = -1, bar = -1, button = -1, light = -1, node2 = -1, node2l = -1;
-  int resultLev2[6] = {-1, -1, -1, -1, -1, -1};
-  int clearLine = -1, gaugeAdd = -1;
-  int explose[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-  int node = -1, papers = -1, result1 = -1, result2 = -1, resultBar = -1, resultBar2 = -1;
-  int strBack = -1, ready = -1, ranking = -1;
-  int resultLev[6] = {-1, -1, -1, -1, -1, -1};
-  int resNum[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-  int clear[3] = {-1, -1, -1};
-  int error = -1;
-  // Sounds, three playback buffers each.
-  int soundLow = -1, soundResult = -1, soundTitle = -1, soundSelect = -1, soundClear = -1,
-      soundClear2 = -1, soundStart = -1;
+  // The play: the frame over the screen, the gauge below and at the clear line, the digits.
+  int playScreenFrame = -1, gauge = -1, gaugeAboveLine = -1;
+  int scoreDigits[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int comboDigits[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  // The lane: floor, bar line, button caps and light, long note body and glow, grade popups;
+  // the gauge's clear line and shine; the hit explosion.
+  int laneFloor = -1, barLine = -1, buttonCaps = -1, buttonLight = -1, longNoteBody = -1,
+      longNoteGlow = -1;
+  int gradePopups[6] = {-1, -1, -1, -1, -1, -1};
+  int clearLine = -1, gaugeShine = -1;
+  int explosion[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  // The result: comet, paper piece, score and judgement panels, score bar below and at the
+  // threshold; the play's intro band and ready sign; the ranking panel.
+  int comet = -1, paperPiece = -1, scorePanel = -1, judgePanel = -1, scoreBar = -1,
+      scoreBarAboveLine = -1;
+  int introBand = -1, ready = -1, rankingPanel = -1;
+  int gradeLabels[6] = {-1, -1, -1, -1, -1, -1};
+  int figureDigits[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int verdicts[3] = {-1, -1, -1};  // clear, failed, full combo
+  int error = -1;                  // the notice's picture
+  // Sounds, three playback buffers each: the lane tone (the source of LaneSounds), the result's
+  // music, the title's music, a song chosen, the verdict, the clear fanfare, the title's cue.
+  int soundLaneTone = -1, soundResult = -1, soundTitle = -1, soundSelect = -1, soundVerdict = -1,
+      soundFanfare = -1, soundOpening = -1;
   // Fonts of the Japanese serif face with an outline.
   int font32 = -1, font24 = -1;
 };
@@ -124,7 +138,7 @@ extern const unsigned LaneColourLight[kButtonCount];
 extern const kit::Colour8 LaneVertexColour[kButtonCount];
 extern const kit::Colour8 LaneVertexColourLight[kButtonCount];
 void Boot();
-// Sets the volume of the six shared sounds (result, title, select, clear, clear2, start).
+// Sets the volume of the six shared sounds (result, title, select, verdict, fanfare, opening).
 void SetSharedSoundVolumes(int volume);
 
 // Receives one value per cell of the plasma fractal.

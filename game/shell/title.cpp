@@ -41,9 +41,9 @@ void SpawnMote(TitleParticle& p, bool atBottom) {
 void DrawTerrain() {
   kit::SetFog(true);
   if (terrainMesh != -1) {
-    kit::DrawMesh(terrainMesh, Assets.stone, false);
+    kit::DrawMesh(terrainMesh, Assets.terrainTexture, false);
   } else {
-    kit::DrawTriangles3D(terrainVertices, kTerrainVertices, Assets.stone, false);
+    kit::DrawTriangles3D(terrainVertices, kTerrainVertices, Assets.terrainTexture, false);
   }
   kit::SetFog(false);
 }
@@ -61,7 +61,7 @@ void MoveMotes() {
       SpawnMote(p, true);
       continue;
     }
-    kit::DrawImageStretchedF(p.x, p.y, p.x + p.size, p.y + p.size, Assets.effects[0], true);
+    kit::DrawImageStretchedF(p.x, p.y, p.x + p.size, p.y + p.size, Assets.glowSprites[0], true);
     p.x = static_cast<float>(p.x + std::cos(p.direction));
     p.y = static_cast<float>(p.y + std::sin(p.direction));
   }
@@ -91,7 +91,7 @@ void MoveSparks() {
     if (s.life < 0) continue;
     kit::SetBlend(kit::BlendAlpha, std::min(s.life, 255));
     kit::SetColourMultiplier(s.red, s.green, s.blue);
-    kit::DrawImageRotatedF(s.x, s.y, s.scale, s.angle, Assets.effects[1], true);
+    kit::DrawImageRotatedF(s.x, s.y, s.scale, s.angle, Assets.glowSprites[1], true);
     s.x = static_cast<float>(s.x + std::cos(s.direction) * s.speed);
     s.y = static_cast<float>(s.y + std::sin(s.direction) * s.speed);
     s.life -= 2;
@@ -100,14 +100,14 @@ void MoveSparks() {
 }
 
 void DrawEmblem(int frame) {
-  kit::DrawImageRotated(512, 200, 0.8, 4 * titleState.titleTime, Assets.six, true);
+  kit::DrawImageRotated(512, 200, 0.8, 4 * titleState.titleTime, Assets.emblem, true);
   const int m = frame % kSparkCycle;
   for (int b = 0; b < 3; ++b) {
     const int off = 66 + 6 * b;
     if (m < off - 60 || m > off) continue;
     kit::SetBlend(kit::BlendAdd, ((6 * b + 6 - m) * 128 / 60 + 128) / (b + 1));
     const double scale = (m - off + 60) * (b + 1) / 400.0 + 0.9;
-    kit::DrawImageRotatedF(512, 200, scale, 4 * titleState.titleTime, Assets.six, true);
+    kit::DrawImageRotatedF(512, 200, scale, 4 * titleState.titleTime, Assets.emblem, true);
   }
   kit::SetBlend(kit::BlendOpaque, 0);
 }
@@ -127,14 +127,14 @@ void DrawLogo(int frame) {
   if (frame < kFlashEnd) {
     const double theta = (frame - kFlashEnd) * kPi / 180;
     kit::DrawImageF(static_cast<float>(1024 - 738 * std::cos(theta)),
-                    static_cast<float>(164 - 738 * std::sin(theta)), Assets.notes, true);
+                    static_cast<float>(164 - 738 * std::sin(theta)), Assets.logoBottom, true);
     kit::DrawImageF(static_cast<float>(405 * std::cos(theta) - 183),
-                    static_cast<float>(405 * std::sin(theta) + 36), Assets.five, true);
+                    static_cast<float>(405 * std::sin(theta) + 36), Assets.logoTop, true);
     return;
   }
   const double rho = 7 * std::cos(frame * kPi / 180) * kPi / 180;
-  kit::DrawImageRotated(542, 256, 1.0, -rho, Assets.notes, true);
-  kit::DrawImageRotated(478, 128, 1.0, rho, Assets.five, true);
+  kit::DrawImageRotated(542, 256, 1.0, -rho, Assets.logoBottom, true);
+  kit::DrawImageRotated(478, 128, 1.0, rho, Assets.logoTop, true);
 }
 
 void StartIfAsked(int frame) {
@@ -245,12 +245,12 @@ void TitleStep() {
   kit::SetColourMultiplier(255, 255, 255);
   kit::SetBlend(kit::BlendOpaque, 0);
 
-  kit::DrawImage(0, 0, Assets.grMask, true);
+  kit::DrawImage(0, 0, Assets.titleVignette, true);
   DrawEmblem(frame);
 
-  kit::DrawImage(384, 672, Assets.start, true);
-  kit::DrawImageRotated(416, 704, 1.0, 8 * titleState.titleTime, Assets.startCur, true);
-  kit::DrawImageRotated(608, 704, 1.0, kPi - 8 * titleState.titleTime, Assets.startCur, true);
+  kit::DrawImage(384, 672, Assets.startPrompt, true);
+  kit::DrawImageRotated(416, 704, 1.0, 8 * titleState.titleTime, Assets.startCursor, true);
+  kit::DrawImageRotated(608, 704, 1.0, kPi - 8 * titleState.titleTime, Assets.startCursor, true);
   kit::DrawFormatText(8, 712, kit::Colour(255, 255, 255), Assets.font24, kVolumeFormat,
                       static_cast<int>(Settings.volume));
   ChangeVolume();
@@ -264,6 +264,6 @@ void TitleStep() {
   StartIfAsked(frame);
 
   if (frame == kStartFrame) kit::PlaySound(Assets.soundTitle, kit::PlayLoop, true);
-  if (frame == 30) kit::PlaySound(Assets.soundStart, kit::PlayOnce, true);
+  if (frame == 30) kit::PlaySound(Assets.soundOpening, kit::PlayOnce, true);
   titleState.frame = frame + 1;
 }

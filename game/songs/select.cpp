@@ -109,7 +109,7 @@ void DrawLight(int t) {
   for (TrailSprite& sprite : LightTrail) {
     sprite.brightness = std::max(sprite.brightness - 2, 0);
     kit::SetBlend(kit::BlendAdd, sprite.brightness / 10);
-    kit::DrawImageF(sprite.x, sprite.y, Assets.effects[0], true);
+    kit::DrawImageF(sprite.x, sprite.y, Assets.glowSprites[0], true);
   }
 }
 
@@ -120,7 +120,7 @@ void DrawList(int t, double slide, int bounce) {
     double k = (i - kCentreEntry) + selectState.ListScroll / 10.0;
     double x = 550 + slide + 10 * k * k;
     double y = 100 * i + 10 * selectState.ListScroll - bounce;
-    kit::DrawImageF(static_cast<float>(x), static_cast<float>(y - 392), Assets.musTitle, true);
+    kit::DrawImageF(static_cast<float>(x), static_cast<float>(y - 392), Assets.listPlate, true);
     long long shown = (100LL * SongCount + CurrentSong + i - kCentreEntry) % SongCount;
     if (shown < 0) shown += SongCount;
     const SongEntry& song = SongList[shown];
@@ -156,7 +156,7 @@ void DrawLevelRows(const SongEntry& c, int t, int bounce) {
         if (sparkle < 128) sparkle = 0;
         if (sparkle > 255) sparkle = 255;
         kit::SetBlend(kit::BlendAdd, sparkle);
-        kit::DrawImage(94 + 36 * j, y - 16, Assets.starAdd, true);
+        kit::DrawImage(94 + 36 * j, y - 16, Assets.starSparkle, true);
         kit::SetBlend(kit::BlendOpaque, 0);
       }
     } else {
@@ -206,7 +206,7 @@ void DrawLevelCursor(int t, int bounce) {
   if (y > target) y = std::max(y - 4, target);
   int blue = static_cast<int>(std::fabs(std::sin(t * kDegree)) * 255);
   kit::SetColourMultiplier(255, 255, blue);
-  kit::DrawImage(54, y + 345 - bounce, Assets.frame, true);
+  kit::DrawImage(54, y + 345 - bounce, Assets.levelCursor, true);
   kit::SetColourMultiplier(255, 255, 255);
 }
 
@@ -243,12 +243,12 @@ void SelectStep() {
   kit::SetBlend(kit::BlendOpaque, 0);
   kit::SetClip(23, 159 - bounce, 488, 559 - bounce);
   int o = (t / 4) % 512;
-  kit::DrawImage(o + 23, o + 159 - bounce, Assets.sBack, true);
-  kit::DrawImage(o + 23, o - 353 - bounce, Assets.sBack, true);
-  kit::DrawImage(o - 489, o + 159 - bounce, Assets.sBack, true);
-  kit::DrawImage(o - 489, o - 353 - bounce, Assets.sBack, true);
+  kit::DrawImage(o + 23, o + 159 - bounce, Assets.detailsPattern, true);
+  kit::DrawImage(o + 23, o - 353 - bounce, Assets.detailsPattern, true);
+  kit::DrawImage(o - 489, o + 159 - bounce, Assets.detailsPattern, true);
+  kit::DrawImage(o - 489, o - 353 - bounce, Assets.detailsPattern, true);
   kit::ResetClip();
-  kit::DrawImage(23, 159 - bounce, Assets.window, true);
+  kit::DrawImage(23, 159 - bounce, Assets.detailsPanel, true);
 
   kit::SetBlend(kit::BlendAdd, static_cast<int>(std::fabs(std::sin(t * 0.05f) * 256)));
   kit::DrawBox(0, 0, 305, 105, kWhite, true);
@@ -270,7 +270,7 @@ void SelectStep() {
   }
   CurrentSong = rememberedSong;
 
-  kit::DrawImage(0, 0, Assets.selTop, true);
+  kit::DrawImage(0, 0, Assets.selectOverlay, true);
   if (t < 64 && TitleScreenshot != 0) {
     kit::SetBlend(kit::BlendAdd, 255 - 4 * t);
     kit::DrawImage(0, 0, TitleScreenshot, false);

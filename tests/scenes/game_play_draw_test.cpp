@@ -76,24 +76,24 @@ class PlayDraw : public ::testing::Test {
     kit::SetCameraScreenCentre(384.0f, 128.0f);
     Assets = AssetTable{};
     Assets.titleSky = StandIn();
-    StandIns(Assets.comboNum, 10);
-    StandIns(Assets.num, 10);
-    StandIns(Assets.resultLev2, 6);
-    StandIns(Assets.explose, 16);
+    StandIns(Assets.comboDigits, 10);
+    StandIns(Assets.scoreDigits, 10);
+    StandIns(Assets.gradePopups, 6);
+    StandIns(Assets.explosion, 16);
     StandIns(BurnFrames, 32);
-    Assets.strBack = StandIn();
+    Assets.introBand = StandIn();
     Assets.ready = StandIn();
     Assets.gauge = StandIn();
-    Assets.gauge2 = StandIn();
-    Assets.gaugeAdd = StandIn();
-    Assets.playBack = StandIn();
+    Assets.gaugeAboveLine = StandIn();
+    Assets.gaugeShine = StandIn();
+    Assets.playScreenFrame = StandIn();
     Assets.clearLine = StandIn();
-    Assets.bord = StandIn();
-    Assets.bar = StandIn();
-    Assets.button = StandIn();
-    Assets.light = StandIn();
-    Assets.node2 = StandIn();
-    Assets.node2l = StandIn();
+    Assets.laneFloor = StandIn();
+    Assets.barLine = StandIn();
+    Assets.buttonCaps = StandIn();
+    Assets.buttonLight = StandIn();
+    Assets.longNoteBody = StandIn();
+    Assets.longNoteGlow = StandIn();
     Assets.star = StandIn();
     for (ButtonHold& b : ButtonState) b = ButtonHold{};
     for (int& h : hitBurst) h = 100;
@@ -152,7 +152,7 @@ TEST_P(PlayDrawCombo, ShowsTheLowestThreeDigitsCentredOnTheLane) {
   ASSERT_EQ(drawn.size(), GetParam().digits.size());
   for (std::size_t j = 0; j < drawn.size(); j++) {
     auto [digit, x] = GetParam().digits[j];
-    EXPECT_TRUE(drawn[j].Is("DrawImageRotated", Assets.comboNum[digit])) << drawn[j].line;
+    EXPECT_TRUE(drawn[j].Is("DrawImageRotated", Assets.comboDigits[digit])) << drawn[j].line;
     EXPECT_EQ(drawn[j].Num("cx"), x);
     EXPECT_EQ(drawn[j].Num("cy"), 128);
     EXPECT_DOUBLE_EQ(drawn[j].Num("scale"), 0.75);
@@ -171,7 +171,7 @@ TEST_F(PlayDraw, ScoreShowsNineDigitsWithLeadingZeros) {
   const int expected[9] = {3, 2, 1, 0, 0, 0, 0, 0, 0};
   for (int d = 0; d < 9; d++) {
     bool found = false;
-    for (const Traced& t : Calls("DrawImage", Assets.num[expected[d]])) {
+    for (const Traced& t : Calls("DrawImage", Assets.scoreDigits[expected[d]])) {
       if (t.Num("x") == 980 - 24 * d && t.Num("y") == 606) found = true;
     }
     EXPECT_TRUE(found) << "digit " << d;
@@ -189,12 +189,12 @@ TEST_F(PlayDraw, ClearLineSitsAtTheThresholdAndTheGaugeTurnsAtExactlyIt) {
   EXPECT_DOUBLE_EQ(line[0].Num("x"), 832.0);
   EXPECT_DOUBLE_EQ(line[0].Num("y"), 243.0);
   EXPECT_EQ(Calls("DrawImage", Assets.gauge).size(), 1u);
-  EXPECT_EQ(Calls("DrawImage", Assets.gauge2).size(), 0u);
+  EXPECT_EQ(Calls("DrawImage", Assets.gaugeAboveLine).size(), 0u);
   kit::ClearTrace();
   playResult.score = 700;
   DrawGaugeAndScore();
   EXPECT_EQ(Calls("DrawImage", Assets.gauge).size(), 0u);
-  EXPECT_EQ(Calls("DrawImage", Assets.gauge2).size(), 1u);
+  EXPECT_EQ(Calls("DrawImage", Assets.gaugeAboveLine).size(), 1u);
 }
 
 TEST_F(PlayDraw, GreyCoversTheGaugeAboveItsFill) {
@@ -224,12 +224,12 @@ TEST_F(PlayDraw, IntroDarkeningFadesToAlphaThreeAndIsGoneAtFrame400) {
   EXPECT_TRUE(dark[0].Has("blend=alpha:3")) << dark[0].line;
   PlayFrameAt(400);
   EXPECT_EQ(CallsWith("DrawBox x1=0 y1=0 x2=1024").size(), 0u);
-  EXPECT_EQ(Calls("DrawImageStretchedF", Assets.strBack).size(), 0u);
+  EXPECT_EQ(Calls("DrawImageStretchedF", Assets.introBand).size(), 0u);
 }
 
 TEST_F(PlayDraw, IntroBandOpensAndTheReadySignSlidesIn) {
   PlayFrameAt(75);
-  std::vector<Traced> band = Calls("DrawImageStretchedF", Assets.strBack);
+  std::vector<Traced> band = Calls("DrawImageStretchedF", Assets.introBand);
   ASSERT_EQ(band.size(), 1u);
   // Half height (75 - 60)^2 / 900 x 90 = 22.5 around y 368, tinted green.
   EXPECT_DOUBLE_EQ(band[0].Num("y1"), 345.5);
@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, PlayDrawFade,
 TEST_F(PlayDraw, PopupRisesTwoPixelsAFrameAndFadesAfter32Frames) {
   playEffects.judgePopups[0] = JudgePopup{1, 0, 2};
   DrawLane();
-  std::vector<Traced> first = Calls("DrawImageRotated", Assets.resultLev2[1]);
+  std::vector<Traced> first = Calls("DrawImageRotated", Assets.gradePopups[1]);
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0].Num("cx"), 387);
   EXPECT_EQ(first[0].Num("cy"), 636);
@@ -274,7 +274,7 @@ TEST_F(PlayDraw, PopupRisesTwoPixelsAFrameAndFadesAfter32Frames) {
   for (int f = 0; f < 40; f++) DrawLane();
   kit::ClearTrace();
   DrawLane();
-  std::vector<Traced> later = Calls("DrawImageRotated", Assets.resultLev2[1]);
+  std::vector<Traced> later = Calls("DrawImageRotated", Assets.gradePopups[1]);
   ASSERT_EQ(later.size(), 1u);
   EXPECT_EQ(later[0].Num("cy"), (319 - 42) * 2);
   EXPECT_TRUE(later[0].Has("blend=alpha:176")) << later[0].line;
@@ -289,7 +289,7 @@ TEST_F(PlayDraw, SecondHitRestartsTheLanesExplosion) {
   JudgeInput();
   for (int f = 0; f < 10; f++) DrawLane();
   ASSERT_EQ(hitBurst[0], 10);
-  EXPECT_FALSE(Calls("DrawImageRotated", Assets.explose[4]).empty());
+  EXPECT_FALSE(Calls("DrawImageRotated", Assets.explosion[4]).empty());
   ButtonState[0].held = 0;
   JudgeInput();
   playState.playTime = 1010.0f;
@@ -297,7 +297,7 @@ TEST_F(PlayDraw, SecondHitRestartsTheLanesExplosion) {
   JudgeInput();
   kit::ClearTrace();
   DrawLane();
-  std::vector<Traced> cell = Calls("DrawImageRotated", Assets.explose[0]);
+  std::vector<Traced> cell = Calls("DrawImageRotated", Assets.explosion[0]);
   ASSERT_EQ(cell.size(), 1u);
   EXPECT_EQ(cell[0].Num("cx"), 155);
   EXPECT_EQ(cell[0].Num("cy"), 632);
@@ -345,7 +345,7 @@ TEST_F(PlayDraw, HeldButtonLightsItsNotesNearTheLine) {
   EXPECT_TRUE(spheres[0].Has("col=ffa464")) << spheres[0].line;
   EXPECT_TRUE(spheres[1].Has("col=ff4000")) << spheres[1].line;
   // The button's cell moves to the pressed row and its light shines in the lane's colour.
-  std::vector<Traced> light = Calls("DrawImageRotated", Assets.light);
+  std::vector<Traced> light = Calls("DrawImageRotated", Assets.buttonLight);
   ASSERT_EQ(light.size(), 1u);
   EXPECT_EQ(light[0].Num("cx"), 271);
   EXPECT_TRUE(light[0].Has("blend=add:32 mul=ff4000")) << light[0].line;

@@ -32,13 +32,13 @@ class ResultScene : public scenetest::ScriptedSceneTest {
     for (ButtonHold& b : ButtonState) b = ButtonHold{};
     Assets = AssetTable{};
     Assets.titleSky = StandInImage();
-    Assets.resultBar = StandInImage();
-    Assets.resultBar2 = StandInImage();
-    Assets.ranking = StandInImage();
-    for (int& cell : Assets.clear) cell = StandInImage();
+    Assets.scoreBar = StandInImage();
+    Assets.scoreBarAboveLine = StandInImage();
+    Assets.rankingPanel = StandInImage();
+    for (int& cell : Assets.verdicts) cell = StandInImage();
     std::ofstream(root / "tone.ogg", std::ios::binary) << OggTone(440, 0.5f);
-    Assets.soundClear = kit::LoadSound("tone.ogg", 3);
-    Assets.soundClear2 = kit::LoadSound("tone.ogg", 3);
+    Assets.soundVerdict = kit::LoadSound("tone.ogg", 3);
+    Assets.soundFanfare = kit::LoadSound("tone.ogg", 3);
     Assets.soundResult = kit::LoadSound("tone.ogg", 3);
     PlayScreenshot = StandInImage();
 
@@ -92,14 +92,14 @@ class ResultScene : public scenetest::ScriptedSceneTest {
 TEST_F(ResultScene, AScoreExactlyAtTheThresholdFillsTheSecondBarYetFails) {
   playResult.score = 270000;
   RunUntil(539);
-  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundClear), 1);
+  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundVerdict), 1);
   RunUntil(568);
   kit::ClearTrace();
   ASSERT_TRUE(RunFrame());
-  EXPECT_TRUE(TracedInFrame("DrawImagePart", Assets.resultBar2));
-  EXPECT_FALSE(TracedInFrame("DrawImagePart", Assets.resultBar));
-  EXPECT_TRUE(TracedInFrame("DrawImageRotated", Assets.clear[1]));
-  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundClear2), 0);
+  EXPECT_TRUE(TracedInFrame("DrawImagePart", Assets.scoreBarAboveLine));
+  EXPECT_FALSE(TracedInFrame("DrawImagePart", Assets.scoreBar));
+  EXPECT_TRUE(TracedInFrame("DrawImageRotated", Assets.verdicts[1]));
+  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundFanfare), 0);
 }
 
 TEST_F(ResultScene, TheVerdictIsClearOrFullComboByTheLongestCombo) {
@@ -118,10 +118,10 @@ TEST_F(ResultScene, TheVerdictIsClearOrFullComboByTheLongestCombo) {
     kit::ClearTrace();
     ASSERT_TRUE(RunFrame());
     for (int cell = 0; cell < 3; ++cell)
-      EXPECT_EQ(TracedInFrame("DrawImageRotated", Assets.clear[cell]), cell == c.cell)
+      EXPECT_EQ(TracedInFrame("DrawImageRotated", Assets.verdicts[cell]), cell == c.cell)
           << "score " << c.score << " combo " << c.maxCombo << " cell " << cell;
-    EXPECT_EQ(kit::IsSoundPlaying(Assets.soundClear2), c.cell != 1 ? 1 : 0) << c.score;
-    kit::StopSound(Assets.soundClear2);
+    EXPECT_EQ(kit::IsSoundPlaying(Assets.soundFanfare), c.cell != 1 ? 1 : 0) << c.score;
+    kit::StopSound(Assets.soundFanfare);
   }
 }
 
@@ -144,12 +144,12 @@ TEST_F(ResultScene, APressAt100DoesNothingAt300SkipsAndASecondReturnsToTheTitle)
   EXPECT_EQ(resultState.ShownScore, 280000.0f);
   kit::ClearTrace();
   ASSERT_TRUE(RunFrame());
-  EXPECT_TRUE(TracedInFrame("DrawImage", Assets.ranking));
-  EXPECT_TRUE(TracedInFrame("DrawImageRotated", Assets.clear[2]));
+  EXPECT_TRUE(TracedInFrame("DrawImage", Assets.rankingPanel));
+  EXPECT_TRUE(TracedInFrame("DrawImageRotated", Assets.verdicts[2]));
   RunUntil(1100);
   // Skipped past their frames, the clear sounds never play.
-  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundClear), 0);
-  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundClear2), 0);
+  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundVerdict), 0);
+  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundFanfare), 0);
   EXPECT_EQ(kit::IsSoundPlaying(Assets.soundResult), 1);
   int shot = PlayScreenshot;
   PressOnce();

@@ -49,8 +49,8 @@ class SelectScene : public scenetest::ScriptedSceneTest {
     for (ButtonHold& b : ButtonState) b = ButtonHold{};
     Assets = AssetTable{};
     Assets.titleSky = StandInImage();
-    Assets.window = StandInImage();
-    Assets.musTitle = StandInImage();
+    Assets.detailsPanel = StandInImage();
+    Assets.listPlate = StandInImage();
     TitleScreenshot = 0;
   }
   void TearDown() override {
@@ -90,7 +90,7 @@ class SelectScene : public scenetest::ScriptedSceneTest {
   int SongIndex() { return static_cast<int>(CurrentSongEntry() - SongList); }
   // The y of the bright (centre) list plate in the traced frames; -1 when none was drawn.
   float CentrePlateY() {
-    const std::string head = "DrawImageF h=" + std::to_string(Assets.musTitle) + " ";
+    const std::string head = "DrawImageF h=" + std::to_string(Assets.listPlate) + " ";
     float y = -1.0f;
     for (const std::string& line : kit::TraceLog()) {
       std::size_t at = line.find(head);
@@ -338,8 +338,8 @@ TEST_F(SelectScene, AnEmptyLibraryIgnoresTheButtonsAndSaysWhereSongsGo) {
   EXPECT_EQ(SceneCode, SceneSelect);
   EXPECT_EQ(selectState.ListScroll, 0);
   EXPECT_TRUE(Traced(Assets.titleSky));
-  EXPECT_TRUE(Traced(Assets.window));
-  EXPECT_FALSE(Traced(Assets.musTitle));
+  EXPECT_TRUE(Traced(Assets.detailsPanel));
+  EXPECT_FALSE(Traced(Assets.listPlate));
   // In the game's own fonts: that no song was found, and the folder and files a song needs.
   const std::vector<std::string> large = TracedTexts(Assets.font32);
   const std::vector<std::string> small = TracedTexts(Assets.font24);

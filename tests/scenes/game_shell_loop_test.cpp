@@ -51,7 +51,7 @@ TEST(SceneLoop, FirstFrameBootsAndRunsTheFirstTitleStepEvenWithF12Held) {
     ReleaseAllKeys();
     EXPECT_EQ(SceneCode, SceneTitle) << "F12 " << f12;
     EXPECT_EQ(titleState.frame, 1) << "F12 " << f12;
-    EXPECT_NE(Assets.stone, -1) << "F12 " << f12;
+    EXPECT_NE(Assets.terrainTexture, -1) << "F12 " << f12;
     EXPECT_NE(Assets.soundTitle, -1) << "F12 " << f12;
     EXPECT_NE(Assets.font24, -1) << "F12 " << f12;
     for (int k = 0; k < kBurnFrameCount; ++k) EXPECT_NE(BurnFrames[k], -1) << k << " F12 " << f12;
@@ -78,12 +78,12 @@ TEST(SceneLoop, F12RestartsTheTitleEveryFrameAndStopsTheListedSoundsOnly) {
   titleState.frame = 40;
   ASSERT_TRUE(Frame());
   ASSERT_EQ(titleState.frame, 41);
-  const int music = kit::CopySound(Assets.soundLow);
+  const int music = kit::CopySound(Assets.soundLaneTone);
   MusicHandle = music;
   const int stopped[] = {LaneSounds[0],      LaneSounds[1],     LaneSounds[2],
                          LaneSounds[3],      LaneSounds[4],     music,
-                         Assets.soundResult, Assets.soundTitle, Assets.soundClear2};
-  const int kept[] = {Assets.soundSelect, Assets.soundClear, Assets.soundStart};
+                         Assets.soundResult, Assets.soundTitle, Assets.soundFanfare};
+  const int kept[] = {Assets.soundSelect, Assets.soundVerdict, Assets.soundOpening};
   for (int frame = 0; frame < 3; ++frame) {
     for (int s : stopped) kit::PlaySound(s, kit::PlayLoop, true);
     for (int s : kept) kit::PlaySound(s, kit::PlayLoop, true);

@@ -39,7 +39,7 @@ TEST(GameMain, EscapeInTheFirstFrameEndsBeforeTheBootAndWritesTheSettings) {
   WriteFile(dir / "Setting.txt", windows);
   EXPECT_EQ(RunUntilEscape(0), 0);
   EXPECT_EQ(SceneCode, SceneBoot);
-  EXPECT_EQ(Assets.stone, -1);
+  EXPECT_EQ(Assets.terrainTexture, -1);
   EXPECT_EQ(titleState.frame, 0);
   GameSettings expected;
   expected.windowed = 0;

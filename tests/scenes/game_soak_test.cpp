@@ -34,7 +34,7 @@ using soak::LiveImages;
 using soak::OpenFiles;
 using soak::StatusKb;
 
-int FreeSoundSlots() { return soak::FreeSoundSlots(Assets.soundLow); }
+int FreeSoundSlots() { return soak::FreeSoundSlots(Assets.soundLaneTone); }
 
 struct Sample {
   long rssKb = 0;

@@ -41,7 +41,7 @@ class Title : public testing::Test {
   void SetUp() override {
     for (int k = 0; k < kit::kKeyCount; ++k) kit::ScriptSetKey(k, false);
     StopSoundsForTitle();
-    kit::StopSound(Assets.soundStart);
+    kit::StopSound(Assets.soundOpening);
     Settings.volume = 64;
     SceneCode = SceneTitleInit;
     kit::ClearTrace();
@@ -162,9 +162,9 @@ TEST_F(Title, StartSoundAtFrame30AndTheMusicAtFrame60) {
   ASSERT_TRUE(Frame());
   titleState.frame = 28;
   RunThroughFrame(29);
-  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundStart), 0);
+  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundOpening), 0);
   RunThroughFrame(30);
-  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundStart), 1);
+  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundOpening), 1);
   titleState.frame = 58;
   RunThroughFrame(59);
   EXPECT_EQ(kit::IsSoundPlaying(Assets.soundTitle), 0);
