@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "scenes.h"
 #include "shell/shell.h"
 
 namespace fs = std::filesystem;
@@ -75,7 +76,7 @@ void BM_TitleStepSubmit(benchmark::State& state) {
     state.PauseTiming();
     kit::Present();
     // Keep the title past its opening and away from the start.
-    if (TitleFrame > 2000) TitleFrame = 100;
+    if (titleState.frame > 2000) titleState.frame = 100;
     state.ResumeTiming();
   }
 }
@@ -93,7 +94,7 @@ void BM_TitleFrame(benchmark::State& state) {
     RunFrame();
     int r = 0, g = 0, b = 0;
     kit::ReadScreenPixel(0, 0, &r, &g, &b);
-    if (TitleFrame > 2000) TitleFrame = 100;
+    if (titleState.frame > 2000) titleState.frame = 100;
   }
 }
 BENCHMARK(BM_TitleFrame)->Unit(benchmark::kMillisecond)->Iterations(60);

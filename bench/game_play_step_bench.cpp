@@ -10,8 +10,8 @@ namespace {
 // past its intro, so every frame takes its clock sample.
 void FillDenseChart(int speed) {
   ResetPlayState(speed, 7000);
-  playFrame = kIntroFrames + 1;
-  musicWaiting = 0;
+  playState.frame = kIntroFrames + 1;
+  playState.musicWaiting = 0;
   for (int k = 0; k < kMaxNotes; k++) {
     Note& n = chart.notes[k];
     n = Note{};
@@ -37,9 +37,9 @@ void BM_PlayStepLogic(benchmark::State& state) {
       ButtonState[i].held = (frame + i) % 3 == 0 ? 0 : ButtonState[i].held + 1;
     }
     UpdateLaneSounds();
-    AdvancePlay(playTime + 100.0f / 60.0f, nullptr);
+    AdvancePlay(playState.playTime + 100.0f / 60.0f, nullptr);
     frame++;
-    if (playTime > 200.0f + 2 * kMaxNotes + 100.0f) {
+    if (playState.playTime > 200.0f + 2 * kMaxNotes + 100.0f) {
       state.PauseTiming();
       FillDenseChart(speed);
       state.ResumeTiming();

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "kit.h"
+#include "scenes.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
 
@@ -22,7 +23,7 @@ void EnterSelect() {
   Boot();
   SceneCode = SceneSelectInit;
   RunFrame();
-  while (SelectTimer < 120) RunFrame();
+  while (selectState.frame < 120) RunFrame();
 }
 
 double TimedFrame() {

@@ -1,4 +1,4 @@
 // main.cpp -- the game's program entry: its command line, then the game.
-#include "shell/shell.h"
+#include "scenes.h"
 
 int main(int argc, char** argv) { return KestruneCommand(argc, argv, KESTRUNE_INSTALLED_DATA); }

@@ -33,6 +33,10 @@ bool IsRunning();
 int Present();
 // Pump window events; 0 = go on, non-zero = the window was closed (or the script ended).
 int ProcessMessages();
+// Presents the frame drawn so far and pumps window messages once, from inside a step that blocks
+// (a load) so that its picture is on screen meanwhile. Both results are ignored. The loop's own
+// present and message step still follow, so the scripted driver counts two frames for that step.
+void PresentNow();
 // Clear the whole draw target to black (colour and depth); 0 in practice.
 int ClearScreen();
 // Make the back buffer the draw target again: clip to the whole screen, default camera.

@@ -17,19 +17,19 @@ int GradeOfDistance(std::int32_t distance) {
 namespace {
 
 // The records the judge may look at: firstLive to horizonEnd inclusive, within the array.
-int WindowLast() { return horizonEnd < kMaxNotes ? horizonEnd : kMaxNotes - 1; }
+int WindowLast() { return playState.horizonEnd < kMaxNotes ? playState.horizonEnd : kMaxNotes - 1; }
 
 // The closest unhit record of the lane to playTime; a later record must be a whole tick closer.
 int FindCandidate(int lane, std::int32_t* bestDistance) {
   std::int32_t best = 2147483647;
   int bestK = -1;
-  for (int k = firstLive; k <= WindowLast(); k++) {
+  for (int k = playState.firstLive; k <= WindowLast(); k++) {
     const Note& n = chart.notes[k];
     if (n.lane != lane || n.unhit == 0) continue;
     float t = static_cast<float>(n.time);
-    float d = std::fabs(playTime - t);
+    float d = std::fabs(playState.playTime - t);
     // Records are in time order: once ahead of the clock and farther, the rest are farther still.
-    if (t > playTime && d > static_cast<float>(best)) break;
+    if (t > playState.playTime && d > static_cast<float>(best)) break;
     if (static_cast<float>(best) > d) {
       bestK = k;
       best = static_cast<std::int32_t>(d);
@@ -47,21 +47,21 @@ void UpdateCombo(int hitK) {
     const Note& n = chart.notes[k];
     if (n.lane == 0 || n.time >= hitTime) continue;
     if (n.unhit != 0) {
-      combo = 0;
+      playState.combo = 0;
       return;
     }
-    combo++;
-    comboScale = 0.5;
-    comboFlash = 512;
-    score += (combo + 95) / 50;
-    if (combo > maxCombo) maxCombo = combo;
+    playState.combo++;
+    playState.comboScale = 0.5;
+    playState.comboFlash = 512;
+    playResult.score += (playState.combo + 95) / 50;
+    if (playState.combo > playResult.maxCombo) playResult.maxCombo = playState.combo;
     return;
   }
 }
 
 // The first free spark slot, or nullptr when all are in use.
 Spark* FreeSpark() {
-  for (Spark& s : sparks) {
+  for (Spark& s : playEffects.sparks) {
     if (s.kind == -1) return &s;
   }
   return nullptr;
@@ -74,7 +74,7 @@ void PlaceSpark(Spark* s, int laneIndex, float x) {
 }
 
 void AddPopup(int grade, int laneIndex) {
-  for (JudgePopup& p : judgePopups) {
+  for (JudgePopup& p : playEffects.judgePopups) {
     if (p.grade != -1) continue;
     p.grade = grade;
     p.timer = 0;
@@ -91,8 +91,8 @@ void JudgePress(int lane) {
   if (grade < 0) return;
   UpdateCombo(k);
   chart.notes[k].unhit = 0;
-  score += kJudgeWindows[grade].points;
-  gradeCount[grade]++;
+  playResult.score += kJudgeWindows[grade].points;
+  playResult.gradeCount[grade]++;
   int laneIndex = lane - 1;
   AddPopup(grade, laneIndex);
   if (Spark* s = FreeSpark()) PlaceSpark(s, laneIndex, static_cast<float>(EffectX(laneIndex)));
@@ -101,12 +101,12 @@ void JudgePress(int lane) {
 
 // A long note whose span holds the clock earns the whole ticks that passed in this frame.
 void JudgeHold(int lane) {
-  for (int k = firstLive; k <= WindowLast(); k++) {
+  for (int k = playState.firstLive; k <= WindowLast(); k++) {
     const Note& n = chart.notes[k];
     if (n.lane != lane) continue;
-    if (static_cast<float>(n.time) < playTime &&
-        static_cast<double>(n.time) + n.length > static_cast<double>(playTime)) {
-      score += static_cast<std::int32_t>(playTime) - previousTick;
+    if (static_cast<float>(n.time) < playState.playTime &&
+        static_cast<double>(n.time) + n.length > static_cast<double>(playState.playTime)) {
+      playResult.score += static_cast<std::int32_t>(playState.playTime) - playState.previousTick;
       int laneIndex = lane - 1;
       // The spark's scatter is drawn only for a free slot: the game's one random sequence, which
       // the result's confetti reads on, must not move for a spark that is not made.

@@ -51,7 +51,7 @@ void MakeStrip(float x1, float x2, float y, float za, float zb, kit::Colour8 col
 }
 
 void BuildFloor(kit::Vertex3D floor[kFloorVertices]) {
-  float scroll = static_cast<float>(static_cast<std::int32_t>(playTime) % 300) / 600.0f;
+  float scroll = static_cast<float>(static_cast<std::int32_t>(playState.playTime) % 300) / 600.0f;
   const kit::Colour8 white200 = kit::Colour8{255, 255, 255, 200};
   for (int q = 0; q < 2; q++) {
     float shift = 13.0f * q;
@@ -83,30 +83,31 @@ void DrawExplosions() {
   kit::SetBlend(kit::BlendAdd, 192);
   for (int i = 0; i < kLaneCount; i++) {
     if (hitBurst[i] >= kExplosionFrames) continue;
-    kit::DrawImageRotated(EffectX(i), kEffectLineY, 2.0, 0.0, Assets.explose[hitBurst[i] / 2],
+    kit::DrawImageRotated(EffectX(i), kEffectLineY, 2.0, 0.0, Assets.explosion[hitBurst[i] / 2],
                           true);
     hitBurst[i]++;
   }
   kit::SetBlend(kit::BlendOpaque, 0);
 }
 
-int WindowEnd() { return std::min(horizonEnd, kMaxNotes); }
+int WindowEnd() { return std::min(playState.horizonEnd, kMaxNotes); }
 
 bool LaneLit(const Note& n) {
-  return ButtonState[n.lane - 1].held != 0 && static_cast<double>(playTime) > n.time - 4.0;
+  return ButtonState[n.lane - 1].held != 0 &&
+         static_cast<double>(playState.playTime) > n.time - 4.0;
 }
 
 void DrawNoteBodies() {
   kit::Vertex3D quad[kQuadVertices];
-  for (int k = firstLive; k < WindowEnd(); k++) {
+  for (int k = playState.firstLive; k < WindowEnd(); k++) {
     const Note& n = chart.notes[k];
-    float head = LaneX(n.time, 0, playTime, playSpeed);
+    float head = LaneX(n.time, 0, playState.playTime, playState.playSpeed);
     if (n.lane == 0) {
       MakeStrip(head - 0.05f, head + 0.05f, 0.02f, -5.0f, 5.0f, kit::Colour8{255, 255, 255, 255},
                 quad);
       // The last vertex sits a hair higher, as the bar line has always been drawn.
       quad[5].pos.y = 0.021f;
-      kit::DrawTriangles3D(quad, kQuadVertices, Assets.bar, true);
+      kit::DrawTriangles3D(quad, kQuadVertices, Assets.barLine, true);
       continue;
     }
     if (n.lane > kLaneCount) continue;
@@ -118,16 +119,16 @@ void DrawNoteBodies() {
                         lit ? LaneColourLight[b] : LaneColour[b], true);
     }
     if (n.length != 0) {
-      float tail = LaneX(n.time, n.length, playTime, playSpeed);
+      float tail = LaneX(n.time, n.length, playState.playTime, playState.playSpeed);
       MakeStrip(tail, head, 0.01f, z + 0.2f, z - 0.2f,
                 lit ? LaneVertexColourLight[b] : LaneVertexColour[b], quad);
-      kit::DrawTriangles3D(quad, kQuadVertices, Assets.node2, true);
+      kit::DrawTriangles3D(quad, kQuadVertices, Assets.longNoteBody, true);
     }
   }
 }
 
 void DrawSparks() {
-  for (Spark& s : sparks) {
+  for (Spark& s : playEffects.sparks) {
     if (s.x > 800.0f) s.kind = -1;
     if (s.kind < 0 || s.kind >= kLaneCount) continue;
     double angle = (5 + s.kind) * kPi / 180.0;
@@ -142,35 +143,35 @@ void DrawButtonLights() {
     kit::SetColourMultiplier(kButtonLight[i][0], kButtonLight[i][1], kButtonLight[i][2]);
     if (ButtonState[i].held == 0) continue;
     kit::SetBlend(kit::BlendAdd, 32);
-    kit::DrawImageRotated(EffectX(i), kEffectLineY, 2.0, 0.0, Assets.light, true);
+    kit::DrawImageRotated(EffectX(i), kEffectLineY, 2.0, 0.0, Assets.buttonLight, true);
   }
   kit::SetColourMultiplier(255, 255, 255);
 }
 
 void DrawNoteGlows() {
   kit::Vertex3D quad[kQuadVertices];
-  for (int k = firstLive; k < WindowEnd(); k++) {
+  for (int k = playState.firstLive; k < WindowEnd(); k++) {
     const Note& n = chart.notes[k];
     if (n.lane < 1 || n.lane > kLaneCount) continue;
     kit::SetBlend(kit::BlendAdd, 32);
     if (n.length == 0) continue;
-    float head = LaneX(n.time, 0, playTime, playSpeed);
-    float tail = LaneX(n.time, n.length, playTime, playSpeed);
+    float head = LaneX(n.time, 0, playState.playTime, playState.playSpeed);
+    float tail = LaneX(n.time, n.length, playState.playTime, playState.playSpeed);
     float z = LaneZ(n.lane);
     MakeStrip(tail + 2.0f, head - 2.0f, 0.02f, z + 2.0f, z - 2.0f, LaneVertexColour[n.lane - 1],
               quad);
-    kit::DrawTriangles3D(quad, kQuadVertices, Assets.node2l, true);
+    kit::DrawTriangles3D(quad, kQuadVertices, Assets.longNoteGlow, true);
   }
 }
 
 void DrawPopups() {
-  for (JudgePopup& p : judgePopups) {
+  for (JudgePopup& p : playEffects.judgePopups) {
     if (p.timer >= kPopupFrames) p.grade = -1;
     if (p.grade < 0 || p.grade >= 6) continue;
     p.timer++;
     kit::SetBlend(kit::BlendAlpha, std::min((kPopupFrames - p.timer) * 8, 255));
     kit::DrawImageRotated(EffectX(p.lane), (319 - p.timer) * 2, 1.0, 0.0,
-                          Assets.resultLev2[p.grade], true);
+                          Assets.gradePopups[p.grade], true);
   }
 }
 
@@ -196,10 +197,10 @@ void DrawLane() {
   BuildButtons(buttons);
 
   kit::SetClip(32, 32, 737, 737);
-  kit::DrawTriangles3D(buttons, kButtonVertices, Assets.button, true);
+  kit::DrawTriangles3D(buttons, kButtonVertices, Assets.buttonCaps, true);
   DrawExplosions();
   DrawNoteBodies();
-  kit::DrawTriangles3D(floor, kFloorVertices, Assets.bord, true);
+  kit::DrawTriangles3D(floor, kFloorVertices, Assets.laneFloor, true);
   DrawSparks();
   DrawButtonLights();
   DrawNoteGlows();

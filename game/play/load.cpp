@@ -5,32 +5,12 @@
 
 #include "play/play.h"
 #include "shell/shell.h"
-#include "songs/songs.h"
 
 Chart chart;
 
-JudgePopup judgePopups[kMaxPopups];
-Spark sparks[kMaxSparks];
+PlayEffects playEffects;
 std::int32_t hitBurst[kLaneCount] = {100, 100, 100, 100, 100};
-
-float playTime = 0.0f;
-std::int32_t previousTick = 0;
-std::int32_t playFrame = 0;
-std::int32_t musicWaiting = 1;
-std::int32_t playSpeed = 1;
-std::int32_t playClearRate = 0;
-std::int32_t firstLive = 0;
-std::int32_t horizonEnd = 0;
-std::int32_t combo = 0;
-std::int32_t comboFlash = 0;
-double comboScale = 0.0;
-std::int32_t toneVolume[kLaneCount] = {};
-
-std::int32_t score = 0;
-std::int32_t gradeCount[4] = {};
-std::int32_t missCount = 0;
-std::int32_t maxCombo = 0;
-int PlayScreenshot = 0;
+PlayState playState;
 
 namespace {
 
@@ -47,26 +27,11 @@ void DrawPaperSheet() { kit::DrawImageStretched(0, 0, 1024, 768, BurnFrames[31],
 }  // namespace
 
 void ResetPlayState(std::int32_t speed, std::int32_t clearRate) {
-  for (JudgePopup& p : judgePopups) p = JudgePopup{};
-  for (Spark& s : sparks) s = Spark{};
-  combo = 0;
-  comboFlash = 0;
-  comboScale = 0.0;
-  playFrame = 0;
-  firstLive = 0;
-  horizonEnd = 0;
-  score = 0;
-  playTime = 0.0f;
-  previousTick = 0;
+  chart = Chart{};
+  playEffects = PlayEffects{};
   // A speed of 0 would put the horizon and the pass limit at infinity.
-  playSpeed = speed == 0 ? 1 : speed;
-  playClearRate = clearRate;
-  chart.maxScore = 0;
-  chart.noteCount = 0;
-  for (std::int32_t& g : gradeCount) g = 0;
-  missCount = 0;
-  maxCombo = 0;
-  musicWaiting = 1;
+  playState = PlayState{.playSpeed = speed == 0 ? 1 : speed, .playClearRate = clearRate};
+  playResult = PlayResult{};
 }
 
 bool LoadChartFile(const char* path, std::int32_t offset) {
@@ -97,21 +62,17 @@ bool LoadChartFile(const char* path, std::int32_t offset) {
   return true;
 }
 
-void PlayLoadStep() {
-  for (JudgePopup& p : judgePopups) p = JudgePopup{};
-  for (Spark& s : sparks) s = Spark{};
-  combo = 0;
+void PlayInit() {
   kit::SetCameraScreenCentre(384.0f, 128.0f);
   DrawPaperSheet();
 
-  SongEntry* song = CurrentSongEntry();
+  const SongEntry* song = CurrentSongEntry();
   int level = CurrentLevelIndex();
   ResetPlayState(song != nullptr ? song->speed[level] : 1,
                  song != nullptr ? song->clearRate[level] : 0);
 
   // The paper sheet stays on screen while the files load.
-  kit::Present();
-  kit::ProcessMessages();
+  kit::PresentNow();
 
   if (MusicHandle != -1 && MusicHandle != 0) {
     kit::StopSound(MusicHandle);
@@ -132,8 +93,8 @@ void PlayLoadStep() {
       MusicHandle = kit::LoadSound(path, 3);
     }
     kit::SetSoundVolume(MusicHandle, Settings.volume);
+    // The reset above set every toneVolume to 0.
     for (int i = 0; i < kLaneCount; i++) {
-      toneVolume[i] = 0;
       // Silent from the first sample: the play raises the volume at a press.
       kit::SetSoundVolume(LaneSounds[i], 0);
       kit::PlaySound(LaneSounds[i], kit::PlayLoop, true);

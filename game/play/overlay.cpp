@@ -36,7 +36,7 @@ void DrawPlayBackground() { kit::DrawImage(0, 0, Assets.titleSky, true); }
 void DrawSpotlights() {
   kit::SetBlend(kit::BlendAdd, 32);
   unsigned colour = kit::Colour(255, 255, 128);
-  float degrees = playTime * 0.9f;
+  float degrees = playState.playTime * 0.9f;
   double s = std::sin(degrees * kPi / 180.0);
   // The beam swings between 60 and 90 degrees below the horizontal, once every 400 ticks.
   float a = static_cast<float>(kPi / 2.0 - (s + 1.0) * kPi / 12.0);
@@ -54,27 +54,27 @@ void DrawSpotlights() {
 }
 
 void DrawComboNumber() {
-  if (combo < 5) return;
-  int digits = combo < 10 ? 1 : combo < 100 ? 2 : 3;
-  kit::SetBlend(kit::BlendAlpha, std::clamp(comboFlash, 0, 255));
-  std::int32_t rest = combo;
+  if (playState.combo < 5) return;
+  int digits = playState.combo < 10 ? 1 : playState.combo < 100 ? 2 : 3;
+  kit::SetBlend(kit::BlendAlpha, std::clamp(playState.comboFlash, 0, 255));
+  std::int32_t rest = playState.combo;
   for (int j = 0; j < digits; j++) {
-    kit::DrawImageRotated(384 + 48 * (digits - 1) - 96 * j, 128, comboScale, 0.0,
-                          Assets.comboNum[Digit(rest)], true);
+    kit::DrawImageRotated(384 + 48 * (digits - 1) - 96 * j, 128, playState.comboScale, 0.0,
+                          Assets.comboDigits[Digit(rest)], true);
     rest /= 10;
   }
   kit::SetBlend(kit::BlendOpaque, 0);
 }
 
 void DrawIntro() {
-  int f = playFrame;
+  int f = playState.frame;
   kit::SetBlend(kit::BlendAlpha, f < 336 ? 192 : (kIntroFrames - f) * 3);
   kit::DrawBox(0, 0, kScreenW, kScreenH, kit::Colour(0, 0, 0), true);
   if (f >= 60) {
     float h = f < 90 ? static_cast<float>((f - 60) * (f - 60)) / 900.0f * 90.0f : 90.0f;
     kit::SetBlend(kit::BlendAlpha, f < 340 ? 255 : std::abs(f - kIntroFrames) * 255 / 60);
     kit::SetColourMultiplier(0, 255, 0);
-    kit::DrawImageStretchedF(32.0f, 368.0f - h, 736.0f, 368.0f + h, Assets.strBack, true);
+    kit::DrawImageStretchedF(32.0f, 368.0f - h, 736.0f, 368.0f + h, Assets.introBand, true);
     kit::SetColourMultiplier(255, 255, 255);
   }
   if (f >= 121 && f <= 339) {
@@ -92,25 +92,26 @@ void DrawIntro() {
 }
 
 void DrawGaugeAndScore() {
-  int g = GaugeFill(score, chart.maxScore);
-  bool aboveLine = static_cast<double>(score) >= ClearThreshold(playClearRate, chart.maxScore);
-  kit::DrawImage(780, 49, aboveLine ? Assets.gauge2 : Assets.gauge, true);
+  int g = GaugeFill(playResult.score, chart.maxScore);
+  bool aboveLine = static_cast<double>(playResult.score) >=
+                   ClearThreshold(playState.playClearRate, chart.maxScore);
+  kit::DrawImage(780, 49, aboveLine ? Assets.gaugeAboveLine : Assets.gauge, true);
   kit::SetBlend(kit::BlendAdd, 128);
-  kit::DrawImage(780, 749 - 32 * (playFrame % 120), Assets.gaugeAdd, true);
+  kit::DrawImage(780, 749 - 32 * (playState.frame % 120), Assets.gaugeShine, true);
   kit::SetBlend(kit::BlendOpaque, 0);
   // Grey covers the gauge above its fill, so it fills upwards from y 749.
   kit::DrawBox(780, 49, 854, 749 - g, kit::Colour(100, 100, 100), true);
-  kit::DrawImage(0, 0, Assets.playBack, true);
-  float lineY = static_cast<float>(10000 - playClearRate) * 700.0f / 10000.0f + 33.0f;
+  kit::DrawImage(0, 0, Assets.playScreenFrame, true);
+  float lineY = static_cast<float>(10000 - playState.playClearRate) * 700.0f / 10000.0f + 33.0f;
   kit::DrawImageF(832.0f, lineY, Assets.clearLine, true);
-  std::int32_t rest = score;
+  std::int32_t rest = playResult.score;
   for (int d = 0; d < kScoreDigits; d++) {
-    kit::DrawImage(980 - 24 * d, 606, Assets.num[Digit(rest)], true);
+    kit::DrawImage(980 - 24 * d, 606, Assets.scoreDigits[Digit(rest)], true);
     rest /= 10;
   }
 }
 
 void DrawFadeIn() {
-  if (playFrame >= kFadeInFrames) return;
-  kit::DrawImageStretched(0, 0, kScreenW, kScreenH, BurnFrames[31 - playFrame / 2], true);
+  if (playState.frame >= kFadeInFrames) return;
+  kit::DrawImageStretched(0, 0, kScreenW, kScreenH, BurnFrames[31 - playState.frame / 2], true);
 }

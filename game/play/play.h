@@ -1,4 +1,5 @@
 // play.h -- gameplay: chart loading, the play loop, the lane and the overlay.
+// What the play leaves for the result is in playresult.h.
 #pragma once
 
 #include <cstddef>
@@ -6,6 +7,7 @@
 #include <string>
 
 #include "chart.h"
+#include "play/playresult.h"
 
 constexpr int kLaneCount = kChartLanes;  // play lanes 1..5, one per button
 
@@ -32,40 +34,43 @@ struct Spark {
   float x = -1.0f, y = -1.0f;
   std::int32_t kind = -1;  // -1 free slot, else the lane index that picks the flight angle
 };
-extern JudgePopup judgePopups[kMaxPopups];
-extern Spark sparks[kMaxSparks];
+struct PlayEffects {
+  JudgePopup judgePopups[kMaxPopups];
+  Spark sparks[kMaxSparks];
+};
+extern PlayEffects playEffects;
 // Explosion frame per lane: 0 at a hit, advanced by the lane while below 32; 100 at start, never
-// reset by a load.
+// reset by a load, so it stands apart from the pools.
 extern std::int32_t hitBurst[kLaneCount];
 
 // Play state: reset by the chart load, advanced by the play step.
-extern float playTime;              // the play clock in ticks; 0.0 until the music runs
-extern std::int32_t previousTick;   // playTime's whole ticks at the start of the frame
-extern std::int32_t playFrame;      // frames since the load; 0 in the first play frame
-extern std::int32_t musicWaiting;   // 1 until the music starts at frame 400
-extern std::int32_t playSpeed;      // the level's speed (0 plays as 1)
-extern std::int32_t playClearRate;  // the level's clear rate, in 1/10000 of maxScore
-extern std::int32_t firstLive;      // first record still live
-extern std::int32_t horizonEnd;     // first record beyond the look-ahead horizon
-extern std::int32_t combo;
-extern std::int32_t comboFlash;  // 512 at a combo increase, -4 per frame
-extern double comboScale;        // 0.5 at a combo increase, +0.1 per frame up to 1.0
-extern std::int32_t toneVolume[kLaneCount];
-
-// The PlayResult left for the result scene (with chart.maxScore, noteCount, lineCount, unhit).
-extern std::int32_t score;
-extern std::int32_t gradeCount[4];
-extern std::int32_t missCount;
-extern std::int32_t maxCombo;
-extern int PlayScreenshot;  // made by the play, freed by the result scene; 0 = none
+struct PlayState {
+  float playTime = 0.0f;           // the play clock in ticks; 0.0 until the music runs
+  std::int32_t previousTick = 0;   // playTime's whole ticks at the start of the frame
+  std::int32_t frame = 0;          // frames since the load; 0 in the first play frame
+  std::int32_t musicWaiting = 1;   // 1 until the music starts at frame 400
+  std::int32_t playSpeed = 1;      // the level's speed (0 plays as 1)
+  std::int32_t playClearRate = 0;  // the level's clear rate, in 1/10000 of maxScore
+  std::int32_t firstLive = 0;      // first record still live
+  std::int32_t horizonEnd = 0;     // first record beyond the look-ahead horizon
+  std::int32_t combo = 0;
+  std::int32_t comboFlash = 0;  // 512 at a combo increase, -4 per frame
+  double comboScale = 0.0;      // 0.5 at a combo increase, +0.1 per frame up to 1.0
+  std::int32_t toneVolume[kLaneCount] = {};
+};
+extern PlayState playState;
 
 constexpr int kIntroFrames = 400;
-// Resets every play state above except hitBurst (and PlayScreenshot).
+// Resets the chart, the effect pools, the play state and the play result, one assignment each;
+// hitBurst and PlayScreenshot stay.
 void ResetPlayState(std::int32_t speed, std::int32_t clearRate);
 // Reads the level file at path into chart, each record shifted by offset, sorted, overlap
 // applied and totals computed. False when the file cannot be opened (chart left empty).
 bool LoadChartFile(const char* path, std::int32_t offset);
-void PlayLoadStep();  // scene 30
+// Scene 30, the play's set-up: resets the play, shows the paper sheet while it stops the preview
+// and loads the chart and the music, starts the lane sounds silently and hands over to the play
+// (scene 31), or to the notice (scene 50) when the level file or the music cannot be loaded.
+void PlayInit();
 
 //---------------------------------------------------------------- judge.cpp
 

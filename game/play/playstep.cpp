@@ -3,7 +3,6 @@
 
 #include "play/play.h"
 #include "shell/shell.h"
-#include "songs/songs.h"
 
 namespace {
 
@@ -20,18 +19,19 @@ void EndPlay() {
 
 // Everything drawn over the background, with the clock and the window of the frame's start.
 void DrawPlayFrame() {
-  if (static_cast<double>(score) > ClearThreshold(playClearRate, chart.maxScore)) {
+  if (static_cast<double>(playResult.score) >
+      ClearThreshold(playState.playClearRate, chart.maxScore)) {
     DrawSpotlights();
   }
-  comboScale += 0.1;
-  if (comboScale > 1.0) comboScale = 1.0;
+  playState.comboScale += 0.1;
+  if (playState.comboScale > 1.0) playState.comboScale = 1.0;
   DrawComboNumber();
   kit::SetBlend(kit::BlendOpaque, 0);
   DrawLane();
   kit::SetBlend(kit::BlendOpaque, 0);
-  if (playFrame < kIntroFrames) DrawIntro();
+  if (playState.frame < kIntroFrames) DrawIntro();
   DrawGaugeAndScore();
-  if (playFrame < 64) DrawFadeIn();
+  if (playState.frame < 64) DrawFadeIn();
 }
 
 }  // namespace
@@ -43,28 +43,31 @@ void UpdateLaneSounds() {
   for (int i = 0; i < kLaneCount; i++) {
     std::int32_t held = ButtonState[i].held;
     if (held == 1) {
-      toneVolume[i] = static_cast<std::int32_t>(Settings.volume * 0.5);
+      playState.toneVolume[i] = static_cast<std::int32_t>(Settings.volume * 0.5);
     } else if (held >= 2) {
-      if (toneVolume[i] > 100) toneVolume[i] -= 10;
+      if (playState.toneVolume[i] > 100) playState.toneVolume[i] -= 10;
     } else {
-      toneVolume[i] -= 40;
-      if (toneVolume[i] < 0) toneVolume[i] = 0;
+      playState.toneVolume[i] -= 40;
+      if (playState.toneVolume[i] < 0) playState.toneVolume[i] = 0;
     }
-    kit::SetSoundVolume(LaneSounds[i], toneVolume[i]);
+    kit::SetSoundVolume(LaneSounds[i], playState.toneVolume[i]);
   }
 }
 
 float SamplePlayClock() {
-  if (musicWaiting != 0) return -1.0f;
+  if (playState.musicWaiting != 0) return -1.0f;
   return static_cast<float>(static_cast<double>(kit::GetSoundPosition(MusicHandle)) / kTickFrames);
 }
 
 void MovePlayWindow() {
-  double horizon = HorizonTicks(playSpeed);
+  std::int32_t& horizonEnd = playState.horizonEnd;
+  std::int32_t& firstLive = playState.firstLive;
+  const float playTime = playState.playTime;
+  double horizon = HorizonTicks(playState.playSpeed);
   while (horizonEnd < kMaxNotes && chart.notes[horizonEnd].time - horizon < playTime) {
     horizonEnd++;
   }
-  double pass = PassTicks(playSpeed);
+  double pass = PassTicks(playState.playSpeed);
   int last = horizonEnd < kMaxNotes ? horizonEnd : kMaxNotes - 1;
   for (int k = firstLive; k <= last; k++) {
     Note& n = chart.notes[k];
@@ -76,23 +79,23 @@ void MovePlayWindow() {
 }
 
 void AdvancePlay(float clockSample, void (*drawFrame)()) {
-  previousTick = static_cast<std::int32_t>(playTime);
+  playState.previousTick = static_cast<std::int32_t>(playState.playTime);
   MovePlayWindow();
   if (drawFrame != nullptr) drawFrame();
-  if (playFrame > kIntroFrames) {
-    playTime = clockSample;
+  if (playState.frame > kIntroFrames) {
+    playState.playTime = clockSample;
     if (kit::IsSoundPlaying(MusicHandle) == 0) EndPlay();
   }
-  if (playTime != 0.0f) JudgeInput();
-  playFrame++;
-  comboFlash -= 4;
+  if (playState.playTime != 0.0f) JudgeInput();
+  playState.frame++;
+  playState.comboFlash -= 4;
 }
 
 void PlayStep() {
   DrawPlayBackground();
-  if (playFrame == kIntroFrames && musicWaiting != 0) {
+  if (playState.frame == kIntroFrames && playState.musicWaiting != 0) {
     kit::PlaySound(MusicHandle, kit::PlayOnce, true);
-    musicWaiting = 0;
+    playState.musicWaiting = 0;
   }
   UpdateLaneSounds();
   AdvancePlay(SamplePlayClock(), DrawPlayFrame);

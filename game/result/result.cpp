@@ -4,15 +4,11 @@
 #include <cstdlib>
 
 #include "kit.h"
-#include "play/play.h"
+#include "play/playresult.h"
 #include "result/result.h"
 #include "shell/shell.h"
-#include "songs/songs.h"
 
-std::int32_t ResultTimer = 0;
-float ShownScore = 0;
-Comet Comets[kMaxComets];
-ConfettiPiece Confetti[kMaxConfetti];
+ResultState resultState;
 
 namespace {
 
@@ -29,15 +25,11 @@ constexpr int kQueryAnyPress = 0;
 const int kCometColour[5][3] = {
     {255, 0, 0}, {255, 128, 0}, {255, 255, 0}, {0, 255, 0}, {0, 0, 255}};
 
-// Per play: the song and level, and whether the play cleared.
-const SongEntry* playedSong = nullptr;
-int playedLevel = 0;
-bool cleared = false;
-
 bool HoldsImage(int handle) { return handle != 0 && handle != -1; }
 
 std::int32_t ClearRateOfPlay() {
-  return playedSong != nullptr ? playedSong->clearRate[playedLevel] : 0;
+  const SongEntry* song = resultState.playedSong;
+  return song != nullptr ? song->clearRate[resultState.playedLevel] : 0;
 }
 
 void RestartConfetti(ConfettiPiece& piece) {
@@ -49,7 +41,7 @@ void RestartConfetti(ConfettiPiece& piece) {
 
 void StepComets(int t) {
   if (t % 120 == 0) {
-    for (Comet& c : Comets) {
+    for (Comet& c : resultState.comets) {
       if (c.direction != -1) continue;
       c.direction = GameRandom() % 4;
       if (c.direction == 0) c.x = -256, c.y = GameRandom() % 736;
@@ -61,7 +53,7 @@ void StepComets(int t) {
     }
   }
   kit::SetBlend(kit::BlendAlpha, 128);
-  for (Comet& c : Comets) {
+  for (Comet& c : resultState.comets) {
     if (c.direction == -1) continue;
     const int* rgb = kCometColour[c.colour];
     kit::SetColourMultiplier(rgb[0], rgb[1], rgb[2]);
@@ -72,16 +64,16 @@ void StepComets(int t) {
     if (direction == 2 && ++c.y > 896) c.direction = -1;
     if (direction == 3 && --c.y < -128) c.direction = -1;
     if (direction <= 1)
-      kit::DrawImage(c.x, c.y, Assets.node, true);
+      kit::DrawImage(c.x, c.y, Assets.comet, true);
     else
-      kit::DrawImageRotated(c.x, c.y, 1.0, 3.141592653589793 / 2, Assets.node, true);
+      kit::DrawImageRotated(c.x, c.y, 1.0, 3.141592653589793 / 2, Assets.comet, true);
     kit::SetColourMultiplier(255, 255, 255);
   }
   kit::SetBlend(kit::BlendOpaque, 0);
 }
 
 void StepConfetti() {
-  for (ConfettiPiece& piece : Confetti) {
+  for (ConfettiPiece& piece : resultState.confetti) {
     if (piece.y > 768) {
       piece.y = -100;
       RestartConfetti(piece);
@@ -90,7 +82,7 @@ void StepConfetti() {
     double a = std::sin(piece.y / 57.29577951308232);
     kit::DrawImageRotatedF(static_cast<float>(piece.x + 100 * std::sin(a)),
                            static_cast<float>(piece.y + 100 * std::cos(a)), 1.0, a,
-                           Assets.papers, true);
+                           Assets.paperPiece, true);
     piece.y += 1;
   }
   kit::SetColourMultiplier(255, 255, 255);
@@ -118,29 +110,30 @@ void DrawLabels(int t) {
   for (int k = 0; k < 3; ++k) {
     float c = static_cast<float>(356 + 50 * k);
     float h = static_cast<float>(LabelHalfHeight(t, 580 + 3 * k));
-    if (h > 0) kit::DrawImageStretchedF(184, c - h, 384, c + h, Assets.resultLev[k], true);
+    if (h > 0) kit::DrawImageStretchedF(184, c - h, 384, c + h, Assets.gradeLabels[k], true);
     h = static_cast<float>(LabelHalfHeight(t, 589 + 3 * k));
-    if (h > 0) kit::DrawImageStretchedF(510, c - h, 710, c + h, Assets.resultLev[k + 3], true);
+    if (h > 0) kit::DrawImageStretchedF(510, c - h, 710, c + h, Assets.gradeLabels[k + 3], true);
   }
 }
 
 void DrawFigures(int t) {
   if (t < 764) kit::SetBlend(kit::BlendAlpha, 4 * t - 2800);
-  const std::int32_t right[3] = {gradeCount[3], missCount, maxCombo};
+  const std::int32_t right[3] = {playResult.gradeCount[3], playResult.missCount,
+                                 playResult.maxCombo};
   for (int k = 0; k < 3; ++k) {
     int y = 336 + 50 * k;
-    DrawDigits(std::max(gradeCount[k], 0), kFigureDigits, 456, y, Assets.resNum);
-    DrawDigits(std::max(right[k], 0), kFigureDigits, 782, y, Assets.resNum);
+    DrawDigits(std::max(playResult.gradeCount[k], 0), kFigureDigits, 456, y, Assets.figureDigits);
+    DrawDigits(std::max(right[k], 0), kFigureDigits, 782, y, Assets.figureDigits);
   }
   if (t < 764) kit::SetBlend(kit::BlendOpaque, 0);
 }
 
 void DrawRanking(int t) {
   if (t > 856) {
-    kit::DrawImage(153, 540, Assets.ranking, true);
+    kit::DrawImage(153, 540, Assets.rankingPanel, true);
     for (int r = 0; r < 3; ++r)
-      DrawDigits(std::max(RankingTable[playedLevel][r], 0), kScoreDigits, 432, 554 + 64 * r,
-                 Assets.resNum);
+      DrawDigits(std::max(RankingTable[resultState.playedLevel][r], 0), kScoreDigits, 432,
+                 554 + 64 * r, Assets.figureDigits);
   }
   kit::SetBlend(kit::BlendAdd, 255 - std::min(8 * std::abs(856 - t), 255));
   kit::DrawBox(0, 0, 1024, 768, kit::Colour(255, 255, 255), true);
@@ -178,82 +171,79 @@ int VerdictCell(bool isCleared, std::int32_t maxCombo, std::int32_t noteCount) {
 }
 
 void ResultInit() {
-  ResultTimer = 0;
-  ShownScore = 0;
-  for (Comet& c : Comets) {
-    c.colour = 0;
-    c.direction = -1;
-  }
-  for (ConfettiPiece& piece : Confetti) {
+  // Every comet free; their places are set when they start.
+  resultState = ResultState{};
+  for (ConfettiPiece& piece : resultState.confetti) {
     piece.y = static_cast<float>(GameRandom() % 768);
     RestartConfetti(piece);
   }
-  // Every note record the play saw, the unterminated last line included, that was never hit.
-  int last = std::min(chart.lineCount, kMaxNotes - 1);
-  for (int k = 0; k <= last; ++k) {
-    const Note& n = chart.notes[k];
-    if (n.time == kSpareTime) continue;
-    if (n.lane != 0 && n.unhit) ++missCount;
-  }
-  playedSong = CurrentSongEntry();
-  playedLevel = CurrentLevelIndex();
-  cleared = IsCleared(score, ClearRateOfPlay(), std::max(chart.maxScore, 1));
+  playResult.missCount += CountUnhitNotes();
+  resultState.playedSong = CurrentSongEntry();
+  resultState.playedLevel = CurrentLevelIndex();
+  resultState.cleared =
+      IsCleared(playResult.score, ClearRateOfPlay(), std::max(ChartMaxScore(), 1));
 }
 
 void ResultStep() {
-  const int t = ResultTimer;
-  const std::int32_t maxScore = std::max(chart.maxScore, 1);
+  const int t = resultState.frame;
+  const std::int32_t maxScore = std::max(ChartMaxScore(), 1);
 
   kit::DrawImage(0, 0, Assets.titleSky, true);
   StepComets(t);
   StepConfetti();
 
   kit::SetClip(0, 280, 1024, 768);
-  if (t >= 270) kit::DrawImageF(153, static_cast<float>(287 - Drop(t, 330)), Assets.result2, true);
+  if (t >= 270)
+    kit::DrawImageF(153, static_cast<float>(287 - Drop(t, 330)), Assets.judgePanel, true);
   kit::ResetClip();
-  if (t >= 180) kit::DrawImageF(107, static_cast<float>(83 - Drop(t, 240)), Assets.result1, true);
+  if (t >= 180)
+    kit::DrawImageF(107, static_cast<float>(83 - Drop(t, 240)), Assets.scorePanel, true);
 
   if (t >= 400) {
-    ShownScore = std::min(ShownScore + maxScore / 128.0f, static_cast<float>(score));
-    int width = static_cast<int>(std::min(kBarWidth * static_cast<double>(ShownScore) / maxScore,
-                                          static_cast<double>(kBarWidth)));
-    int bar = ReachesThreshold(ShownScore, ClearRateOfPlay(), maxScore) ? Assets.resultBar2
-                                                                        : Assets.resultBar;
+    resultState.ShownScore =
+        std::min(resultState.ShownScore + maxScore / 128.0f, static_cast<float>(playResult.score));
+    int width = static_cast<int>(
+        std::min(kBarWidth * static_cast<double>(resultState.ShownScore) / maxScore,
+                 static_cast<double>(kBarWidth)));
+    int bar = ReachesThreshold(resultState.ShownScore, ClearRateOfPlay(), maxScore)
+                  ? Assets.scoreBarAboveLine
+                  : Assets.scoreBar;
     if (width > 0) kit::DrawImagePart(149, 116, 0, 0, width, 61, bar, true);
   }
   if (t >= 180) {
     int y = 218 - static_cast<int>(Drop(t, 240));
-    DrawDigits(std::max(static_cast<std::int64_t>(ShownScore), std::int64_t{0}), kScoreDigits, 344,
-               y, Assets.num);
+    DrawDigits(std::max(static_cast<std::int64_t>(resultState.ShownScore), std::int64_t{0}),
+               kScoreDigits, 344, y, Assets.scoreDigits);
   }
   if (t >= 528) {
     double scale = std::min((t - 528) / 15.0, 1.0);
-    int cell = VerdictCell(cleared, maxCombo, chart.noteCount);
-    kit::DrawImageRotated(700, 230, scale, 0.0, Assets.clear[cell], true);
+    int cell = VerdictCell(resultState.cleared, playResult.maxCombo, ChartNoteCount());
+    kit::DrawImageRotated(700, 230, scale, 0.0, Assets.verdicts[cell], true);
   }
-  if (t == 538) kit::PlaySound(Assets.soundClear, kit::PlayOnce, true);
-  if (t == 568 && cleared) kit::PlaySound(Assets.soundClear2, kit::PlayOnce, true);
+  if (t == 538) kit::PlaySound(Assets.soundVerdict, kit::PlayOnce, true);
+  if (t == 568 && resultState.cleared) kit::PlaySound(Assets.soundFanfare, kit::PlayOnce, true);
   if (t >= 580) DrawLabels(t);
   if (t >= 700) DrawFigures(t);
-  if (t == 0 && playedSong != nullptr) UpdateRanking(*playedSong, playedLevel, score);
+  if (t == 0 && resultState.playedSong != nullptr)
+    UpdateRanking(*resultState.playedSong, resultState.playedLevel, playResult.score);
   if (t >= 824) DrawRanking(t);
   if (t < 180) DrawOpeningFade(t);
 
   if (AskButton(kQueryAnyPress) && t > kButtonsFrom) {
     if (t < kSkipBefore) {
-      ShownScore = static_cast<float>(score);
-      ResultTimer = kSkipTarget;
+      resultState.ShownScore = static_cast<float>(playResult.score);
+      resultState.frame = kSkipTarget;
       return;
     }
-    ResultTimer = kEndFrame;
+    resultState.frame = kEndFrame;
   }
-  if (ResultTimer == kEndFrame) {
+  if (resultState.frame == kEndFrame) {
     if (HoldsImage(PlayScreenshot)) kit::FreeImage(PlayScreenshot);
     PlayScreenshot = 0;
     SceneCode = SceneTitleInit;
     kit::StopSound(Assets.soundResult);
-    kit::StopSound(Assets.soundClear2);
+    kit::StopSound(Assets.soundFanfare);
   }
   if (t == kButtonsFrom) kit::PlaySound(Assets.soundResult, kit::PlayLoop, true);
-  ++ResultTimer;
+  ++resultState.frame;
 }

@@ -1,7 +1,10 @@
-// result.h -- the result scene and the ranking update after a play.
+// result.h -- the result scene and the per-song ranking file it updates after a play.
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "shell/shell.h"
 
 //---------------------------------------------------------------- result.cpp
 
@@ -17,11 +20,18 @@ struct ConfettiPiece {
   std::int32_t r = 0, g = 0, b = 0;
   float x = 0, y = 0;
 };
-// Scene state, reset by ResultInit.
-extern std::int32_t ResultTimer;
-extern float ShownScore;
-extern Comet Comets[kMaxComets];
-extern ConfettiPiece Confetti[kMaxConfetti];
+// The result's state, reset by the set-up.
+struct ResultState {
+  std::int32_t frame = 0;  // 0 on the first frame
+  float ShownScore = 0;    // the score as shown, counting up toward the play's
+  Comet comets[kMaxComets];
+  ConfettiPiece confetti[kMaxConfetti];
+  // The song and level played, and whether the play cleared.
+  const SongEntry* playedSong = nullptr;
+  int playedLevel = 0;
+  bool cleared = false;
+};
+extern ResultState resultState;
 
 // Whether score clears a level: score above clearRate x maxScore / 10000, exactly.
 bool IsCleared(std::int32_t score, std::int32_t clearRate, std::int32_t maxScore);
@@ -32,3 +42,17 @@ int VerdictCell(bool cleared, std::int32_t maxCombo, std::int32_t noteCount);
 
 void ResultInit();  // scene 40
 void ResultStep();  // scene 41
+
+//---------------------------------------------------------------- ranking.cpp
+
+// Slots 0..2 mirror the file, slot 3 is where a new score enters.
+extern std::int32_t RankingTable[4][4];
+// The table after entering newScore into row level, from the file's bytes (nullptr when there
+// is no file). Pure: the update procedure below is this plus the file's read and write.
+void EnterRankingScore(const std::string* fileBytes, int level, std::int32_t newScore,
+                       std::int32_t table[4][4]);
+// The 48 bytes of the file for a table: slots 0..2 of rows 0..3, little-endian.
+std::string RankingFileBytes(const std::int32_t table[4][4]);
+// Reads Musics\<folder>\rankdate.rnk, enters the score, writes the file back through a
+// temporary file (a folder that cannot be written keeps its old file) and leaves RankingTable.
+void UpdateRanking(const SongEntry& e, int level, std::int32_t newScore);

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "shell/shell.h"
-#include "songs/songs.h"
 
 AssetTable Assets;
 int LaneSounds[kButtonCount] = {-1, -1, -1, -1, -1};
@@ -101,8 +100,8 @@ BurnPixel BurnFramePixel(int r, int g, int b, int mask, int frame) {
 }
 
 void SetSharedSoundVolumes(int volume) {
-  const int sounds[] = {Assets.soundResult, Assets.soundTitle,  Assets.soundSelect,
-                        Assets.soundClear,  Assets.soundClear2, Assets.soundStart};
+  const int sounds[] = {Assets.soundResult,  Assets.soundTitle,   Assets.soundSelect,
+                        Assets.soundVerdict, Assets.soundFanfare, Assets.soundOpening};
   for (int sound : sounds) kit::SetSoundVolume(sound, volume);
 }
 
@@ -127,64 +126,64 @@ void PreloadPictureFolder() {
 
 void LoadImages() {
   AssetTable& a = Assets;
-  kit::LoadImageCells("Date/Graph/effects.png", 2, 1, 2, 32, 32, a.effects);
-  a.stone = kit::LoadImage("Date/Graph/stone.png");
+  kit::LoadImageCells("Date/Graph/effects.png", 2, 1, 2, 32, 32, a.glowSprites);
+  a.terrainTexture = kit::LoadImage("Date/Graph/stone.png");
   a.titleSky = kit::LoadImage("Date/Graph/titlesky.png");
-  a.grMask = kit::LoadImage("Date/Graph/grmask.png");
-  a.six = kit::LoadImage("Date/Graph/6.png");
-  a.start = kit::LoadImage("Date/Graph/start.png");
-  a.startCur = kit::LoadImage("Date/Graph/startcur.png");
-  a.five = kit::LoadImage("Date/Graph/five.png");
-  a.notes = kit::LoadImage("Date/Graph/notes.png");
-  a.selTop = kit::LoadImage("Date/Graph/seltop.png");
-  a.window = kit::LoadImage("Date/Graph/window.png");
-  a.sBack = kit::LoadImage("Date/Graph/sback.png");
-  a.musTitle = kit::LoadImage("Date/Graph/mustitle.png");
+  a.titleVignette = kit::LoadImage("Date/Graph/grmask.png");
+  a.emblem = kit::LoadImage("Date/Graph/6.png");
+  a.startPrompt = kit::LoadImage("Date/Graph/start.png");
+  a.startCursor = kit::LoadImage("Date/Graph/startcur.png");
+  a.logoTop = kit::LoadImage("Date/Graph/five.png");
+  a.logoBottom = kit::LoadImage("Date/Graph/notes.png");
+  a.selectOverlay = kit::LoadImage("Date/Graph/seltop.png");
+  a.detailsPanel = kit::LoadImage("Date/Graph/window.png");
+  a.detailsPattern = kit::LoadImage("Date/Graph/sback.png");
+  a.listPlate = kit::LoadImage("Date/Graph/mustitle.png");
   a.star = kit::LoadImage("Date/Graph/star.png");
-  a.starAdd = kit::LoadImage("Date/Graph/staradd.png");
-  a.frame = kit::LoadImage("Date/Graph/frame.png");
+  a.starSparkle = kit::LoadImage("Date/Graph/staradd.png");
+  a.levelCursor = kit::LoadImage("Date/Graph/frame.png");
   a.paperPixels = kit::LoadPixels("Date/Graph/paper.png");
-  a.playBack = kit::LoadImage("Date/Graph/playback.png");
+  a.playScreenFrame = kit::LoadImage("Date/Graph/playback.png");
   a.gauge = kit::LoadImage("Date/Graph/gauge.png");
-  a.gauge2 = kit::LoadImage("Date/Graph/gauge2.png");
-  kit::LoadImageCells("Date/Graph/Num.png", 10, 10, 1, 24, 40, a.num);
-  kit::LoadImageCells("Date/Graph/ComboNum.png", 10, 10, 1, 96, 128, a.comboNum);
-  a.bord = kit::LoadImage("Date/Graph/bord.png");
-  a.bar = kit::LoadImage("Date/Graph/bar.png");
-  a.button = kit::LoadImage("Date/Graph/button.png");
-  a.light = kit::LoadImage("Date/Graph/light.png");
-  a.node2 = kit::LoadImage("Date/Graph/node2.png");
-  a.node2l = kit::LoadImage("Date/Graph/node2l.png");
-  kit::LoadImageCells("Date/Graph/resultlev2.png", 6, 1, 6, 125, 25, a.resultLev2);
+  a.gaugeAboveLine = kit::LoadImage("Date/Graph/gauge2.png");
+  kit::LoadImageCells("Date/Graph/Num.png", 10, 10, 1, 24, 40, a.scoreDigits);
+  kit::LoadImageCells("Date/Graph/ComboNum.png", 10, 10, 1, 96, 128, a.comboDigits);
+  a.laneFloor = kit::LoadImage("Date/Graph/bord.png");
+  a.barLine = kit::LoadImage("Date/Graph/bar.png");
+  a.buttonCaps = kit::LoadImage("Date/Graph/button.png");
+  a.buttonLight = kit::LoadImage("Date/Graph/light.png");
+  a.longNoteBody = kit::LoadImage("Date/Graph/node2.png");
+  a.longNoteGlow = kit::LoadImage("Date/Graph/node2l.png");
+  kit::LoadImageCells("Date/Graph/resultlev2.png", 6, 1, 6, 125, 25, a.gradePopups);
   a.clearLine = kit::LoadImage("Date/Graph/clearline.png");
-  a.gaugeAdd = kit::LoadImage("Date/Graph/gaugeadd.png");
-  kit::LoadImageCells("Date/Graph/explose.png", 16, 8, 2, 96, 96, a.explose);
-  a.node = kit::LoadImage("Date/Graph/node.png");
-  a.papers = kit::LoadImage("Date/Graph/papers.png");
-  a.result1 = kit::LoadImage("Date/Graph/result1.png");
-  a.result2 = kit::LoadImage("Date/Graph/result2.png");
-  a.resultBar = kit::LoadImage("Date/Graph/resultbar.png");
-  a.resultBar2 = kit::LoadImage("Date/Graph/resultbar2.png");
-  a.strBack = kit::LoadImage("Date/Graph/strback.png");
+  a.gaugeShine = kit::LoadImage("Date/Graph/gaugeadd.png");
+  kit::LoadImageCells("Date/Graph/explose.png", 16, 8, 2, 96, 96, a.explosion);
+  a.comet = kit::LoadImage("Date/Graph/node.png");
+  a.paperPiece = kit::LoadImage("Date/Graph/papers.png");
+  a.scorePanel = kit::LoadImage("Date/Graph/result1.png");
+  a.judgePanel = kit::LoadImage("Date/Graph/result2.png");
+  a.scoreBar = kit::LoadImage("Date/Graph/resultbar.png");
+  a.scoreBarAboveLine = kit::LoadImage("Date/Graph/resultbar2.png");
+  a.introBand = kit::LoadImage("Date/Graph/strback.png");
   a.ready = kit::LoadImage("Date/Graph/ready.png");
-  a.ranking = kit::LoadImage("Date/Graph/ranking.png");
-  kit::LoadImageCells("Date/Graph/resultlev.png", 6, 1, 6, 200, 40, a.resultLev);
-  kit::LoadImageCells("Date/Graph/ResNum.png", 10, 10, 1, 32, 40, a.resNum);
-  kit::LoadImageCells("Date/Graph/clear.png", 3, 1, 3, 256, 64, a.clear);
+  a.rankingPanel = kit::LoadImage("Date/Graph/ranking.png");
+  kit::LoadImageCells("Date/Graph/resultlev.png", 6, 1, 6, 200, 40, a.gradeLabels);
+  kit::LoadImageCells("Date/Graph/ResNum.png", 10, 10, 1, 32, 40, a.figureDigits);
+  kit::LoadImageCells("Date/Graph/clear.png", 3, 1, 3, 256, 64, a.verdicts);
   a.error = kit::LoadImage("Date/Graph/error.png");
 }
 
 void LoadSounds() {
   AssetTable& a = Assets;
-  a.soundLow = kit::LoadSound("Date/Sounds/Low.ogg", 3);
+  a.soundLaneTone = kit::LoadSound("Date/Sounds/Low.ogg", 3);
   a.soundResult = kit::LoadSound("Date/Sounds/result.ogg", 3);
   a.soundTitle = kit::LoadSound("Date/Sounds/title.ogg", 3);
   a.soundSelect = kit::LoadSound("Date/Sounds/select.ogg", 3);
-  a.soundClear = kit::LoadSound("Date/Sounds/clear.ogg", 3);
-  a.soundClear2 = kit::LoadSound("Date/Sounds/clear2.ogg", 3);
-  a.soundStart = kit::LoadSound("Date/Sounds/start.ogg", 3);
+  a.soundVerdict = kit::LoadSound("Date/Sounds/clear.ogg", 3);
+  a.soundFanfare = kit::LoadSound("Date/Sounds/clear2.ogg", 3);
+  a.soundOpening = kit::LoadSound("Date/Sounds/start.ogg", 3);
   for (int k = 0; k < kButtonCount; ++k) {
-    LaneSounds[k] = kit::CopySound(a.soundLow);
+    LaneSounds[k] = kit::CopySound(a.soundLaneTone);
     kit::SetSoundRate(LaneSounds[k], 44100 + 2000 * k);
   }
 }

@@ -2,10 +2,12 @@
 // from under the paper, then back to the title.
 #include "shell/shell.h"
 
-int noticeFrame = 0;
+NoticeState noticeState;
+
+void NoticeInit() { noticeState = NoticeState{}; }
 
 void NoticeStep() {
-  const int c = noticeFrame;
+  const int c = noticeState.frame;
   kit::DrawImage(256, 320, Assets.error, true);
   if (c < 32) {
     kit::SetBlend(kit::BlendAlpha, (31 - c) * 4);
@@ -13,5 +15,5 @@ void NoticeStep() {
     kit::SetBlend(kit::BlendOpaque, 0);
   }
   if (c >= kNoticeLastFrame) SceneCode = SceneTitleInit;
-  noticeFrame = c + 1;
+  noticeState.frame = c + 1;
 }

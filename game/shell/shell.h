@@ -1,5 +1,8 @@
-// shell.h -- the game shell: entry and scene loop, settings, buttons, assets, title, notice.
-// Everything other folders of the game use from the shell is declared here.
+// shell.h -- the game shell, the base every scene builds on: the scene code and the kit set-up,
+// settings, buttons, random numbers, assets, the song table and the choice made in it, the title
+// and the notice. The shell includes nothing else of the game; the switch over the scenes sits
+// above them all, in scenes.h. Everything other folders of the game use from the shell is
+// declared here.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +10,7 @@
 
 #include "kit.h"
 
-//---------------------------------------------------------------- loop.cpp
+//---------------------------------------------------------------- start.cpp
 
 enum SceneCodes : int {
   SceneBoot = 0,
@@ -24,19 +27,9 @@ enum SceneCodes : int {
 };
 // The scene that runs in the current frame; written by scenes to hand over.
 extern std::int32_t SceneCode;
-// The game's entry: settings, kit set-up, the frame loop, shut-down. Returns 0, or 1 when no
-// window could be opened.
-int KestruneMain();
 // The kit set-up of the game's window and draw target, after the settings are read; false when
 // the kit could not start.
 bool StartKit();
-// One iteration of the frame loop after the message step (clear, poll, keys, scene, present);
-// false when the loop ends. Tests drive the loop with it.
-bool RunFrame();
-// Runs what SceneCode selects for this frame (set-up codes run their set-up, then the step).
-void RunScene();
-// What F12 stops: the lane sounds, the music and the result and title sounds.
-void StopSoundsForTitle();
 
 //---------------------------------------------------------------- settings.cpp
 
@@ -87,28 +80,42 @@ int NextRandom(std::uint32_t* state);
 
 //---------------------------------------------------------------- assets.cpp
 
+// Named by what each picture or sound is for; the boot's load list gives the file of each.
 struct AssetTable {
-  int effects[2] = {-1, -1};
-  int stone = -1, titleSky = -1, grMask = -1, six = -1, start = -1, startCur = -1;
-  int five = -1, notes = -1, selTop = -1, window = -1, sBack = -1, musTitle = -1;
-  int star = -1, starAdd = -1, frame = -1;
+  // Cell 0 a round glow (the title's motes, the select's light), cell 1 a spark.
+  int glowSprites[2] = {-1, -1};
+  // The title: terrain, sky (shared by every scene), edge shade, emblem, start prompt, logo.
+  int terrainTexture = -1, titleSky = -1, titleVignette = -1, emblem = -1, startPrompt = -1,
+      startCursor = -1;
+  int logoTop = -1, logoBottom = -1;
+  // The select: overlay, details panel and its drifting pattern, list plates, stars, cursor.
+  int selectOverlay = -1, detailsPanel = -1, detailsPattern = -1, listPlate = -1;
+  int star = -1, starSparkle = -1, levelCursor = -1;
   int paperPixels = -1;  // a pixel buffer: the source of BurnFrames
-  int playBack = -1, gauge = -1, gauge2 = -1;
-  int num[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-  int comboNum[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-  int bord = -1, bar = -1, button = -1, light = -1, node2 = -1, node2l = -1;
-  int resultLev2[6] = {-1, -1, -1, -1, -1, -1};
-  int clearLine = -1, gaugeAdd = -1;
-  int explose[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-  int node = -1, papers = -1, result1 = -1, result2 = -1, resultBar = -1, resultBar2 = -1;
-  int strBack = -1, ready = -1, ranking = -1;
-  int resultLev[6] = {-1, -1, -1, -1, -1, -1};
-  int resNum[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-  int clear[3] = {-1, -1, -1};
-  int error = -1;
-  // Sounds, three playback buffers each.
-  int soundLow = -1, soundResult = -1, soundTitle = -1, soundSelect = -1, soundClear = -1,
-      soundClear2 = -1, soundStart = -1;
+  // The play: the frame over the screen, the gauge below and at the clear line, the digits.
+  int playScreenFrame = -1, gauge = -1, gaugeAboveLine = -1;
+  int scoreDigits[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int comboDigits[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  // The lane: floor, bar line, button caps and light, long note body and glow, grade popups;
+  // the gauge's clear line and shine; the hit explosion.
+  int laneFloor = -1, barLine = -1, buttonCaps = -1, buttonLight = -1, longNoteBody = -1,
+      longNoteGlow = -1;
+  int gradePopups[6] = {-1, -1, -1, -1, -1, -1};
+  int clearLine = -1, gaugeShine = -1;
+  int explosion[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  // The result: comet, paper piece, score and judgement panels, score bar below and at the
+  // threshold; the play's intro band and ready sign; the ranking panel.
+  int comet = -1, paperPiece = -1, scorePanel = -1, judgePanel = -1, scoreBar = -1,
+      scoreBarAboveLine = -1;
+  int introBand = -1, ready = -1, rankingPanel = -1;
+  int gradeLabels[6] = {-1, -1, -1, -1, -1, -1};
+  int figureDigits[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int verdicts[3] = {-1, -1, -1};  // clear, failed, full combo
+  int error = -1;                  // the notice's picture
+  // Sounds, three playback buffers each: the lane tone (the source of LaneSounds), the result's
+  // music, the title's music, a song chosen, the verdict, the clear fanfare, the title's cue.
+  int soundLaneTone = -1, soundResult = -1, soundTitle = -1, soundSelect = -1, soundVerdict = -1,
+      soundFanfare = -1, soundOpening = -1;
   // Fonts of the Japanese serif face with an outline.
   int font32 = -1, font24 = -1;
 };
@@ -131,7 +138,7 @@ extern const unsigned LaneColourLight[kButtonCount];
 extern const kit::Colour8 LaneVertexColour[kButtonCount];
 extern const kit::Colour8 LaneVertexColourLight[kButtonCount];
 void Boot();
-// Sets the volume of the six shared sounds (result, title, select, clear, clear2, start).
+// Sets the volume of the six shared sounds (result, title, select, verdict, fanfare, opening).
 void SetSharedSoundVolumes(int volume);
 
 // Receives one value per cell of the plasma fractal.
@@ -150,6 +157,41 @@ int BurnPixelKind(int mask, int frame);
 // The pixel of burn frame `frame` over a paper pixel (r, g, b) whose mask byte is `mask`.
 BurnPixel BurnFramePixel(int r, int g, int b, int mask, int frame);
 
+//---------------------------------------------------------------- songtable.cpp
+
+constexpr int kMaxSongs = 16;
+constexpr int kLevelCount = 4;
+constexpr int kSongTextBytes = 64;  // a title or composer: 63 bytes and the zero
+// A folder name as long as Linux file systems allow one (255 bytes) and the zero.
+constexpr int kFolderNameBytes = 256;
+// "Musics\<folder>\<file>" for the longest folder name and the longest of the game's own file
+// names within a song ("music\music.ogg").
+constexpr int kSongPathBytes = kFolderNameBytes + 32;
+struct SongEntry {
+  char title[kSongTextBytes] = {};
+  char composer[kSongTextBytes] = {};
+  char folder[kFolderNameBytes] = {};
+  std::int32_t bpm = 0;
+  std::int32_t lengthSeconds = 0;
+  std::int32_t stars[4] = {};
+  std::int32_t chartOffset = 0;
+  std::int32_t speed[4] = {};
+  std::int32_t clearRate[4] = {};
+  int creditImage = 0;  // 0 never loaded, -1 failed
+};
+// Rebuilt by every scan of the select scene; the valid entries are the first SongCount. The
+// load and the result read the chosen song here.
+extern SongEntry SongList[kMaxSongs];
+extern int SongCount;
+// Counters set by the select scene; readers take them modulo SongCount and 4.
+extern int CurrentSong;
+extern int CurrentLevel;
+// The current song's music: the preview in the select, the full music in play; -1 or 0 = none.
+extern int MusicHandle;
+// The entry in use: SongList[CurrentSong mod SongCount]; nullptr when the library is empty.
+SongEntry* CurrentSongEntry();
+int CurrentLevelIndex();
+
 //---------------------------------------------------------------- title.cpp
 
 constexpr int kTitleParticles = 64;
@@ -166,10 +208,13 @@ struct TitleSpark {
   std::int32_t life = 0;
   std::int32_t red = 0, green = 0, blue = 0;
 };
-// Reset by the title set-up.
-extern std::int32_t TitleFrame;
-extern double titleTime;
-extern TitleParticle TitleParticles[kTitleParticles];
+// The title's state, reset by the set-up.
+struct TitleState {
+  std::int32_t frame = 0;  // frames since the set-up: 0 in the first step
+  double titleTime = 0.0;  // the camera and rotation clock, 0.0005 more at the start of each step
+  TitleParticle particles[kTitleParticles];  // the rising motes
+};
+extern TitleState titleState;
 // Not reset by the set-up: sparks resume when the title is entered again.
 extern TitleSpark TitleSparks[kTitleSparks];
 // The title's last frame, made by the title and freed by the select scene.
@@ -193,16 +238,13 @@ TitleCamera TitleCameraAt(int frame, double t);
 
 // The notice runs with frame counts 0 to 181, 182 frames, then hands back to the title.
 constexpr int kNoticeLastFrame = 181;
-// Set to 0 by the loop on entry, counted up by every notice step.
-extern int noticeFrame;
+// The notice's state, reset by the set-up.
+struct NoticeState {
+  std::int32_t frame = 0;  // 0 in the first step, counted up by every step
+};
+extern NoticeState noticeState;
+void NoticeInit();
 void NoticeStep();
 
 //---------------------------------------------------------------- command.cpp
 
-// Where the game keeps its files (kit::EnterDataFolder): Setting.txt and Musics/ in the data
-// folder, `given` or $XDG_DATA_HOME/kestrune seeded with the installed demo songs; installedData
-// is the installed data relative to the program's folder.
-kit::DataFolderSetup GameDataFolders(const char* installedData, const std::string& given);
-// The program's command line: --help, --version, --data DIR; then the game. Returns the exit
-// status: 0, 1 when the game cannot run, 2 for a command line it does not understand.
-int KestruneCommand(int argc, char** argv, const char* installedData);

@@ -5,9 +5,7 @@
 
 #include "shell/shell.h"
 
-std::int32_t TitleFrame = 0;
-double titleTime = 0.0;
-TitleParticle TitleParticles[kTitleParticles];
+TitleState titleState;
 TitleSpark TitleSparks[kTitleSparks];
 int TitleScreenshot = -1;
 
@@ -43,27 +41,27 @@ void SpawnMote(TitleParticle& p, bool atBottom) {
 void DrawTerrain() {
   kit::SetFog(true);
   if (terrainMesh != -1) {
-    kit::DrawMesh(terrainMesh, Assets.stone, false);
+    kit::DrawMesh(terrainMesh, Assets.terrainTexture, false);
   } else {
-    kit::DrawTriangles3D(terrainVertices, kTerrainVertices, Assets.stone, false);
+    kit::DrawTriangles3D(terrainVertices, kTerrainVertices, Assets.terrainTexture, false);
   }
   kit::SetFog(false);
 }
 
 void PlaceCamera(int frame) {
-  const TitleCamera cam = TitleCameraAt(frame, titleTime);
+  const TitleCamera cam = TitleCameraAt(frame, titleState.titleTime);
   const float h = TerrainHeightAt(TerrainHeights, cam.eyeX, cam.eyeZ);
   kit::SetCamera({cam.eyeX, 25 * h + 2, cam.eyeZ}, {cam.targetX, 25 * h + 8, cam.targetZ},
                  {0, 1, 0});
 }
 
 void MoveMotes() {
-  for (TitleParticle& p : TitleParticles) {
+  for (TitleParticle& p : titleState.particles) {
     if (p.y < -8) {
       SpawnMote(p, true);
       continue;
     }
-    kit::DrawImageStretchedF(p.x, p.y, p.x + p.size, p.y + p.size, Assets.effects[0], true);
+    kit::DrawImageStretchedF(p.x, p.y, p.x + p.size, p.y + p.size, Assets.glowSprites[0], true);
     p.x = static_cast<float>(p.x + std::cos(p.direction));
     p.y = static_cast<float>(p.y + std::sin(p.direction));
   }
@@ -93,7 +91,7 @@ void MoveSparks() {
     if (s.life < 0) continue;
     kit::SetBlend(kit::BlendAlpha, std::min(s.life, 255));
     kit::SetColourMultiplier(s.red, s.green, s.blue);
-    kit::DrawImageRotatedF(s.x, s.y, s.scale, s.angle, Assets.effects[1], true);
+    kit::DrawImageRotatedF(s.x, s.y, s.scale, s.angle, Assets.glowSprites[1], true);
     s.x = static_cast<float>(s.x + std::cos(s.direction) * s.speed);
     s.y = static_cast<float>(s.y + std::sin(s.direction) * s.speed);
     s.life -= 2;
@@ -102,14 +100,14 @@ void MoveSparks() {
 }
 
 void DrawEmblem(int frame) {
-  kit::DrawImageRotated(512, 200, 0.8, 4 * titleTime, Assets.six, true);
+  kit::DrawImageRotated(512, 200, 0.8, 4 * titleState.titleTime, Assets.emblem, true);
   const int m = frame % kSparkCycle;
   for (int b = 0; b < 3; ++b) {
     const int off = 66 + 6 * b;
     if (m < off - 60 || m > off) continue;
     kit::SetBlend(kit::BlendAdd, ((6 * b + 6 - m) * 128 / 60 + 128) / (b + 1));
     const double scale = (m - off + 60) * (b + 1) / 400.0 + 0.9;
-    kit::DrawImageRotatedF(512, 200, scale, 4 * titleTime, Assets.six, true);
+    kit::DrawImageRotatedF(512, 200, scale, 4 * titleState.titleTime, Assets.emblem, true);
   }
   kit::SetBlend(kit::BlendOpaque, 0);
 }
@@ -129,14 +127,14 @@ void DrawLogo(int frame) {
   if (frame < kFlashEnd) {
     const double theta = (frame - kFlashEnd) * kPi / 180;
     kit::DrawImageF(static_cast<float>(1024 - 738 * std::cos(theta)),
-                    static_cast<float>(164 - 738 * std::sin(theta)), Assets.notes, true);
+                    static_cast<float>(164 - 738 * std::sin(theta)), Assets.logoBottom, true);
     kit::DrawImageF(static_cast<float>(405 * std::cos(theta) - 183),
-                    static_cast<float>(405 * std::sin(theta) + 36), Assets.five, true);
+                    static_cast<float>(405 * std::sin(theta) + 36), Assets.logoTop, true);
     return;
   }
   const double rho = 7 * std::cos(frame * kPi / 180) * kPi / 180;
-  kit::DrawImageRotated(542, 256, 1.0, -rho, Assets.notes, true);
-  kit::DrawImageRotated(478, 128, 1.0, rho, Assets.five, true);
+  kit::DrawImageRotated(542, 256, 1.0, -rho, Assets.logoBottom, true);
+  kit::DrawImageRotated(478, 128, 1.0, rho, Assets.logoTop, true);
 }
 
 void StartIfAsked(int frame) {
@@ -229,15 +227,14 @@ void TitleInit() {
   kit::SetFogRange(5.0f, 64.0f);
   kit::SetFogColour(0, 0, 0);
   kit::SetCameraScreenCentre(512, 384);
-  titleTime = 0.0;
-  for (TitleParticle& p : TitleParticles) SpawnMote(p, false);
-  TitleFrame = 0;
+  titleState = TitleState{};
+  for (TitleParticle& p : titleState.particles) SpawnMote(p, false);
 }
 
 void TitleStep() {
-  const int frame = TitleFrame;
+  const int frame = titleState.frame;
   kit::DrawImage(0, 0, Assets.titleSky, true);
-  titleTime += 0.0005;
+  titleState.titleTime += 0.0005;
   PlaceCamera(frame);
   DrawTerrain();
 
@@ -248,12 +245,12 @@ void TitleStep() {
   kit::SetColourMultiplier(255, 255, 255);
   kit::SetBlend(kit::BlendOpaque, 0);
 
-  kit::DrawImage(0, 0, Assets.grMask, true);
+  kit::DrawImage(0, 0, Assets.titleVignette, true);
   DrawEmblem(frame);
 
-  kit::DrawImage(384, 672, Assets.start, true);
-  kit::DrawImageRotated(416, 704, 1.0, 8 * titleTime, Assets.startCur, true);
-  kit::DrawImageRotated(608, 704, 1.0, kPi - 8 * titleTime, Assets.startCur, true);
+  kit::DrawImage(384, 672, Assets.startPrompt, true);
+  kit::DrawImageRotated(416, 704, 1.0, 8 * titleState.titleTime, Assets.startCursor, true);
+  kit::DrawImageRotated(608, 704, 1.0, kPi - 8 * titleState.titleTime, Assets.startCursor, true);
   kit::DrawFormatText(8, 712, kit::Colour(255, 255, 255), Assets.font24, kVolumeFormat,
                       static_cast<int>(Settings.volume));
   ChangeVolume();
@@ -267,6 +264,6 @@ void TitleStep() {
   StartIfAsked(frame);
 
   if (frame == kStartFrame) kit::PlaySound(Assets.soundTitle, kit::PlayLoop, true);
-  if (frame == 30) kit::PlaySound(Assets.soundStart, kit::PlayOnce, true);
-  TitleFrame = frame + 1;
+  if (frame == 30) kit::PlaySound(Assets.soundOpening, kit::PlayOnce, true);
+  titleState.frame = frame + 1;
 }

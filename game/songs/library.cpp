@@ -7,12 +7,6 @@
 #include "shell/shell.h"
 #include "songs/songs.h"
 
-SongEntry SongList[kMaxSongs];
-int SongCount = 0;
-int CurrentSong = 0;
-int CurrentLevel = 0;
-int MusicHandle = -1;
-
 namespace {
 
 constexpr std::size_t kLongestFolderName = kFolderNameBytes - 1;
@@ -107,16 +101,4 @@ void StartPreview(SongEntry& e) {
   MusicHandle = kit::LoadSound(path, 3);
   kit::SetSoundVolume(MusicHandle, Settings.volume);
   if (MusicHandle != -1) kit::PlaySound(MusicHandle, kit::PlayLoop, true);
-}
-
-SongEntry* CurrentSongEntry() {
-  if (SongCount <= 0) return nullptr;
-  int index = CurrentSong % SongCount;
-  if (index < 0) index += SongCount;
-  return &SongList[index];
-}
-
-int CurrentLevelIndex() {
-  int index = CurrentLevel % kLevelCount;
-  return index < 0 ? index + kLevelCount : index;
 }

@@ -6,10 +6,7 @@
 #include "shell/shell.h"
 #include "songs/songs.h"
 
-std::int32_t SelectTimer = 0;
-std::int32_t ListScroll = 0;
-std::int32_t LevelCursorY = 0;
-std::int32_t ConfirmCounter = 0;
+SelectState selectState;
 
 namespace {
 
@@ -29,8 +26,7 @@ struct TrailSprite {
   std::int32_t brightness = 0;
 };
 
-float LightPos[2] = {0, 0};
-float LightTarget[2] = {0, 0};
+// Not reset by the set-up, which only puts its light out: the sprites keep their places.
 TrailSprite LightTrail[kTrailLength];
 
 const unsigned kWhite = kit::Colour(255, 255, 255);
@@ -50,7 +46,7 @@ enum SongDirection : int { kPreviousSong = -1, kNextSong = 1 };
 // apart from that step, which is 1 for either way with two songs and 0 with one.
 void MoveToSong(SongDirection direction) {
   CurrentSong += direction == kNextSong ? 1 : SongCount - 1;
-  ListScroll += 10 * direction;
+  selectState.ListScroll += 10 * direction;
   CurrentLevel = 0;
   StartPreview(*CurrentSongEntry());
 }
@@ -62,12 +58,12 @@ void Navigate() {
   if (AskButton(kQueryPrevLevel)) CurrentLevel += 3;
   if (AskButton(kQueryNextLevel)) CurrentLevel += 1;
   if (AskButton(kQueryConfirmShort) || AskButton(kQueryConfirmLong)) {
-    if (CurrentSongEntry()->stars[CurrentLevelIndex()] != 0) ConfirmCounter = 1;
+    if (CurrentSongEntry()->stars[CurrentLevelIndex()] != 0) selectState.ConfirmCounter = 1;
   }
 }
 
 void Confirm() {
-  int d = ConfirmCounter;
+  int d = selectState.ConfirmCounter;
   if (d >= 64) {
     kit::DrawImageStretched(0, 0, 1024, 768, BurnFrames[31], true);
     kit::SetBlend(kit::BlendAdd, 8 * (96 - d));
@@ -98,20 +94,22 @@ void Confirm() {
       d = -1;
     if (AskButton(kQueryConfirmShort)) d += 1;
   }
-  ConfirmCounter = d;
+  selectState.ConfirmCounter = d;
 }
 
 void DrawLight(int t) {
+  float(&pos)[2] = selectState.LightPos;
+  float(&target)[2] = selectState.LightTarget;
   if (t % 120 == 0) {
-    LightTarget[0] = static_cast<float>(GameRandom() % 1024);
-    LightTarget[1] = static_cast<float>(GameRandom() % 668);
+    target[0] = static_cast<float>(GameRandom() % 1024);
+    target[1] = static_cast<float>(GameRandom() % 668);
   }
-  for (int k = 0; k < 2; ++k) LightPos[k] += (LightTarget[k] - LightPos[k]) * 0.01f;
-  LightTrail[t % kTrailLength] = TrailSprite{LightPos[0], LightPos[1], 255};
+  for (int k = 0; k < 2; ++k) pos[k] += (target[k] - pos[k]) * 0.01f;
+  LightTrail[t % kTrailLength] = TrailSprite{pos[0], pos[1], 255};
   for (TrailSprite& sprite : LightTrail) {
     sprite.brightness = std::max(sprite.brightness - 2, 0);
     kit::SetBlend(kit::BlendAdd, sprite.brightness / 10);
-    kit::DrawImageF(sprite.x, sprite.y, Assets.effects[0], true);
+    kit::DrawImageF(sprite.x, sprite.y, Assets.glowSprites[0], true);
   }
 }
 
@@ -119,10 +117,10 @@ void DrawList(int t, double slide, int bounce) {
   kit::SetColourMultiplier(100, 100, 100);
   for (int i = 0; i < kListEntries; ++i) {
     if (i == kCentreEntry && t > kIntroFrames) kit::SetColourMultiplier(255, 255, 255);
-    double k = (i - kCentreEntry) + ListScroll / 10.0;
+    double k = (i - kCentreEntry) + selectState.ListScroll / 10.0;
     double x = 550 + slide + 10 * k * k;
-    double y = 100 * i + 10 * ListScroll - bounce;
-    kit::DrawImageF(static_cast<float>(x), static_cast<float>(y - 392), Assets.musTitle, true);
+    double y = 100 * i + 10 * selectState.ListScroll - bounce;
+    kit::DrawImageF(static_cast<float>(x), static_cast<float>(y - 392), Assets.listPlate, true);
     long long shown = (100LL * SongCount + CurrentSong + i - kCentreEntry) % SongCount;
     if (shown < 0) shown += SongCount;
     const SongEntry& song = SongList[shown];
@@ -158,7 +156,7 @@ void DrawLevelRows(const SongEntry& c, int t, int bounce) {
         if (sparkle < 128) sparkle = 0;
         if (sparkle > 255) sparkle = 255;
         kit::SetBlend(kit::BlendAdd, sparkle);
-        kit::DrawImage(94 + 36 * j, y - 16, Assets.starAdd, true);
+        kit::DrawImage(94 + 36 * j, y - 16, Assets.starSparkle, true);
         kit::SetBlend(kit::BlendOpaque, 0);
       }
     } else {
@@ -203,33 +201,30 @@ void DrawNoSongHint(int bounce) {
 
 void DrawLevelCursor(int t, int bounce) {
   int target = kLevelRowPitch * CurrentLevelIndex();
-  if (LevelCursorY < target) LevelCursorY = std::min(LevelCursorY + 4, target);
-  if (LevelCursorY > target) LevelCursorY = std::max(LevelCursorY - 4, target);
+  std::int32_t& y = selectState.LevelCursorY;
+  if (y < target) y = std::min(y + 4, target);
+  if (y > target) y = std::max(y - 4, target);
   int blue = static_cast<int>(std::fabs(std::sin(t * kDegree)) * 255);
   kit::SetColourMultiplier(255, 255, blue);
-  kit::DrawImage(54, LevelCursorY + 345 - bounce, Assets.frame, true);
+  kit::DrawImage(54, y + 345 - bounce, Assets.levelCursor, true);
   kit::SetColourMultiplier(255, 255, 255);
 }
 
 }  // namespace
 
 void SelectInit() {
+  ScanSongLibrary();
   CurrentSong = 0;
   CurrentLevel = 0;
-  ListScroll = 0;
-  LevelCursorY = 0;
-  ConfirmCounter = 0;
   for (TrailSprite& sprite : LightTrail) sprite.brightness = 0;
-  LightPos[0] = 512;
-  LightPos[1] = 384;
-  LightTarget[0] = static_cast<float>(GameRandom() % 1024);
-  LightTarget[1] = static_cast<float>(GameRandom() % 768);
-  SelectTimer = SongCount;
+  const float targetX = static_cast<float>(GameRandom() % 1024);
+  const float targetY = static_cast<float>(GameRandom() % 768);
+  selectState = SelectState{.frame = SongCount, .LightTarget = {targetX, targetY}};
   if (SongCount > 0) StartPreview(*CurrentSongEntry());
 }
 
 void SelectStep() {
-  const int t = SelectTimer;
+  const int t = selectState.frame;
   const int rememberedSong = CurrentSong;
 
   double slide = 0;
@@ -237,10 +232,10 @@ void SelectStep() {
     slide = 512;
   } else if (t < kIntroFrames) {
     slide = 512.0 * (kIntroFrames - t) * (kIntroFrames - t) / 3600.0;
-    ListScroll = 10 - t % 10;
+    selectState.ListScroll = 10 - t % 10;
     CurrentSong = t / 10 + 1;
   }
-  int bounce = t >= kIntroFrames ? 3 * (5 - std::abs(std::abs(ListScroll) - 5)) : 0;
+  int bounce = t >= kIntroFrames ? 3 * (5 - std::abs(std::abs(selectState.ListScroll) - 5)) : 0;
 
   kit::DrawImage(0, 0, Assets.titleSky, true);
   DrawLight(t);
@@ -248,19 +243,19 @@ void SelectStep() {
   kit::SetBlend(kit::BlendOpaque, 0);
   kit::SetClip(23, 159 - bounce, 488, 559 - bounce);
   int o = (t / 4) % 512;
-  kit::DrawImage(o + 23, o + 159 - bounce, Assets.sBack, true);
-  kit::DrawImage(o + 23, o - 353 - bounce, Assets.sBack, true);
-  kit::DrawImage(o - 489, o + 159 - bounce, Assets.sBack, true);
-  kit::DrawImage(o - 489, o - 353 - bounce, Assets.sBack, true);
+  kit::DrawImage(o + 23, o + 159 - bounce, Assets.detailsPattern, true);
+  kit::DrawImage(o + 23, o - 353 - bounce, Assets.detailsPattern, true);
+  kit::DrawImage(o - 489, o + 159 - bounce, Assets.detailsPattern, true);
+  kit::DrawImage(o - 489, o - 353 - bounce, Assets.detailsPattern, true);
   kit::ResetClip();
-  kit::DrawImage(23, 159 - bounce, Assets.window, true);
+  kit::DrawImage(23, 159 - bounce, Assets.detailsPanel, true);
 
   kit::SetBlend(kit::BlendAdd, static_cast<int>(std::fabs(std::sin(t * 0.05f) * 256)));
   kit::DrawBox(0, 0, 305, 105, kWhite, true);
   kit::SetBlend(kit::BlendOpaque, 0);
 
-  if (ListScroll > 0) --ListScroll;
-  if (ListScroll < 0) ++ListScroll;
+  if (selectState.ListScroll > 0) --selectState.ListScroll;
+  if (selectState.ListScroll < 0) ++selectState.ListScroll;
 
   // With no song the buttons have nothing to do: the panel tells why, and where songs go.
   if (SongCount > 0) {
@@ -275,7 +270,7 @@ void SelectStep() {
   }
   CurrentSong = rememberedSong;
 
-  kit::DrawImage(0, 0, Assets.selTop, true);
+  kit::DrawImage(0, 0, Assets.selectOverlay, true);
   if (t < 64 && TitleScreenshot != 0) {
     kit::SetBlend(kit::BlendAdd, 255 - 4 * t);
     kit::DrawImage(0, 0, TitleScreenshot, false);
@@ -287,12 +282,12 @@ void SelectStep() {
     TitleScreenshot = 0;
   }
 
-  SelectTimer = t + 1;
+  selectState.frame = t + 1;
   if (t + 1 < kIntroFrames) {
-    if (AskButton(kQueryAnyPress)) SelectTimer = kIntroFrames;
+    if (AskButton(kQueryAnyPress)) selectState.frame = kIntroFrames;
     return;
   }
-  if (ConfirmCounter != 0) {
+  if (selectState.ConfirmCounter != 0) {
     Confirm();
   } else {
     Navigate();

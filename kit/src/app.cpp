@@ -151,6 +151,11 @@ int ProcessMessages() {
   return detail::Scripted() ? detail::ScriptedProcessMessages() : detail::LiveProcessMessages();
 }
 
+void PresentNow() {
+  Present();
+  ProcessMessages();
+}
+
 int ScreenWidth() { return config.width; }
 int ScreenHeight() { return config.height; }
 long FrameCount() { return app.frames; }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "play/play.h"
+#include "scenes.h"
 #include "shell/shell.h"
 #include "support/scene_fixture.h"
 #include "songs/songs.h"
@@ -84,14 +85,15 @@ std::string PlayThrough() {
       ReleaseAllKeys();
       const std::string scene = SceneName(SceneCode);
       if (scene == "Title" && titleVisits >= 2) kit::ScriptSetKey(kit::KeyEscape, true);
-      if (scene == "Title" && TitleFrame > 65) {
+      if (scene == "Title" && titleState.frame > 65) {
         const int keys[] = {kit::KeySpace};
         Tap(keys, 1, frame);
       }
       if (scene == "Select") {
         const int keys[] = {kit::KeyL};
-        if (inScene < kSelectPatience || ConfirmCounter != 0) Tap(keys, 1, frame);
-        if (inScene >= kSelectPatience && ConfirmCounter == 0) kit::ScriptSetKey(kit::KeyF12, true);
+        if (inScene < kSelectPatience || selectState.ConfirmCounter != 0) Tap(keys, 1, frame);
+        if (inScene >= kSelectPatience && selectState.ConfirmCounter == 0)
+          kit::ScriptSetKey(kit::KeyF12, true);
       }
       if (scene == "Play" || scene == "Result") {
         const int keys[] = {kit::KeyD, kit::KeyF, kit::KeyJ, kit::KeyK, kit::KeyL};

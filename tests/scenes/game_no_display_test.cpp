@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "scenes.h"
 #include "shell/shell.h"
 #include "support/scene_fixture.h"
 

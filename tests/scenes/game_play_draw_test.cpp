@@ -76,24 +76,24 @@ class PlayDraw : public ::testing::Test {
     kit::SetCameraScreenCentre(384.0f, 128.0f);
     Assets = AssetTable{};
     Assets.titleSky = StandIn();
-    StandIns(Assets.comboNum, 10);
-    StandIns(Assets.num, 10);
-    StandIns(Assets.resultLev2, 6);
-    StandIns(Assets.explose, 16);
+    StandIns(Assets.comboDigits, 10);
+    StandIns(Assets.scoreDigits, 10);
+    StandIns(Assets.gradePopups, 6);
+    StandIns(Assets.explosion, 16);
     StandIns(BurnFrames, 32);
-    Assets.strBack = StandIn();
+    Assets.introBand = StandIn();
     Assets.ready = StandIn();
     Assets.gauge = StandIn();
-    Assets.gauge2 = StandIn();
-    Assets.gaugeAdd = StandIn();
-    Assets.playBack = StandIn();
+    Assets.gaugeAboveLine = StandIn();
+    Assets.gaugeShine = StandIn();
+    Assets.playScreenFrame = StandIn();
     Assets.clearLine = StandIn();
-    Assets.bord = StandIn();
-    Assets.bar = StandIn();
-    Assets.button = StandIn();
-    Assets.light = StandIn();
-    Assets.node2 = StandIn();
-    Assets.node2l = StandIn();
+    Assets.laneFloor = StandIn();
+    Assets.barLine = StandIn();
+    Assets.buttonCaps = StandIn();
+    Assets.buttonLight = StandIn();
+    Assets.longNoteBody = StandIn();
+    Assets.longNoteGlow = StandIn();
     Assets.star = StandIn();
     for (ButtonHold& b : ButtonState) b = ButtonHold{};
     for (int& h : hitBurst) h = 100;
@@ -115,7 +115,7 @@ class PlayDraw : public ::testing::Test {
     for (const Note& n : notes) chart.notes[k++] = n;
     chart.lineCount = k;
     chart.maxScore = 1000;
-    horizonEnd = k;
+    playState.horizonEnd = k;
   }
   static Note Tap(int time, int lane, int length = 0) {
     Note n;
@@ -126,8 +126,8 @@ class PlayDraw : public ::testing::Test {
   }
   // A play frame after the intro, with no music: the clock stands where it is set.
   void PlayFrameAt(int frame) {
-    playFrame = frame;
-    musicWaiting = frame >= kIntroFrames ? 0 : 1;
+    playState.frame = frame;
+    playState.musicWaiting = frame >= kIntroFrames ? 0 : 1;
     kit::ClearTrace();
     PlayStep();
   }
@@ -141,9 +141,9 @@ struct ComboCase {
 class PlayDrawCombo : public PlayDraw, public testing::WithParamInterface<ComboCase> {};
 
 TEST_P(PlayDrawCombo, ShowsTheLowestThreeDigitsCentredOnTheLane) {
-  combo = GetParam().combo;
-  comboFlash = 300;
-  comboScale = 0.75;
+  playState.combo = GetParam().combo;
+  playState.comboFlash = 300;
+  playState.comboScale = 0.75;
   DrawComboNumber();
   std::vector<Traced> drawn;
   for (const std::string& line : kit::TraceLog()) {
@@ -152,7 +152,7 @@ TEST_P(PlayDrawCombo, ShowsTheLowestThreeDigitsCentredOnTheLane) {
   ASSERT_EQ(drawn.size(), GetParam().digits.size());
   for (std::size_t j = 0; j < drawn.size(); j++) {
     auto [digit, x] = GetParam().digits[j];
-    EXPECT_TRUE(drawn[j].Is("DrawImageRotated", Assets.comboNum[digit])) << drawn[j].line;
+    EXPECT_TRUE(drawn[j].Is("DrawImageRotated", Assets.comboDigits[digit])) << drawn[j].line;
     EXPECT_EQ(drawn[j].Num("cx"), x);
     EXPECT_EQ(drawn[j].Num("cy"), 128);
     EXPECT_DOUBLE_EQ(drawn[j].Num("scale"), 0.75);
@@ -166,12 +166,12 @@ INSTANTIATE_TEST_SUITE_P(Combos, PlayDrawCombo,
                                          ComboCase{1234, {{4, 480}, {3, 384}, {2, 288}}}));
 
 TEST_F(PlayDraw, ScoreShowsNineDigitsWithLeadingZeros) {
-  score = 123;
+  playResult.score = 123;
   DrawGaugeAndScore();
   const int expected[9] = {3, 2, 1, 0, 0, 0, 0, 0, 0};
   for (int d = 0; d < 9; d++) {
     bool found = false;
-    for (const Traced& t : Calls("DrawImage", Assets.num[expected[d]])) {
+    for (const Traced& t : Calls("DrawImage", Assets.scoreDigits[expected[d]])) {
       if (t.Num("x") == 980 - 24 * d && t.Num("y") == 606) found = true;
     }
     EXPECT_TRUE(found) << "digit " << d;
@@ -180,37 +180,37 @@ TEST_F(PlayDraw, ScoreShowsNineDigitsWithLeadingZeros) {
 }
 
 TEST_F(PlayDraw, ClearLineSitsAtTheThresholdAndTheGaugeTurnsAtExactlyIt) {
-  playClearRate = 7000;
+  playState.playClearRate = 7000;
   chart.maxScore = 1000;
-  score = 699;
+  playResult.score = 699;
   DrawGaugeAndScore();
   std::vector<Traced> line = Calls("DrawImageF", Assets.clearLine);
   ASSERT_EQ(line.size(), 1u);
   EXPECT_DOUBLE_EQ(line[0].Num("x"), 832.0);
   EXPECT_DOUBLE_EQ(line[0].Num("y"), 243.0);
   EXPECT_EQ(Calls("DrawImage", Assets.gauge).size(), 1u);
-  EXPECT_EQ(Calls("DrawImage", Assets.gauge2).size(), 0u);
+  EXPECT_EQ(Calls("DrawImage", Assets.gaugeAboveLine).size(), 0u);
   kit::ClearTrace();
-  score = 700;
+  playResult.score = 700;
   DrawGaugeAndScore();
   EXPECT_EQ(Calls("DrawImage", Assets.gauge).size(), 0u);
-  EXPECT_EQ(Calls("DrawImage", Assets.gauge2).size(), 1u);
+  EXPECT_EQ(Calls("DrawImage", Assets.gaugeAboveLine).size(), 1u);
 }
 
 TEST_F(PlayDraw, GreyCoversTheGaugeAboveItsFill) {
   chart.maxScore = 1000;
-  score = 500;
+  playResult.score = 500;
   DrawGaugeAndScore();
   EXPECT_EQ(CallsWith("DrawBox x1=780 y1=49 x2=854 y2=399 col=646464 fill=1").size(), 1u);
 }
 
 TEST_F(PlayDraw, SpotlightsShineOnlyAboveTheThreshold) {
   chart.maxScore = 1000;
-  playClearRate = 7000;
-  score = 700;
+  playState.playClearRate = 7000;
+  playResult.score = 700;
   PlayFrameAt(500);
   EXPECT_EQ(CallsWith(" DrawTriangle ").size(), 0u);
-  score = 701;
+  playResult.score = 701;
   PlayFrameAt(501);
   std::vector<Traced> beams = CallsWith(" DrawTriangle ");
   ASSERT_EQ(beams.size(), 2u);
@@ -224,12 +224,12 @@ TEST_F(PlayDraw, IntroDarkeningFadesToAlphaThreeAndIsGoneAtFrame400) {
   EXPECT_TRUE(dark[0].Has("blend=alpha:3")) << dark[0].line;
   PlayFrameAt(400);
   EXPECT_EQ(CallsWith("DrawBox x1=0 y1=0 x2=1024").size(), 0u);
-  EXPECT_EQ(Calls("DrawImageStretchedF", Assets.strBack).size(), 0u);
+  EXPECT_EQ(Calls("DrawImageStretchedF", Assets.introBand).size(), 0u);
 }
 
 TEST_F(PlayDraw, IntroBandOpensAndTheReadySignSlidesIn) {
   PlayFrameAt(75);
-  std::vector<Traced> band = Calls("DrawImageStretchedF", Assets.strBack);
+  std::vector<Traced> band = Calls("DrawImageStretchedF", Assets.introBand);
   ASSERT_EQ(band.size(), 1u);
   // Half height (75 - 60)^2 / 900 x 90 = 22.5 around y 368, tinted green.
   EXPECT_DOUBLE_EQ(band[0].Num("y1"), 345.5);
@@ -264,9 +264,9 @@ INSTANTIATE_TEST_SUITE_P(Frames, PlayDrawFade,
                                          FadeCase{63, 0}, FadeCase{64, -1}));
 
 TEST_F(PlayDraw, PopupRisesTwoPixelsAFrameAndFadesAfter32Frames) {
-  judgePopups[0] = JudgePopup{1, 0, 2};
+  playEffects.judgePopups[0] = JudgePopup{1, 0, 2};
   DrawLane();
-  std::vector<Traced> first = Calls("DrawImageRotated", Assets.resultLev2[1]);
+  std::vector<Traced> first = Calls("DrawImageRotated", Assets.gradePopups[1]);
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0].Num("cx"), 387);
   EXPECT_EQ(first[0].Num("cy"), 636);
@@ -274,30 +274,30 @@ TEST_F(PlayDraw, PopupRisesTwoPixelsAFrameAndFadesAfter32Frames) {
   for (int f = 0; f < 40; f++) DrawLane();
   kit::ClearTrace();
   DrawLane();
-  std::vector<Traced> later = Calls("DrawImageRotated", Assets.resultLev2[1]);
+  std::vector<Traced> later = Calls("DrawImageRotated", Assets.gradePopups[1]);
   ASSERT_EQ(later.size(), 1u);
   EXPECT_EQ(later[0].Num("cy"), (319 - 42) * 2);
   EXPECT_TRUE(later[0].Has("blend=alpha:176")) << later[0].line;
   for (int f = 0; f < 30; f++) DrawLane();
-  EXPECT_EQ(judgePopups[0].grade, -1);
+  EXPECT_EQ(playEffects.judgePopups[0].grade, -1);
 }
 
 TEST_F(PlayDraw, SecondHitRestartsTheLanesExplosion) {
   SetChart({Tap(1000, 1), Tap(1010, 1)}, 100);
-  playTime = 1000.0f;
+  playState.playTime = 1000.0f;
   ButtonState[0].held = 1;
   JudgeInput();
   for (int f = 0; f < 10; f++) DrawLane();
   ASSERT_EQ(hitBurst[0], 10);
-  EXPECT_FALSE(Calls("DrawImageRotated", Assets.explose[4]).empty());
+  EXPECT_FALSE(Calls("DrawImageRotated", Assets.explosion[4]).empty());
   ButtonState[0].held = 0;
   JudgeInput();
-  playTime = 1010.0f;
+  playState.playTime = 1010.0f;
   ButtonState[0].held = 1;
   JudgeInput();
   kit::ClearTrace();
   DrawLane();
-  std::vector<Traced> cell = Calls("DrawImageRotated", Assets.explose[0]);
+  std::vector<Traced> cell = Calls("DrawImageRotated", Assets.explosion[0]);
   ASSERT_EQ(cell.size(), 1u);
   EXPECT_EQ(cell[0].Num("cx"), 155);
   EXPECT_EQ(cell[0].Num("cy"), 632);
@@ -306,7 +306,7 @@ TEST_F(PlayDraw, SecondHitRestartsTheLanesExplosion) {
 
 TEST_F(PlayDraw, NoteAtTheClockSitsOnTheJudgementLine) {
   SetChart({Tap(1000, 3)}, 100);
-  playTime = 1000.0f;
+  playState.playTime = 1000.0f;
   DrawLane();
   std::vector<Traced> spheres = CallsWith(" DrawSphere3D ");
   ASSERT_EQ(spheres.size(), 1u);
@@ -337,7 +337,7 @@ TEST_F(PlayDraw, LaneCentresOnTheLineMeetTheTwoDimensionalEffects) {
 
 TEST_F(PlayDraw, HeldButtonLightsItsNotesNearTheLine) {
   SetChart({Tap(1003, 2, 50), Tap(1100, 2)}, 100);
-  playTime = 1000.0f;
+  playState.playTime = 1000.0f;
   ButtonState[1].held = 3;
   DrawLane();
   std::vector<Traced> spheres = CallsWith("DrawSphere3D");
@@ -345,7 +345,7 @@ TEST_F(PlayDraw, HeldButtonLightsItsNotesNearTheLine) {
   EXPECT_TRUE(spheres[0].Has("col=ffa464")) << spheres[0].line;
   EXPECT_TRUE(spheres[1].Has("col=ff4000")) << spheres[1].line;
   // The button's cell moves to the pressed row and its light shines in the lane's colour.
-  std::vector<Traced> light = Calls("DrawImageRotated", Assets.light);
+  std::vector<Traced> light = Calls("DrawImageRotated", Assets.buttonLight);
   ASSERT_EQ(light.size(), 1u);
   EXPECT_EQ(light[0].Num("cx"), 271);
   EXPECT_TRUE(light[0].Has("blend=add:32 mul=ff4000")) << light[0].line;
@@ -353,7 +353,7 @@ TEST_F(PlayDraw, HeldButtonLightsItsNotesNearTheLine) {
 
 TEST_F(PlayDraw, NoteSphereShowsInItsLaneColour) {
   SetChart({Tap(1010, 3)}, 100);
-  playTime = 1000.0f;
+  playState.playTime = 1000.0f;
   kit::ClearScreen();
   DrawLane();
   kit::Vec3 centre = kit::WorldToScreen(kit::Vec3{LaneX(1010, 0, 1000.0f, 100), 0.0f, 0.0f});

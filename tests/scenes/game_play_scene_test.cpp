@@ -15,6 +15,7 @@
 #include "support/ogg_fixture.h"
 #include "support/scene_fixture.h"
 #include "play/play.h"
+#include "scenes.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
 
@@ -101,9 +102,10 @@ class PlayScene : public scenetest::ScriptedSceneTest {
     const double ticksPerFrame = 735.0 / 441.0;
     int frames = 0;
     while (SceneCode == ScenePlay && frames < bound) {
-      double judged = (playFrame - kIntroFrames) * ticksPerFrame;
+      double judged = (playState.frame - kIntroFrames) * ticksPerFrame;
       bool down[kButtonCount] = {};
-      for (int k = 0; playFrame > kIntroFrames && k <= chart.lineCount && k < kMaxNotes; k++) {
+      for (int k = 0; playState.frame > kIntroFrames && k <= chart.lineCount && k < kMaxNotes;
+           k++) {
         const Note& n = chart.notes[k];
         if (n.lane < 1) continue;
         bool pressFrame =
@@ -206,8 +208,8 @@ TEST_F(PlayScene, LevelIndexTwoOpensLevelFileThreeWithTheSongsSettings) {
   EXPECT_EQ(chart.notes[3].time, 150);
   EXPECT_EQ(chart.notes[3].lane, 0);
   EXPECT_EQ(chart.notes[4].time, kSpareTime);
-  EXPECT_EQ(playSpeed, 1);
-  EXPECT_EQ(playClearRate, 8000);
+  EXPECT_EQ(playState.playSpeed, 1);
+  EXPECT_EQ(playState.playClearRate, 8000);
 }
 
 TEST_F(PlayScene, LastLineWithoutFeedIsPlayedAndCounted) {
@@ -242,12 +244,12 @@ TEST_F(PlayScene, IntroLastsFourHundredFramesThenTheMusicRunsToItsEnd) {
   int music = MusicHandle;
   for (int f = 0; f < kIntroFrames; f++) ASSERT_TRUE(RunFrame());
   EXPECT_EQ(kit::IsSoundPlaying(music), 0);
-  EXPECT_FLOAT_EQ(playTime, 0.0f);
+  EXPECT_FLOAT_EQ(playState.playTime, 0.0f);
   ASSERT_TRUE(RunFrame());
   EXPECT_EQ(kit::IsSoundPlaying(music), 1);
   ASSERT_TRUE(RunFrame());
   // Frame 401 reads the music one frame in: 735 sample frames.
-  EXPECT_NEAR(playTime, 735.0f / 441.0f, 0.01f);
+  EXPECT_NEAR(playState.playTime, 735.0f / 441.0f, 0.01f);
   int frames = PlayToEnd(400);
   EXPECT_EQ(SceneCode, SceneResultInit);
   EXPECT_NEAR(frames, 180, 3);
@@ -266,9 +268,9 @@ TEST_F(PlayScene, LaneSoundFollowsItsButton) {
   for (int f = 0; f < 8; f++) {
     kit::ScriptSetKey(kit::KeyK, f < 5);
     ASSERT_TRUE(RunFrame());
-    EXPECT_EQ(toneVolume[3], expected[f]) << "frame " << f;
+    EXPECT_EQ(playState.toneVolume[3], expected[f]) << "frame " << f;
   }
-  EXPECT_EQ(toneVolume[0], 0);
+  EXPECT_EQ(playState.toneVolume[0], 0);
 }
 
 // A chart played by a script that presses each note in the frame closest to it and holds long
@@ -297,12 +299,12 @@ TEST_F(PlayScene, PerfectScriptScoresWithinAFewPointsOfMaxScoreWithNoMiss) {
     if (chart.notes[k].lane != 0 && chart.notes[k].unhit != 0) unhit++;
   }
   EXPECT_EQ(unhit, 0);
-  EXPECT_EQ(gradeCount[0], chart.noteCount);
-  EXPECT_EQ(maxCombo, chart.noteCount - 1);
+  EXPECT_EQ(playResult.gradeCount[0], chart.noteCount);
+  EXPECT_EQ(playResult.maxCombo, chart.noteCount - 1);
   // Short of maxScore only by its starting 1, the first notes' bonus that the combo does not give,
   // and up to two ticks of each of the four long notes lost at its ends.
-  EXPECT_LE(score, chart.maxScore);
-  EXPECT_GE(score, chart.maxScore - 3 - 4 * 2);
+  EXPECT_LE(playResult.score, chart.maxScore);
+  EXPECT_GE(playResult.score, chart.maxScore - 3 - 4 * 2);
 }
 
 // The first demo song staged by the build, level 1, played through by the perfect script.
@@ -330,15 +332,15 @@ TEST_F(PlayScene, DemoSongPlayedPerfectlyEarnsTheFlawlessScoreWithNoMiss) {
     if (chart.notes[k].lane != 0 && chart.notes[k].unhit != 0) unhit++;
   }
   EXPECT_EQ(unhit, 0);
-  EXPECT_EQ(gradeCount[0], chart.noteCount);
+  EXPECT_EQ(playResult.gradeCount[0], chart.noteCount);
   int longNotes = 0;
   std::int64_t flawless = FlawlessPlayScore(&longNotes);
-  EXPECT_LE(score, flawless);
-  EXPECT_GE(score, flawless - 2 * longNotes);
+  EXPECT_LE(playResult.score, flawless);
+  EXPECT_GE(playResult.score, flawless - 2 * longNotes);
   // maxScore counts bar lines in its position bonus and keeps uncut lengths: never below.
-  EXPECT_LE(score, chart.maxScore);
+  EXPECT_LE(playResult.score, chart.maxScore);
   std::printf("demo song %s: score %d of maxScore %d, %d notes\n", songs[0].filename().c_str(),
-              score, chart.maxScore, chart.noteCount);
+              playResult.score, chart.maxScore, chart.noteCount);
 }
 
 }  // namespace

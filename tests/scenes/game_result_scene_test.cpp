@@ -14,6 +14,7 @@
 #include "support/scene_fixture.h"
 #include "play/play.h"
 #include "result/result.h"
+#include "scenes.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
 
@@ -31,13 +32,13 @@ class ResultScene : public scenetest::ScriptedSceneTest {
     for (ButtonHold& b : ButtonState) b = ButtonHold{};
     Assets = AssetTable{};
     Assets.titleSky = StandInImage();
-    Assets.resultBar = StandInImage();
-    Assets.resultBar2 = StandInImage();
-    Assets.ranking = StandInImage();
-    for (int& cell : Assets.clear) cell = StandInImage();
+    Assets.scoreBar = StandInImage();
+    Assets.scoreBarAboveLine = StandInImage();
+    Assets.rankingPanel = StandInImage();
+    for (int& cell : Assets.verdicts) cell = StandInImage();
     std::ofstream(root / "tone.ogg", std::ios::binary) << OggTone(440, 0.5f);
-    Assets.soundClear = kit::LoadSound("tone.ogg", 3);
-    Assets.soundClear2 = kit::LoadSound("tone.ogg", 3);
+    Assets.soundVerdict = kit::LoadSound("tone.ogg", 3);
+    Assets.soundFanfare = kit::LoadSound("tone.ogg", 3);
     Assets.soundResult = kit::LoadSound("tone.ogg", 3);
     PlayScreenshot = StandInImage();
 
@@ -56,11 +57,11 @@ class ResultScene : public scenetest::ScriptedSceneTest {
     chart.lineCount = 4;
     chart.noteCount = 3;
     chart.maxScore = 300000;
-    score = 280000;
-    for (std::int32_t& g : gradeCount) g = 0;
-    gradeCount[0] = 3;
-    missCount = 0;
-    maxCombo = 2;
+    playResult.score = 280000;
+    for (std::int32_t& g : playResult.gradeCount) g = 0;
+    playResult.gradeCount[0] = 3;
+    playResult.missCount = 0;
+    playResult.maxCombo = 2;
     SceneCode = SceneResultInit;
   }
   void TearDown() override {
@@ -72,7 +73,7 @@ class ResultScene : public scenetest::ScriptedSceneTest {
 
   // Runs frames until the result timer reaches `frame` (the frame about to run has Tr = frame).
   void RunUntil(int frame) {
-    while (SceneCode != SceneTitleInit && ResultTimer < frame) ASSERT_TRUE(RunFrame());
+    while (SceneCode != SceneTitleInit && resultState.frame < frame) ASSERT_TRUE(RunFrame());
   }
   void PressOnce() {
     kit::ScriptSetKey(kit::KeyK, true);
@@ -89,16 +90,16 @@ class ResultScene : public scenetest::ScriptedSceneTest {
 };
 
 TEST_F(ResultScene, AScoreExactlyAtTheThresholdFillsTheSecondBarYetFails) {
-  score = 270000;
+  playResult.score = 270000;
   RunUntil(539);
-  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundClear), 1);
+  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundVerdict), 1);
   RunUntil(568);
   kit::ClearTrace();
   ASSERT_TRUE(RunFrame());
-  EXPECT_TRUE(TracedInFrame("DrawImagePart", Assets.resultBar2));
-  EXPECT_FALSE(TracedInFrame("DrawImagePart", Assets.resultBar));
-  EXPECT_TRUE(TracedInFrame("DrawImageRotated", Assets.clear[1]));
-  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundClear2), 0);
+  EXPECT_TRUE(TracedInFrame("DrawImagePart", Assets.scoreBarAboveLine));
+  EXPECT_FALSE(TracedInFrame("DrawImagePart", Assets.scoreBar));
+  EXPECT_TRUE(TracedInFrame("DrawImageRotated", Assets.verdicts[1]));
+  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundFanfare), 0);
 }
 
 TEST_F(ResultScene, TheVerdictIsClearOrFullComboByTheLongestCombo) {
@@ -110,17 +111,17 @@ TEST_F(ResultScene, TheVerdictIsClearOrFullComboByTheLongestCombo) {
   const Case cases[] = {{280000, 2, 2}, {280000, 1, 0}, {269000, 2, 1}};
   for (const Case& c : cases) {
     SceneCode = SceneResultInit;
-    score = c.score;
-    maxCombo = c.maxCombo;
+    playResult.score = c.score;
+    playResult.maxCombo = c.maxCombo;
     ASSERT_TRUE(RunFrame());
     RunUntil(568);
     kit::ClearTrace();
     ASSERT_TRUE(RunFrame());
     for (int cell = 0; cell < 3; ++cell)
-      EXPECT_EQ(TracedInFrame("DrawImageRotated", Assets.clear[cell]), cell == c.cell)
+      EXPECT_EQ(TracedInFrame("DrawImageRotated", Assets.verdicts[cell]), cell == c.cell)
           << "score " << c.score << " combo " << c.maxCombo << " cell " << cell;
-    EXPECT_EQ(kit::IsSoundPlaying(Assets.soundClear2), c.cell != 1 ? 1 : 0) << c.score;
-    kit::StopSound(Assets.soundClear2);
+    EXPECT_EQ(kit::IsSoundPlaying(Assets.soundFanfare), c.cell != 1 ? 1 : 0) << c.score;
+    kit::StopSound(Assets.soundFanfare);
   }
 }
 
@@ -128,27 +129,27 @@ TEST_F(ResultScene, NotesNeverHitCountAsMissesTheUnterminatedLastOneIncluded) {
   chart.notes[2].unhit = 1;
   chart.notes[4] = Note{400, 5, 0, 1, 1};
   chart.noteCount = 4;
-  missCount = 0;
+  playResult.missCount = 0;
   ASSERT_TRUE(RunFrame());
-  EXPECT_EQ(missCount, 2);
+  EXPECT_EQ(playResult.missCount, 2);
 }
 
 TEST_F(ResultScene, APressAt100DoesNothingAt300SkipsAndASecondReturnsToTheTitle) {
   RunUntil(100);
   PressOnce();
-  EXPECT_EQ(ResultTimer, 101);
+  EXPECT_EQ(resultState.frame, 101);
   RunUntil(300);
   PressOnce();
-  EXPECT_EQ(ResultTimer, 1001);
-  EXPECT_EQ(ShownScore, 280000.0f);
+  EXPECT_EQ(resultState.frame, 1001);
+  EXPECT_EQ(resultState.ShownScore, 280000.0f);
   kit::ClearTrace();
   ASSERT_TRUE(RunFrame());
-  EXPECT_TRUE(TracedInFrame("DrawImage", Assets.ranking));
-  EXPECT_TRUE(TracedInFrame("DrawImageRotated", Assets.clear[2]));
+  EXPECT_TRUE(TracedInFrame("DrawImage", Assets.rankingPanel));
+  EXPECT_TRUE(TracedInFrame("DrawImageRotated", Assets.verdicts[2]));
   RunUntil(1100);
   // Skipped past their frames, the clear sounds never play.
-  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundClear), 0);
-  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundClear2), 0);
+  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundVerdict), 0);
+  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundFanfare), 0);
   EXPECT_EQ(kit::IsSoundPlaying(Assets.soundResult), 1);
   int shot = PlayScreenshot;
   PressOnce();

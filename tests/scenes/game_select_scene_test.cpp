@@ -14,6 +14,7 @@
 #include "kit.h"
 #include "support/ogg_fixture.h"
 #include "support/scene_fixture.h"
+#include "scenes.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
 
@@ -48,8 +49,8 @@ class SelectScene : public scenetest::ScriptedSceneTest {
     for (ButtonHold& b : ButtonState) b = ButtonHold{};
     Assets = AssetTable{};
     Assets.titleSky = StandInImage();
-    Assets.window = StandInImage();
-    Assets.musTitle = StandInImage();
+    Assets.detailsPanel = StandInImage();
+    Assets.listPlate = StandInImage();
     TitleScreenshot = 0;
   }
   void TearDown() override {
@@ -84,12 +85,12 @@ class SelectScene : public scenetest::ScriptedSceneTest {
     Frames(1);
   }
   void ToBrowsing() {
-    while (SelectTimer < 120) Frames(1);
+    while (selectState.frame < 120) Frames(1);
   }
   int SongIndex() { return static_cast<int>(CurrentSongEntry() - SongList); }
   // The y of the bright (centre) list plate in the traced frames; -1 when none was drawn.
   float CentrePlateY() {
-    const std::string head = "DrawImageF h=" + std::to_string(Assets.musTitle) + " ";
+    const std::string head = "DrawImageF h=" + std::to_string(Assets.listPlate) + " ";
     float y = -1.0f;
     for (const std::string& line : kit::TraceLog()) {
       std::size_t at = line.find(head);
@@ -115,7 +116,7 @@ TEST_F(SelectScene, StartsAtFrameSongCountWithTheFirstSongsPreview) {
   AddSongs(kThreeSongs);
   Enter();
   EXPECT_EQ(SongCount, 3);
-  EXPECT_EQ(SelectTimer, 4);
+  EXPECT_EQ(selectState.frame, 4);
   EXPECT_EQ(SongIndex(), 0);
   EXPECT_EQ(kit::IsSoundPlaying(MusicHandle), 1);
 }
@@ -127,10 +128,10 @@ TEST_F(SelectScene, AButtonSkipsTheIntroAndThePreviewPlaysOn) {
   int preview = MusicHandle;
   kit::ScriptSetKey(kit::KeyJ, true);
   Frames(1);
-  EXPECT_EQ(SelectTimer, 120);
+  EXPECT_EQ(selectState.frame, 120);
   kit::ScriptSetKey(kit::KeyJ, false);
   Frames(1);
-  EXPECT_EQ(SelectTimer, 121);
+  EXPECT_EQ(selectState.frame, 121);
   EXPECT_EQ(MusicHandle, preview);
   EXPECT_EQ(kit::IsSoundPlaying(preview), 1);
 }
@@ -172,14 +173,14 @@ TEST_P(SelectSceneScroll, DScrollsBackAndFForwardWithAnyNumberOfSongs) {
   Enter();
   ToBrowsing();
   Frames(20);
-  ASSERT_EQ(ListScroll, 0);
+  ASSERT_EQ(selectState.ListScroll, 0);
   kit::ScriptSetKey(kit::KeyD, c.d);
   kit::ScriptSetKey(kit::KeyF, c.f);
   Frames(1);
   kit::ScriptSetKey(kit::KeyD, false);
   kit::ScriptSetKey(kit::KeyF, false);
   Frames(1);
-  EXPECT_EQ(ListScroll, c.scroll);
+  EXPECT_EQ(selectState.ListScroll, c.scroll);
   EXPECT_EQ(SongIndex(), c.song);
   kit::ClearTrace();
   Frames(1);
@@ -214,17 +215,17 @@ TEST_F(SelectScene, LevelsWrapAndASongChangeResetsTheLevel) {
   Tap(kit::KeyK);
   EXPECT_EQ(CurrentLevelIndex(), 2);
   Frames(30);
-  EXPECT_EQ(LevelCursorY, 96);
+  EXPECT_EQ(selectState.LevelCursorY, 96);
   Tap(kit::KeyF);
   EXPECT_EQ(CurrentLevelIndex(), 0);
   // The cursor glides back from the next frame on, 4 pixels a frame.
-  EXPECT_EQ(LevelCursorY, 96);
+  EXPECT_EQ(selectState.LevelCursorY, 96);
   Frames(1);
-  EXPECT_EQ(LevelCursorY, 92);
+  EXPECT_EQ(selectState.LevelCursorY, 92);
   Frames(22);
-  EXPECT_EQ(LevelCursorY, 4);
+  EXPECT_EQ(selectState.LevelCursorY, 4);
   Frames(1);
-  EXPECT_EQ(LevelCursorY, 0);
+  EXPECT_EQ(selectState.LevelCursorY, 0);
 }
 
 TEST_F(SelectScene, ALevelWithoutStarsCannotBeChosen) {
@@ -234,12 +235,12 @@ TEST_F(SelectScene, ALevelWithoutStarsCannotBeChosen) {
   Tap(kit::KeyK);
   ASSERT_EQ(SongList[0].stars[1], 0);
   Tap(kit::KeyL);
-  EXPECT_EQ(ConfirmCounter, 0);
+  EXPECT_EQ(selectState.ConfirmCounter, 0);
   Tap(kit::KeyL, 30);
-  EXPECT_EQ(ConfirmCounter, 0);
+  EXPECT_EQ(selectState.ConfirmCounter, 0);
   Tap(kit::KeyJ);
   Tap(kit::KeyL, 30);
-  EXPECT_EQ(ConfirmCounter, 1);
+  EXPECT_EQ(selectState.ConfirmCounter, 1);
 }
 
 TEST_F(SelectScene, TheQuestionTakesShortLAsYesAndShortOthersAsNo) {
@@ -257,14 +258,14 @@ TEST_F(SelectScene, TheQuestionTakesShortLAsYesAndShortOthersAsNo) {
   Enter();
   ToBrowsing();
   for (const Case& c : cases) {
-    ConfirmCounter = 0;
+    selectState.ConfirmCounter = 0;
     Tap(kit::KeyL);
-    ASSERT_EQ(ConfirmCounter, 1);
+    ASSERT_EQ(selectState.ConfirmCounter, 1);
     Tap(c.key, c.frames);
-    EXPECT_EQ(ConfirmCounter, c.counterAfterRelease) << c.key << " held " << c.frames;
+    EXPECT_EQ(selectState.ConfirmCounter, c.counterAfterRelease) << c.key << " held " << c.frames;
     if (c.counterAfterRelease == -1) {
       Frames(1);
-      EXPECT_EQ(ConfirmCounter, 0);
+      EXPECT_EQ(selectState.ConfirmCounter, 0);
     }
     EXPECT_EQ(SongIndex(), 0);
     EXPECT_EQ(CurrentLevelIndex(), 0);
@@ -280,7 +281,7 @@ TEST_F(SelectScene, HandsOverExactly275FramesAfterYes) {
   Tap(kit::KeyK);
   Tap(kit::KeyL);
   Tap(kit::KeyL);
-  ASSERT_EQ(ConfirmCounter, 2);
+  ASSERT_EQ(selectState.ConfirmCounter, 2);
   int preview = MusicHandle;
   int frames = 0;
   while (SceneCode != ScenePlayLoad && frames < 400) {
@@ -333,12 +334,12 @@ TEST_F(SelectScene, AnEmptyLibraryIgnoresTheButtonsAndSaysWhereSongsGo) {
   kit::ClearTrace();
   for (int key : {kit::KeyD, kit::KeyF, kit::KeyJ, kit::KeyK, kit::KeyL}) Tap(key);
   Tap(kit::KeyL, 30);
-  EXPECT_EQ(ConfirmCounter, 0);
+  EXPECT_EQ(selectState.ConfirmCounter, 0);
   EXPECT_EQ(SceneCode, SceneSelect);
-  EXPECT_EQ(ListScroll, 0);
+  EXPECT_EQ(selectState.ListScroll, 0);
   EXPECT_TRUE(Traced(Assets.titleSky));
-  EXPECT_TRUE(Traced(Assets.window));
-  EXPECT_FALSE(Traced(Assets.musTitle));
+  EXPECT_TRUE(Traced(Assets.detailsPanel));
+  EXPECT_FALSE(Traced(Assets.listPlate));
   // In the game's own fonts: that no song was found, and the folder and files a song needs.
   const std::vector<std::string> large = TracedTexts(Assets.font32);
   const std::vector<std::string> small = TracedTexts(Assets.font24);

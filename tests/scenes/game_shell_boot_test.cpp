@@ -72,8 +72,9 @@ TEST_F(Booted, ProceduralDataStayInRange) {
 TEST_F(Booted, EveryPreloadedPictureWasLoadedAndLoadedWell) {
   // A picture in the folder that the boot never loads would be decoded for nothing.
   EXPECT_EQ(kit::PreloadedImagesPending(), 0);
-  const int images[] = {Assets.stone,  Assets.titleSky, Assets.grMask, Assets.selTop,
-                        Assets.playBack, Assets.error,  Assets.explose[15], Assets.clear[2]};
+  const int images[] = {Assets.terrainTexture, Assets.titleSky,        Assets.titleVignette,
+                        Assets.selectOverlay,  Assets.playScreenFrame, Assets.error,
+                        Assets.explosion[15],  Assets.verdicts[2]};
   for (int image : images) EXPECT_GT(image, 0);
 }
 

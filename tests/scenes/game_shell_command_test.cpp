@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "scenes.h"
 #include "shell/shell.h"
 #include "support/scene_fixture.h"
 
@@ -141,7 +142,7 @@ TEST_F(GameCommand, InstalledTheGameStartsInTheUsersFolderWithTheDemoSongs) {
   EXPECT_EQ(ReadFile(user / "Musics/Demo/Setting.txt"), "Title=Demo\r\n");
   EXPECT_EQ(ReadFile(user / "Setting.txt"), kit::ToCrLf(DefaultSettingsText()));
   // The boot found the installed pictures.
-  EXPECT_NE(Assets.stone, -1);
+  EXPECT_NE(Assets.terrainTexture, -1);
   EXPECT_NE(Assets.titleSky, -1);
   EXPECT_FALSE(fs::exists(shared / "Setting.txt"));
 }

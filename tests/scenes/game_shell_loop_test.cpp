@@ -5,6 +5,7 @@
 #include <string>
 
 #include "play/play.h"
+#include "scenes.h"
 #include "shell/shell.h"
 #include "support/scene_fixture.h"
 #include "songs/songs.h"
@@ -49,8 +50,8 @@ TEST(SceneLoop, FirstFrameBootsAndRunsTheFirstTitleStepEvenWithF12Held) {
     ASSERT_TRUE(Frame());
     ReleaseAllKeys();
     EXPECT_EQ(SceneCode, SceneTitle) << "F12 " << f12;
-    EXPECT_EQ(TitleFrame, 1) << "F12 " << f12;
-    EXPECT_NE(Assets.stone, -1) << "F12 " << f12;
+    EXPECT_EQ(titleState.frame, 1) << "F12 " << f12;
+    EXPECT_NE(Assets.terrainTexture, -1) << "F12 " << f12;
     EXPECT_NE(Assets.soundTitle, -1) << "F12 " << f12;
     EXPECT_NE(Assets.font24, -1) << "F12 " << f12;
     for (int k = 0; k < kBurnFrameCount; ++k) EXPECT_NE(BurnFrames[k], -1) << k << " F12 " << f12;
@@ -62,10 +63,10 @@ TEST(SceneLoop, FirstFrameBootsAndRunsTheFirstTitleStepEvenWithF12Held) {
 TEST(SceneLoop, EscapeEndsBeforeTheSceneStep) {
   BootOnce();
   SceneCode = SceneTitle;
-  const int before = TitleFrame;
+  const int before = titleState.frame;
   kit::ScriptSetKey(kit::KeyEscape, true);
   EXPECT_FALSE(Frame());
-  EXPECT_EQ(TitleFrame, before);
+  EXPECT_EQ(titleState.frame, before);
   ReleaseAllKeys();
 }
 
@@ -74,22 +75,22 @@ TEST(SceneLoop, F12RestartsTheTitleEveryFrameAndStopsTheListedSoundsOnly) {
   ReleaseAllKeys();
   SceneCode = SceneTitleInit;
   ASSERT_TRUE(Frame());
-  TitleFrame = 40;
+  titleState.frame = 40;
   ASSERT_TRUE(Frame());
-  ASSERT_EQ(TitleFrame, 41);
-  const int music = kit::CopySound(Assets.soundLow);
+  ASSERT_EQ(titleState.frame, 41);
+  const int music = kit::CopySound(Assets.soundLaneTone);
   MusicHandle = music;
   const int stopped[] = {LaneSounds[0],      LaneSounds[1],     LaneSounds[2],
                          LaneSounds[3],      LaneSounds[4],     music,
-                         Assets.soundResult, Assets.soundTitle, Assets.soundClear2};
-  const int kept[] = {Assets.soundSelect, Assets.soundClear, Assets.soundStart};
+                         Assets.soundResult, Assets.soundTitle, Assets.soundFanfare};
+  const int kept[] = {Assets.soundSelect, Assets.soundVerdict, Assets.soundOpening};
   for (int frame = 0; frame < 3; ++frame) {
     for (int s : stopped) kit::PlaySound(s, kit::PlayLoop, true);
     for (int s : kept) kit::PlaySound(s, kit::PlayLoop, true);
     kit::ScriptSetKey(kit::KeyF12, true);
     ASSERT_TRUE(Frame());
     EXPECT_EQ(SceneCode, SceneTitle);
-    EXPECT_EQ(TitleFrame, 1) << "frame " << frame;
+    EXPECT_EQ(titleState.frame, 1) << "frame " << frame;
     for (int s : stopped) EXPECT_EQ(kit::IsSoundPlaying(s), 0) << "sound " << s;
     for (int s : kept) EXPECT_EQ(kit::IsSoundPlaying(s), 1) << "sound " << s;
   }
@@ -103,23 +104,23 @@ TEST(SceneLoop, F12FromAnySceneGoesToTheTitleInTheSameFrame) {
   BootOnce();
   ReleaseAllKeys();
   SceneCode = SceneNotice;
-  noticeFrame = 5;
+  noticeState.frame = 5;
   kit::ScriptSetKey(kit::KeyF12, true);
   ASSERT_TRUE(Frame());
   EXPECT_EQ(SceneCode, SceneTitle);
-  EXPECT_EQ(TitleFrame, 1);
-  EXPECT_EQ(noticeFrame, 5);
+  EXPECT_EQ(titleState.frame, 1);
+  EXPECT_EQ(noticeState.frame, 5);
   ReleaseAllKeys();
 }
 
 TEST(NoticeScene, LastsOneHundredEightyTwoFramesThenReturnsToTheTitle) {
   BootOnce();
   ReleaseAllKeys();
-  noticeFrame = 77;
+  noticeState.frame = 77;
   SceneCode = SceneNoticeInit;
   ASSERT_TRUE(Frame());
   EXPECT_EQ(SceneCode, SceneNotice);
-  EXPECT_EQ(noticeFrame, 1);
+  EXPECT_EQ(noticeState.frame, 1);
   int frames = 1;
   while (SceneCode == SceneNotice && frames < 1000) {
     ASSERT_TRUE(Frame());
@@ -129,7 +130,7 @@ TEST(NoticeScene, LastsOneHundredEightyTwoFramesThenReturnsToTheTitle) {
   EXPECT_EQ(SceneCode, SceneTitleInit);
   ASSERT_TRUE(Frame());
   EXPECT_EQ(SceneCode, SceneTitle);
-  EXPECT_EQ(TitleFrame, 1);
+  EXPECT_EQ(titleState.frame, 1);
 }
 
 TEST(NoticeScene, EnteringAgainStartsFromZero) {
@@ -137,10 +138,10 @@ TEST(NoticeScene, EnteringAgainStartsFromZero) {
   ReleaseAllKeys();
   SceneCode = SceneNoticeInit;
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(Frame());
-  EXPECT_EQ(noticeFrame, 10);
+  EXPECT_EQ(noticeState.frame, 10);
   SceneCode = SceneNoticeInit;
   ASSERT_TRUE(Frame());
-  EXPECT_EQ(noticeFrame, 1);
+  EXPECT_EQ(noticeState.frame, 1);
 }
 
 TEST(NoticeScene, PaperCoversTheErrorImageAndFadesOut) {
@@ -168,10 +169,10 @@ TEST(SceneLoop, UnknownSceneCodeRunsNothingAndKeepsGoing) {
   BootOnce();
   ReleaseAllKeys();
   SceneCode = 99;
-  const int title = TitleFrame;
+  const int title = titleState.frame;
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(Frame());
   EXPECT_EQ(SceneCode, 99);
-  EXPECT_EQ(TitleFrame, title);
+  EXPECT_EQ(titleState.frame, title);
   int r = 0, g = 0, b = 0;
   ASSERT_TRUE(kit::ReadScreenPixel(512, 384, &r, &g, &b));
   EXPECT_EQ(r + g + b, 0);

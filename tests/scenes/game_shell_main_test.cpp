@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "scenes.h"
 #include "shell/shell.h"
 #include "support/scene_fixture.h"
 
@@ -38,8 +39,8 @@ TEST(GameMain, EscapeInTheFirstFrameEndsBeforeTheBootAndWritesTheSettings) {
   WriteFile(dir / "Setting.txt", windows);
   EXPECT_EQ(RunUntilEscape(0), 0);
   EXPECT_EQ(SceneCode, SceneBoot);
-  EXPECT_EQ(Assets.stone, -1);
-  EXPECT_EQ(TitleFrame, 0);
+  EXPECT_EQ(Assets.terrainTexture, -1);
+  EXPECT_EQ(titleState.frame, 0);
   GameSettings expected;
   expected.windowed = 0;
   expected.volume = 128;
@@ -52,7 +53,7 @@ TEST(GameMain, MissingSettingsFileIsCreatedAndRewrittenWithTheVolume) {
   // Escape after the title has run a few frames.
   EXPECT_EQ(RunUntilEscape(5), 0);
   EXPECT_EQ(SceneCode, SceneTitle);
-  EXPECT_EQ(TitleFrame, 5);
+  EXPECT_EQ(titleState.frame, 5);
   EXPECT_EQ(Settings.volume, 64);
   EXPECT_EQ(Settings.windowed, 1);
   const std::string written = ReadFile(dir / "Setting.txt");

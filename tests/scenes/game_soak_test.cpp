@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "play/play.h"
+#include "scenes.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
 #include "support/scene_fixture.h"
@@ -33,7 +34,7 @@ using soak::LiveImages;
 using soak::OpenFiles;
 using soak::StatusKb;
 
-int FreeSoundSlots() { return soak::FreeSoundSlots(Assets.soundLow); }
+int FreeSoundSlots() { return soak::FreeSoundSlots(Assets.soundLaneTone); }
 
 struct Sample {
   long rssKb = 0;
@@ -72,7 +73,7 @@ bool PlayOneCycle(std::string* road) {
     ReleaseAllKeys();
     switch (SceneCode) {
       case SceneTitle:
-        if (TitleFrame > 65) Tap({kit::KeySpace}, frame);
+        if (titleState.frame > 65) Tap({kit::KeySpace}, frame);
         break;
       case SceneSelect:
         Tap({kit::KeyL}, frame);
@@ -131,7 +132,7 @@ TEST(GameSoak, CyclesThroughEveryPlaySceneWithFlatMemoryAndHandles) {
     ASSERT_TRUE(PlayOneCycle(&road)) << "cycle " << cycle << " went " << road;
     if (cycle == 1) std::printf("cycle 1 scenes (code@frame): %s\n", road.c_str());
     // Every play's score is in the file: the best one stays first.
-    bestScore = std::max(bestScore, score);
+    bestScore = std::max(bestScore, playResult.score);
     const std::string rank = ReadFile(song / "rankdate.rnk");
     ASSERT_EQ(rank.size(), 48u) << "cycle " << cycle;
     std::int32_t top = 0;

@@ -9,6 +9,7 @@
 
 #include "kit.h"
 #include "play/play.h"
+#include "scenes.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
 #include "support/ogg_fixture.h"
@@ -104,7 +105,7 @@ class SongFolderNames : public scenetest::ScriptedSceneTest {
     SceneCode = SceneSelectInit;
     Frames(1);
     ASSERT_GT(SongCount, 0);
-    while (SelectTimer < 120) Frames(1);
+    while (selectState.frame < 120) Frames(1);
     Tap(kit::KeyL);
     Tap(kit::KeyL);
     int frames = 0;

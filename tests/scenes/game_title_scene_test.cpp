@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "scenes.h"
 #include "shell/shell.h"
 
 namespace fs = std::filesystem;
@@ -40,14 +41,15 @@ class Title : public testing::Test {
   void SetUp() override {
     for (int k = 0; k < kit::kKeyCount; ++k) kit::ScriptSetKey(k, false);
     StopSoundsForTitle();
-    kit::StopSound(Assets.soundStart);
+    kit::StopSound(Assets.soundOpening);
     Settings.volume = 64;
     SceneCode = SceneTitleInit;
     kit::ClearTrace();
   }
-  // Runs title frames until the step with TitleFrame == frame has run.
+  // Runs title frames until the step with titleState.frame == frame has run.
   void RunThroughFrame(int frame) {
-    while (SceneCode != SceneSelectInit && (SceneCode == SceneTitleInit || TitleFrame <= frame))
+    while (SceneCode != SceneSelectInit &&
+           (SceneCode == SceneTitleInit || titleState.frame <= frame))
       ASSERT_TRUE(Frame());
   }
 };
@@ -56,7 +58,7 @@ TEST_F(Title, KeyHeldFromTheStartStartsAtFrame61) {
   kit::ScriptSetKey(kit::KeySpace, true);
   RunThroughFrame(60);
   EXPECT_EQ(SceneCode, SceneTitle);
-  EXPECT_EQ(TitleFrame, 61);
+  EXPECT_EQ(titleState.frame, 61);
   ASSERT_TRUE(Frame());
   EXPECT_EQ(SceneCode, SceneSelectInit);
   EXPECT_NE(TitleScreenshot, -1);
@@ -66,7 +68,7 @@ TEST_F(Title, KeyHeldFromTheStartStartsAtFrame61) {
 TEST_F(Title, MouseButtonStartsToo) {
   ASSERT_TRUE(Frame());
   // The scene's own counter: skip ahead to a settled title.
-  TitleFrame = 120;
+  titleState.frame = 120;
   ASSERT_TRUE(Frame());
   EXPECT_EQ(SceneCode, SceneTitle);
   kit::ScriptSetMouseButton(kit::MouseLeft, true);
@@ -85,7 +87,7 @@ class TitleArrow : public Title, public testing::WithParamInterface<ArrowCase> {
 
 TEST_P(TitleArrow, HeldWithAnotherKeyNeverStartsButChangesTheVolume) {
   ASSERT_TRUE(Frame());
-  TitleFrame = 120;
+  titleState.frame = 120;
   Settings.volume = 253;
   kit::ScriptSetKey(kit::KeySpace, true);
   kit::ScriptSetKey(GetParam().arrow, true);
@@ -158,12 +160,12 @@ TEST_F(Title, VolumeTextShowsTheValueBeforeThisFramesChange) {
 
 TEST_F(Title, StartSoundAtFrame30AndTheMusicAtFrame60) {
   ASSERT_TRUE(Frame());
-  TitleFrame = 28;
+  titleState.frame = 28;
   RunThroughFrame(29);
-  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundStart), 0);
+  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundOpening), 0);
   RunThroughFrame(30);
-  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundStart), 1);
-  TitleFrame = 58;
+  EXPECT_EQ(kit::IsSoundPlaying(Assets.soundOpening), 1);
+  titleState.frame = 58;
   RunThroughFrame(59);
   EXPECT_EQ(kit::IsSoundPlaying(Assets.soundTitle), 0);
   RunThroughFrame(60);
@@ -177,8 +179,8 @@ TEST_F(Title, SetUpRestartsTheCountersButNotTheSparks) {
   ASSERT_EQ(before.life, 400 - 2 * (10 - 7 + 1));
   SceneCode = SceneTitleInit;
   ASSERT_TRUE(Frame());
-  EXPECT_EQ(TitleFrame, 1);
-  EXPECT_DOUBLE_EQ(titleTime, 0.0005);
+  EXPECT_EQ(titleState.frame, 1);
+  EXPECT_DOUBLE_EQ(titleState.titleTime, 0.0005);
   // Frame 0 of the new visit refilled sparks 0 to 3 only.
   EXPECT_EQ(TitleSparks[31].life, before.life - 2);
   EXPECT_EQ(TitleSparks[0].life, 398);
@@ -204,14 +206,14 @@ double SnapshotBrightness() {
 TEST_F(Title, SnapshotHoldsTheWhiteFlashWhenStartedEarly) {
   kit::ScriptSetKey(kit::KeySpace, true);
   ASSERT_TRUE(Frame());
-  TitleFrame = 61;
+  titleState.frame = 61;
   ASSERT_TRUE(Frame());
   ASSERT_EQ(SceneCode, SceneSelectInit);
   const double early = SnapshotBrightness();
 
   SetUp();
   ASSERT_TRUE(Frame());
-  TitleFrame = 150;
+  titleState.frame = 150;
   kit::ScriptSetKey(kit::KeySpace, true);
   ASSERT_TRUE(Frame());
   ASSERT_EQ(SceneCode, SceneSelectInit);

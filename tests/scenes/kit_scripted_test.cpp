@@ -8,7 +8,7 @@
 namespace {
 
 // A loop shaped like the game's: present once, then message step, read input, draw, present.
-// The iteration `loadAt` steps a second time after its read, as the song load does.
+// The iteration `loadAt` presents and steps a second time after its read, as the song load does.
 struct LoopLog {
   std::vector<int> spaceHeld;
   std::vector<int> wheel;
@@ -38,10 +38,7 @@ LoopLog RunLoop(const std::string& script, long maxFrames, int loadAt = -1) {
     log.mouseX.push_back(x);
     // Each frame draws its own number as the brightness of the first pixel.
     kit::DrawBox(0, 0, 1, 1, kit::Colour(static_cast<int>(log.spaceHeld.size()) * 10, 0, 0), true);
-    if (static_cast<int>(log.spaceHeld.size()) == loadAt + 1) {
-      kit::Present();
-      kit::ProcessMessages();
-    }
+    if (static_cast<int>(log.spaceHeld.size()) == loadAt + 1) kit::PresentNow();
     kit::Present();
   }
   kit::Shutdown();

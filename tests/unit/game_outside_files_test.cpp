@@ -11,6 +11,7 @@
 
 #include "kit.h"
 #include "play/play.h"
+#include "result/result.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
 #include "support/huge_file.h"

@@ -16,8 +16,8 @@ struct Rec {
 // play is past its intro, so every frame takes its clock sample.
 void SetChart(const std::vector<Rec>& recs, int speed) {
   ResetPlayState(speed, 0);
-  playFrame = kIntroFrames + 1;
-  musicWaiting = 0;
+  playState.frame = kIntroFrames + 1;
+  playState.musicWaiting = 0;
   for (Note& n : chart.notes) n = Note{};
   int k = 0;
   for (const Rec& r : recs) {
@@ -51,7 +51,7 @@ void PressAt(int button, float clock) {
 
 int PopupsInUse() {
   int used = 0;
-  for (const JudgePopup& p : judgePopups) used += p.grade >= 0 ? 1 : 0;
+  for (const JudgePopup& p : playEffects.judgePopups) used += p.grade >= 0 ? 1 : 0;
   return used;
 }
 
@@ -72,9 +72,9 @@ class JudgeGrade : public testing::TestWithParam<GradeCase> {};
 TEST_P(JudgeGrade, PressDistanceDecidesTheGrade) {
   SetChart({{1000, 3, 0}}, 40);
   PressAt(2, 1000.0f + GetParam().offset);
-  EXPECT_EQ(score, GetParam().points);
+  EXPECT_EQ(playResult.score, GetParam().points);
   for (int g = 0; g < 4; g++) {
-    EXPECT_EQ(gradeCount[g], g == GetParam().grade ? 1 : 0) << "grade " << g;
+    EXPECT_EQ(playResult.gradeCount[g], g == GetParam().grade ? 1 : 0) << "grade " << g;
   }
   EXPECT_EQ(chart.notes[0].unhit, GetParam().grade < 0 ? 1 : 0);
 }
@@ -107,17 +107,17 @@ TEST(Judge, HoldingWithoutPressNeverHitsATap) {
   Frame(900.0f, 1u << 3);
   for (float t = 901.0f; t < 1010.0f; t += 1.0f) Frame(t, 1u << 3);
   EXPECT_EQ(chart.notes[0].unhit, 1);
-  EXPECT_EQ(score, 0);
+  EXPECT_EQ(playResult.score, 0);
 }
 
 TEST(Judge, PressWithNothingNearChangesNothing) {
   SetChart({{1000, 1, 0}, {1100, 1, 0}, {1200, 1, 0}}, 40);
   PressAt(0, 1000.0f);
   PressAt(0, 1100.0f);
-  std::int32_t before = score;
+  std::int32_t before = playResult.score;
   PressAt(0, 1150.0f);
-  EXPECT_EQ(score, before);
-  EXPECT_EQ(combo, 1);
+  EXPECT_EQ(playResult.score, before);
+  EXPECT_EQ(playState.combo, 1);
   EXPECT_EQ(chart.notes[2].unhit, 1);
 }
 
@@ -134,8 +134,8 @@ class JudgeCombo : public testing::TestWithParam<ComboCase> {};
 TEST_P(JudgeCombo, FollowsTheNearestEarlierNote) {
   SetChart(GetParam().chart, 40);
   for (const Rec& p : GetParam().presses) PressAt(p.lane, static_cast<float>(p.time));
-  EXPECT_EQ(combo, GetParam().combo);
-  EXPECT_EQ(score, GetParam().score);
+  EXPECT_EQ(playState.combo, GetParam().combo);
+  EXPECT_EQ(playResult.score, GetParam().score);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -170,12 +170,12 @@ TEST(Judge, ComboBonusGrowsAtFive) {
   SetChart(recs, 40);
   for (int k = 0; k < 7; k++) PressAt(0, 1000.0f + 100.0f * k);
   // combos 1..4 add 1 each, 5 and 6 add 2 each
-  EXPECT_EQ(combo, 6);
-  EXPECT_EQ(maxCombo, 6);
-  EXPECT_EQ(score, 7 * 100 + 4 * 1 + 2 * 2);
+  EXPECT_EQ(playState.combo, 6);
+  EXPECT_EQ(playResult.maxCombo, 6);
+  EXPECT_EQ(playResult.score, 7 * 100 + 4 * 1 + 2 * 2);
   // Set to 512 at the hit, then the frame's end takes 4 off.
-  EXPECT_EQ(comboFlash, 512 - 4);
-  EXPECT_DOUBLE_EQ(comboScale, 0.5);
+  EXPECT_EQ(playState.comboFlash, 512 - 4);
+  EXPECT_DOUBLE_EQ(playState.comboScale, 0.5);
 }
 
 TEST(Judge, LongNoteHeldThroughItsSpanEarnsAboutItsLength) {
@@ -187,9 +187,9 @@ TEST(Judge, LongNoteHeldThroughItsSpanEarnsAboutItsLength) {
     clock += 100.0f / 60.0f;
     Frame(clock, 1u << 1);
   }
-  EXPECT_EQ(gradeCount[0], 1);
-  EXPECT_GE(score, 100 + 297);
-  EXPECT_LE(score, 100 + 300);
+  EXPECT_EQ(playResult.gradeCount[0], 1);
+  EXPECT_GE(playResult.score, 100 + 297);
+  EXPECT_LE(playResult.score, 100 + 300);
 }
 
 TEST(Judge, LongNoteHeldAfterAMissedHeadStillEarns) {
@@ -203,8 +203,8 @@ TEST(Judge, LongNoteHeldAfterAMissedHeadStillEarns) {
   }
   // From tick 1028 to the tail at 1120, whole ticks.
   EXPECT_EQ(chart.notes[0].unhit, 1);
-  EXPECT_GE(score, 90);
-  EXPECT_LE(score, 92);
+  EXPECT_GE(playResult.score, 90);
+  EXPECT_LE(playResult.score, 92);
 }
 
 struct PassCase {
@@ -226,7 +226,7 @@ TEST_P(JudgePassLimit, ANotePastItsLimitCannotBeHit) {
   Frame(press - step, 0);
   Frame(press, 1u);
   EXPECT_EQ(chart.notes[0].unhit, GetParam().points > 0 ? 0 : 1);
-  EXPECT_EQ(score, GetParam().points);
+  EXPECT_EQ(playResult.score, GetParam().points);
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, JudgePassLimit,
@@ -240,20 +240,21 @@ TEST(Judge, HeldLongNoteDrawsItsSparksScatterOnlyForAFreeSlot) {
   for (int freeSlots : {1, 0}) {
     SetChart({{1000, 2, 300}}, 100);
     Frame(1100.0f, 0);
-    for (int k = 0; k < kMaxSparks - freeSlots; k++) sparks[k] = Spark{7.0f, 8.0f, 0};
+    for (int k = 0; k < kMaxSparks - freeSlots; k++) playEffects.sparks[k] = Spark{7.0f, 8.0f, 0};
     const std::uint32_t before = RandomState;
     Frame(1101.0f, 1u << 1);
-    EXPECT_EQ(gradeCount[0] + gradeCount[1] + gradeCount[2] + gradeCount[3], 0);
-    EXPECT_EQ(score, 1) << "the hold earned its tick";
+    const std::int32_t* grades = playResult.gradeCount;
+    EXPECT_EQ(grades[0] + grades[1] + grades[2] + grades[3], 0);
+    EXPECT_EQ(playResult.score, 1) << "the hold earned its tick";
     std::uint32_t expected = before;
     const int scatter = freeSlots > 0 ? NextRandom(&expected) % 16 : 0;
     EXPECT_EQ(RandomState, expected) << freeSlots << " free";
     for (int k = 0; k < kMaxSparks - freeSlots; k++) {
-      ASSERT_EQ(sparks[k].kind, 0) << k;
-      ASSERT_FLOAT_EQ(sparks[k].x, 7.0f) << k;
+      ASSERT_EQ(playEffects.sparks[k].kind, 0) << k;
+      ASSERT_FLOAT_EQ(playEffects.sparks[k].x, 7.0f) << k;
     }
     if (freeSlots > 0) {
-      const Spark& made = sparks[kMaxSparks - 1];
+      const Spark& made = playEffects.sparks[kMaxSparks - 1];
       EXPECT_EQ(made.kind, 1);
       EXPECT_FLOAT_EQ(made.x, static_cast<float>(scatter + EffectX(1)));
       EXPECT_FLOAT_EQ(made.y, 632.0f);
@@ -266,10 +267,10 @@ TEST(Judge, ThirtyThirdHitShowsNoPopupButScores) {
   for (int k = 0; k < 33; k++) recs.push_back({1000 + 20 * k, 1 + k % 5, 0});
   SetChart(recs, 40);
   for (int k = 0; k < 33; k++) PressAt(k % 5, 1000.0f + 20.0f * k);
-  EXPECT_EQ(gradeCount[0], 33);
+  EXPECT_EQ(playResult.gradeCount[0], 33);
   EXPECT_EQ(PopupsInUse(), kMaxPopups);
-  EXPECT_EQ(score, 33 * 100 + 4 * 1 + 28 * 2);
-  EXPECT_EQ(judgePopups[31].lane, 31 % 5);
+  EXPECT_EQ(playResult.score, 33 * 100 + 4 * 1 + 28 * 2);
+  EXPECT_EQ(playEffects.judgePopups[31].lane, 31 % 5);
 }
 
 TEST(Judge, HitStartsTheLanesExplosionAndASparkOnTheLine) {
@@ -277,44 +278,44 @@ TEST(Judge, HitStartsTheLanesExplosionAndASparkOnTheLine) {
   hitBurst[3] = 100;
   PressAt(3, 1000.0f);
   EXPECT_EQ(hitBurst[3], 0);
-  EXPECT_EQ(sparks[0].kind, 3);
-  EXPECT_FLOAT_EQ(sparks[0].x, static_cast<float>(EffectX(3)));
-  EXPECT_FLOAT_EQ(sparks[0].y, 632.0f);
-  EXPECT_EQ(judgePopups[0].grade, 0);
-  EXPECT_EQ(judgePopups[0].lane, 3);
+  EXPECT_EQ(playEffects.sparks[0].kind, 3);
+  EXPECT_FLOAT_EQ(playEffects.sparks[0].x, static_cast<float>(EffectX(3)));
+  EXPECT_FLOAT_EQ(playEffects.sparks[0].y, 632.0f);
+  EXPECT_EQ(playEffects.judgePopups[0].grade, 0);
+  EXPECT_EQ(playEffects.judgePopups[0].lane, 3);
 }
 
 TEST(PlayWindow, NotesEnterAtTheHorizonAndPassAfterTheirTail) {
   SetChart({{1000, 1, 0}, {1000, 2, 50}, {2000, 3, 0}}, 100);
   // Horizon 228 ticks, pass limit 12 ticks at speed 100.
-  playTime = 771.0f;
+  playState.playTime = 771.0f;
   MovePlayWindow();
-  EXPECT_EQ(horizonEnd, 0);
-  playTime = 773.0f;
+  EXPECT_EQ(playState.horizonEnd, 0);
+  playState.playTime = 773.0f;
   MovePlayWindow();
-  EXPECT_EQ(horizonEnd, 2);
-  playTime = 1013.0f;
+  EXPECT_EQ(playState.horizonEnd, 2);
+  playState.playTime = 1013.0f;
   MovePlayWindow();
   EXPECT_EQ(chart.notes[0].live, 0);
-  EXPECT_EQ(firstLive, 1);
-  playTime = 1063.0f;
+  EXPECT_EQ(playState.firstLive, 1);
+  playState.playTime = 1063.0f;
   MovePlayWindow();
-  EXPECT_EQ(firstLive, 2);
+  EXPECT_EQ(playState.firstLive, 2);
 }
 
 TEST(PlayWindow, SpeedZeroPlaysAsSpeedOne) {
   SetChart({{1000, 1, 0}}, 0);
-  EXPECT_EQ(playSpeed, 1);
+  EXPECT_EQ(playState.playSpeed, 1);
   // Horizon 22800 ticks and pass limit 1200 ticks.
-  playTime = 0.0f;
+  playState.playTime = 0.0f;
   MovePlayWindow();
-  EXPECT_EQ(horizonEnd, 1);
-  playTime = 2199.0f;
+  EXPECT_EQ(playState.horizonEnd, 1);
+  playState.playTime = 2199.0f;
   MovePlayWindow();
-  EXPECT_EQ(firstLive, 0);
-  playTime = 2201.0f;
+  EXPECT_EQ(playState.firstLive, 0);
+  playState.playTime = 2201.0f;
   MovePlayWindow();
-  EXPECT_EQ(firstLive, 1);
+  EXPECT_EQ(playState.firstLive, 1);
 }
 
 }  // namespace

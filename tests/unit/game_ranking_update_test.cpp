@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "songs/songs.h"
+#include "result/result.h"
 
 namespace {
 

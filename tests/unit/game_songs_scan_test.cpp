@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit.h"
+#include "result/result.h"
 #include "songs/songs.h"
 
 namespace fs = std::filesystem;

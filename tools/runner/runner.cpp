@@ -8,7 +8,7 @@
 
 #include "kit.h"
 #ifdef KESTRUNE_RUN_GAME
-#include "shell/shell.h"
+#include "scenes.h"
 #else
 #include "editor.h"
 #endif

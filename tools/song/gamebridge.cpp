@@ -6,6 +6,7 @@
 #include "chart.h"
 #include "kit.h"
 #include "play/play.h"
+#include "scenes.h"
 #include "shell/shell.h"
 #include "song.h"
 #include "songs/songs.h"
@@ -167,7 +168,7 @@ BotResult PlayLevelWithBot(const std::string& folder, const std::string& setting
   std::vector<int> pressed;
   while (SceneCode == ScenePlay && result.frames < bound) {
     // The clock this frame's judgement reads: the music's position, unchanged until Present.
-    bool judged = playFrame > kIntroFrames;
+    bool judged = playState.frame > kIntroFrames;
     float t = judged ? SamplePlayClock() : 0.0f;
     pressed.clear();
     for (int i = 0; i < kPlayLanes; i++) {
@@ -190,10 +191,10 @@ BotResult PlayLevelWithBot(const std::string& folder, const std::string& setting
   PlayScreenshot = 0;
 
   result.played = true;
-  result.score = score;
+  result.score = playResult.score;
   result.maxScore = chart.maxScore;
-  for (int g = 0; g < 4; g++) result.gradeCount[g] = gradeCount[g];
-  result.maxCombo = maxCombo;
+  for (int g = 0; g < 4; g++) result.gradeCount[g] = playResult.gradeCount[g];
+  result.maxCombo = playResult.maxCombo;
   int last = std::min(chart.lineCount, kMaxNotes - 1);
   for (int k = 0; k <= last; k++) {
     const Note& n = chart.notes[k];

@@ -3,7 +3,8 @@
 #include <utility>
 
 #include "kit.h"
-#include "songs/songs.h"
+#include "result/result.h"
+#include "shell/shell.h"
 
 std::int32_t RankingTable[4][4] = {};
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "scenes.h"
 #include "shell/shell.h"
 
 namespace {

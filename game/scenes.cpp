@@ -1,25 +1,11 @@
-// loop.cpp -- the game's entry: settings, kit set-up, the frame loop over the scenes, shut-down.
+// scenes.cpp -- the game's entry and frame loop, and the switch over every scene: the one place
+// that knows all of them.
+#include "scenes.h"
+
 #include "play/play.h"
 #include "result/result.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
-
-std::int32_t SceneCode = SceneBoot;
-
-bool StartKit() {
-  kit::SetWindowed(Settings.windowed != 0);
-  kit::SetMultisample(4);
-  kit::SetWindowTitle("Kestrune");
-  kit::SetScreenSize(1024, 768);
-  kit::SetResizable(true);
-  if (!kit::Init()) return false;
-  kit::ResetDrawTarget();
-  kit::SetDepthTest(true);
-  kit::SetDepthWrite(true);
-  kit::SetCameraNearFar(1.0f, 128.0f);
-  kit::SetLighting(false);
-  return true;
-}
 
 void StopSoundsForTitle() {
   for (int sound : LaneSounds) kit::StopSound(sound);
@@ -27,7 +13,7 @@ void StopSoundsForTitle() {
   if (MusicHandle > 0) kit::StopSound(MusicHandle);
   kit::StopSound(Assets.soundResult);
   kit::StopSound(Assets.soundTitle);
-  kit::StopSound(Assets.soundClear2);
+  kit::StopSound(Assets.soundFanfare);
 }
 
 void RunScene() {
@@ -47,7 +33,6 @@ void RunScene() {
       TitleStep();
       break;
     case SceneSelectInit:
-      ScanSongLibrary();
       SelectInit();
       SceneCode = SceneSelect;
       SelectStep();
@@ -56,7 +41,8 @@ void RunScene() {
       SelectStep();
       break;
     case ScenePlayLoad:
-      PlayLoadStep();
+      // The load takes its whole frame and hands over itself: to the play, or to the notice.
+      PlayInit();
       break;
     case ScenePlay:
       PlayStep();
@@ -70,7 +56,7 @@ void RunScene() {
       ResultStep();
       break;
     case SceneNoticeInit:
-      noticeFrame = 0;
+      NoticeInit();
       SceneCode = SceneNotice;
       NoticeStep();
       break;
