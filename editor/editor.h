@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
-//---------------------------------------------------------------- loop.cpp
+#include "layout.h"
 
-constexpr int kEditorWidth = 640;
-constexpr int kEditorHeight = 480;
+// The largest value of the editor's 32-bit numbers: times, lengths, settings and counters stop
+// here.
+constexpr std::int32_t kLargestValue = 2147483647;
+
+//---------------------------------------------------------------- loop.cpp
 
 // The editor's entry: kit set-up, the frame loop, shut-down. Returns 0, or 1 when no window
 // could be opened.
@@ -34,7 +37,6 @@ extern int DragMode;             // which control owns the current left-button d
 extern bool SeekDragging;        // a seek-bar drag blocks the edit area
 
 // Assets: loaded at start-up and kept for the run; the music is replaced by each load.
-constexpr int kNodeCells = 8;
 constexpr int kNoMusic = -1;
 struct EditorAssets {
   int background = -1;
@@ -85,6 +87,7 @@ bool ShiftHeld();
 bool AltHeld();
 // The pointer lies in x1..x2, y1..y2, both ends included.
 bool PointerIn(int x1, int y1, int x2, int y2);
+bool PointerIn(const EditorRect& r);
 
 //---------------------------------------------------------------- model.cpp
 
@@ -135,8 +138,6 @@ void RunDeleteKey();
 
 //---------------------------------------------------------------- timeline.cpp
 
-constexpr int kJudgeLineY = 416;
-constexpr int kLaneSpacing = 32;
 constexpr int kMaxDivision = 1 << 16;   // doubling stops here: beyond it lines are sub-pixel
 constexpr int kMaxGridLines = 1 << 16;  // the view visits fewer lines, whatever the settings
 

@@ -41,7 +41,7 @@ std::int32_t ClearRateOfPlay() {
 }
 
 void RestartConfetti(ConfettiPiece& piece) {
-  piece.x = static_cast<float>(GameRandom() % 1024);
+  piece.x = static_cast<float>(GameRandom() % kScreenWidth);
   piece.r = GameRandom() % 256;
   piece.g = GameRandom() % 256;
   piece.b = GameRandom() % 256;
@@ -53,9 +53,9 @@ void StepComets(int t) {
       if (c.direction != -1) continue;
       c.direction = GameRandom() % 4;
       if (c.direction == 0) c.x = -256, c.y = GameRandom() % 736;
-      if (c.direction == 1) c.x = 1024, c.y = GameRandom() % 736;
-      if (c.direction == 2) c.y = -128, c.x = GameRandom() % 1024;
-      if (c.direction == 3) c.y = 896, c.x = GameRandom() % 1024;
+      if (c.direction == 1) c.x = kScreenWidth, c.y = GameRandom() % 736;
+      if (c.direction == 2) c.y = -128, c.x = GameRandom() % kScreenWidth;
+      if (c.direction == 3) c.y = 896, c.x = GameRandom() % kScreenWidth;
       c.colour = GameRandom() % 5;
       break;
     }
@@ -74,7 +74,7 @@ void StepComets(int t) {
     if (direction <= 1)
       kit::DrawImage(c.x, c.y, Assets.node, true);
     else
-      kit::DrawImageRotated(c.x, c.y, 1.0, 3.141592653589793 / 2, Assets.node, true);
+      kit::DrawImageRotated(c.x, c.y, 1.0, kPi / 2, Assets.node, true);
     kit::SetColourMultiplier(255, 255, 255);
   }
   kit::SetBlend(kit::BlendOpaque, 0);
@@ -82,7 +82,7 @@ void StepComets(int t) {
 
 void StepConfetti() {
   for (ConfettiPiece& piece : Confetti) {
-    if (piece.y > 768) {
+    if (piece.y > kScreenHeight) {
       piece.y = -100;
       RestartConfetti(piece);
     }
@@ -143,7 +143,7 @@ void DrawRanking(int t) {
                  Assets.resNum);
   }
   kit::SetBlend(kit::BlendAdd, 255 - std::min(8 * std::abs(856 - t), 255));
-  kit::DrawBox(0, 0, 1024, 768, kit::Colour(255, 255, 255), true);
+  kit::DrawBox(0, 0, kScreenWidth, kScreenHeight, kit::Colour(255, 255, 255), true);
   kit::SetBlend(kit::BlendOpaque, 0);
 }
 
@@ -154,7 +154,7 @@ void DrawOpeningFade(int t) {
   } else if (t >= 120) {
     kit::SetBlend(kit::BlendAlpha, 255 + (120 - t) * 255 / 60);
   }
-  kit::DrawBox(0, 0, 1024, 768, kit::Colour(0, 0, 0), true);
+  kit::DrawBox(0, 0, kScreenWidth, kScreenHeight, kit::Colour(0, 0, 0), true);
   kit::SetBlend(kit::BlendOpaque, 0);
 }
 
@@ -185,7 +185,7 @@ void ResultInit() {
     c.direction = -1;
   }
   for (ConfettiPiece& piece : Confetti) {
-    piece.y = static_cast<float>(GameRandom() % 768);
+    piece.y = static_cast<float>(GameRandom() % kScreenHeight);
     RestartConfetti(piece);
   }
   // Every note record the play saw, the unterminated last line included, that was never hit.
@@ -208,7 +208,7 @@ void ResultStep() {
   StepComets(t);
   StepConfetti();
 
-  kit::SetClip(0, 280, 1024, 768);
+  kit::SetClip(0, 280, kScreenWidth, kScreenHeight);
   if (t >= 270) kit::DrawImageF(153, static_cast<float>(287 - Drop(t, 330)), Assets.result2, true);
   kit::ResetClip();
   if (t >= 180) kit::DrawImageF(107, static_cast<float>(83 - Drop(t, 240)), Assets.result1, true);

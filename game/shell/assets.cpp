@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/pictures.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
 
@@ -125,53 +126,69 @@ void PreloadPictureFolder() {
   kit::PreloadImages(names.data(), static_cast<int>(names.size()));
 }
 
+// A picture of the manifest loaded whole, or as a pixel buffer where the manifest says so.
+template <PictureId id>
+int LoadPicture() {
+  constexpr PictureFile p = kPictures[id];
+  static_assert(p.load != LoadCells, "a picture of cells is loaded into an array");
+  return p.load == LoadPixels ? kit::LoadPixels(p.path) : kit::LoadImage(p.path);
+}
+
+// A picture of the manifest cut into its cells, one handle a cell into `handles`.
+template <PictureId id, int N>
+void LoadPictureCells(int (&handles)[N]) {
+  constexpr PictureFile p = kPictures[id];
+  static_assert(p.load == LoadCells && PictureCells(p) == N, "one handle a cell");
+  kit::LoadImageCells(p.path, N, p.columns, p.rows, p.cellWidth, p.cellHeight, handles);
+}
+
 void LoadImages() {
   AssetTable& a = Assets;
-  kit::LoadImageCells("Date/Graph/effects.png", 2, 1, 2, 32, 32, a.effects);
-  a.stone = kit::LoadImage("Date/Graph/stone.png");
-  a.titleSky = kit::LoadImage("Date/Graph/titlesky.png");
-  a.grMask = kit::LoadImage("Date/Graph/grmask.png");
-  a.six = kit::LoadImage("Date/Graph/6.png");
-  a.start = kit::LoadImage("Date/Graph/start.png");
-  a.startCur = kit::LoadImage("Date/Graph/startcur.png");
-  a.five = kit::LoadImage("Date/Graph/five.png");
-  a.notes = kit::LoadImage("Date/Graph/notes.png");
-  a.selTop = kit::LoadImage("Date/Graph/seltop.png");
-  a.window = kit::LoadImage("Date/Graph/window.png");
-  a.sBack = kit::LoadImage("Date/Graph/sback.png");
-  a.musTitle = kit::LoadImage("Date/Graph/mustitle.png");
-  a.star = kit::LoadImage("Date/Graph/star.png");
-  a.starAdd = kit::LoadImage("Date/Graph/staradd.png");
-  a.frame = kit::LoadImage("Date/Graph/frame.png");
-  a.paperPixels = kit::LoadPixels("Date/Graph/paper.png");
-  a.playBack = kit::LoadImage("Date/Graph/playback.png");
-  a.gauge = kit::LoadImage("Date/Graph/gauge.png");
-  a.gauge2 = kit::LoadImage("Date/Graph/gauge2.png");
-  kit::LoadImageCells("Date/Graph/Num.png", 10, 10, 1, 24, 40, a.num);
-  kit::LoadImageCells("Date/Graph/ComboNum.png", 10, 10, 1, 96, 128, a.comboNum);
-  a.bord = kit::LoadImage("Date/Graph/bord.png");
-  a.bar = kit::LoadImage("Date/Graph/bar.png");
-  a.button = kit::LoadImage("Date/Graph/button.png");
-  a.light = kit::LoadImage("Date/Graph/light.png");
-  a.node2 = kit::LoadImage("Date/Graph/node2.png");
-  a.node2l = kit::LoadImage("Date/Graph/node2l.png");
-  kit::LoadImageCells("Date/Graph/resultlev2.png", 6, 1, 6, 125, 25, a.resultLev2);
-  a.clearLine = kit::LoadImage("Date/Graph/clearline.png");
-  a.gaugeAdd = kit::LoadImage("Date/Graph/gaugeadd.png");
-  kit::LoadImageCells("Date/Graph/explose.png", 16, 8, 2, 96, 96, a.explose);
-  a.node = kit::LoadImage("Date/Graph/node.png");
-  a.papers = kit::LoadImage("Date/Graph/papers.png");
-  a.result1 = kit::LoadImage("Date/Graph/result1.png");
-  a.result2 = kit::LoadImage("Date/Graph/result2.png");
-  a.resultBar = kit::LoadImage("Date/Graph/resultbar.png");
-  a.resultBar2 = kit::LoadImage("Date/Graph/resultbar2.png");
-  a.strBack = kit::LoadImage("Date/Graph/strback.png");
-  a.ready = kit::LoadImage("Date/Graph/ready.png");
-  a.ranking = kit::LoadImage("Date/Graph/ranking.png");
-  kit::LoadImageCells("Date/Graph/resultlev.png", 6, 1, 6, 200, 40, a.resultLev);
-  kit::LoadImageCells("Date/Graph/ResNum.png", 10, 10, 1, 32, 40, a.resNum);
-  kit::LoadImageCells("Date/Graph/clear.png", 3, 1, 3, 256, 64, a.clear);
-  a.error = kit::LoadImage("Date/Graph/error.png");
+  LoadPictureCells<PictureEffects>(a.effects);
+  a.stone = LoadPicture<PictureStone>();
+  a.titleSky = LoadPicture<PictureTitleSky>();
+  a.grMask = LoadPicture<PictureGroundMask>();
+  a.six = LoadPicture<PictureEmblem>();
+  a.start = LoadPicture<PictureStart>();
+  a.startCur = LoadPicture<PictureStartCursor>();
+  a.five = LoadPicture<PictureLogoTop>();
+  a.notes = LoadPicture<PictureLogoBottom>();
+  a.selTop = LoadPicture<PictureSelectTop>();
+  a.window = LoadPicture<PictureWindow>();
+  a.sBack = LoadPicture<PictureSelectBack>();
+  a.musTitle = LoadPicture<PictureMusicTitle>();
+  a.star = LoadPicture<PictureStar>();
+  a.starAdd = LoadPicture<PictureStarAdd>();
+  a.frame = LoadPicture<PictureLevelFrame>();
+  a.paperPixels = LoadPicture<PicturePaper>();
+  a.playBack = LoadPicture<PicturePlayBack>();
+  a.gauge = LoadPicture<PictureGauge>();
+  a.gauge2 = LoadPicture<PictureGauge2>();
+  LoadPictureCells<PictureScoreDigits>(a.num);
+  LoadPictureCells<PictureComboDigits>(a.comboNum);
+  a.bord = LoadPicture<PictureLaneFloor>();
+  a.bar = LoadPicture<PictureBarLine>();
+  a.button = LoadPicture<PictureButtons>();
+  a.light = LoadPicture<PictureButtonLight>();
+  a.node2 = LoadPicture<PictureLongBody>();
+  a.node2l = LoadPicture<PictureLongGlow>();
+  LoadPictureCells<PictureGradeLabels>(a.resultLev2);
+  a.clearLine = LoadPicture<PictureClearLine>();
+  a.gaugeAdd = LoadPicture<PictureGaugeShine>();
+  LoadPictureCells<PictureExplosion>(a.explose);
+  a.node = LoadPicture<PictureComet>();
+  a.papers = LoadPicture<PicturePaperPiece>();
+  a.result1 = LoadPicture<PictureScorePanel>();
+  a.result2 = LoadPicture<PictureJudgePanel>();
+  a.resultBar = LoadPicture<PictureScoreBar>();
+  a.resultBar2 = LoadPicture<PictureScoreBar2>();
+  a.strBack = LoadPicture<PictureIntroBand>();
+  a.ready = LoadPicture<PictureReady>();
+  a.ranking = LoadPicture<PictureRankingPanel>();
+  LoadPictureCells<PictureResultLabels>(a.resultLev);
+  LoadPictureCells<PictureResultDigits>(a.resNum);
+  LoadPictureCells<PictureVerdicts>(a.clear);
+  a.error = LoadPicture<PictureError>();
 }
 
 void LoadSounds() {
@@ -188,6 +205,11 @@ void LoadSounds() {
     kit::SetSoundRate(LaneSounds[k], 44100 + 2000 * k);
   }
 }
+
+// The burn frames are cut from the top left of the paper.
+static_assert(PictureWidth(kPictures[PicturePaper]) >= kBurnFrameWidth &&
+                  PictureHeight(kPictures[PicturePaper]) >= kBurnFrameHeight,
+              "the paper covers a burn frame");
 
 void MakeBurnFrames() {
   for (int y = 0; y < kBurnFrameHeight; ++y) {

@@ -10,7 +10,7 @@ bool StartKit() {
   kit::SetWindowed(Settings.windowed != 0);
   kit::SetMultisample(4);
   kit::SetWindowTitle("Kestrune");
-  kit::SetScreenSize(1024, 768);
+  kit::SetScreenSize(kScreenWidth, kScreenHeight);
   kit::SetResizable(true);
   if (!kit::Init()) return false;
   kit::ResetDrawTarget();

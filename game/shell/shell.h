@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kit.h"
+#include "shell/constants.h"
 
 //---------------------------------------------------------------- loop.cpp
 

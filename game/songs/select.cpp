@@ -21,7 +21,7 @@ constexpr int kLevelRowPitch = 48;
 constexpr int kHandOverCount = 276;
 // Stars past this many lie beyond the right edge of the screen.
 constexpr int kMaxStarsDrawn = 26;
-constexpr double kDegree = 3.141592653589793 / 180.0;
+constexpr double kDegree = kPi / 180.0;
 
 struct TrailSprite {
   float x = 0;
@@ -69,12 +69,12 @@ void Navigate() {
 void Confirm() {
   int d = ConfirmCounter;
   if (d >= 64) {
-    kit::DrawImageStretched(0, 0, 1024, 768, BurnFrames[31], true);
+    kit::DrawImageStretched(0, 0, kScreenWidth, kScreenHeight, BurnFrames[31], true);
     kit::SetBlend(kit::BlendAdd, 8 * (96 - d));
   } else {
     kit::SetBlend(kit::BlendAdd, 8 * d);
   }
-  kit::DrawBox(0, 0, 1024, 768, kWhite, true);
+  kit::DrawBox(0, 0, kScreenWidth, kScreenHeight, kWhite, true);
   kit::SetBlend(kit::BlendOpaque, 0);
 
   ++d;
@@ -85,7 +85,7 @@ void Confirm() {
   }
   if (d == 2) {
     kit::SetBlend(kit::BlendAlpha, 200);
-    kit::DrawBox(0, 0, 1024, 768, kit::Colour(0, 0, 0), true);
+    kit::DrawBox(0, 0, kScreenWidth, kScreenHeight, kit::Colour(0, 0, 0), true);
     kit::SetBlend(kit::BlendOpaque, 0);
     kit::DrawText(64, 350, "この曲で遊びますか？Yes=L No=Other", kit::Colour(255, 128, 128),
                   Assets.font32);
@@ -103,7 +103,7 @@ void Confirm() {
 
 void DrawLight(int t) {
   if (t % 120 == 0) {
-    LightTarget[0] = static_cast<float>(GameRandom() % 1024);
+    LightTarget[0] = static_cast<float>(GameRandom() % kScreenWidth);
     LightTarget[1] = static_cast<float>(GameRandom() % 668);
   }
   for (int k = 0; k < 2; ++k) LightPos[k] += (LightTarget[k] - LightPos[k]) * 0.01f;
@@ -222,8 +222,8 @@ void SelectInit() {
   for (TrailSprite& sprite : LightTrail) sprite.brightness = 0;
   LightPos[0] = 512;
   LightPos[1] = 384;
-  LightTarget[0] = static_cast<float>(GameRandom() % 1024);
-  LightTarget[1] = static_cast<float>(GameRandom() % 768);
+  LightTarget[0] = static_cast<float>(GameRandom() % kScreenWidth);
+  LightTarget[1] = static_cast<float>(GameRandom() % kScreenHeight);
   SelectTimer = SongCount;
   if (SongCount > 0) StartPreview(*CurrentSongEntry());
 }
