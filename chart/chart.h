@@ -6,15 +6,16 @@
 #include <cstdint>
 #include <string>
 
-// The largest number any file of the formats keeps; longer digit runs read as it.
-constexpr std::int32_t kInt32Max = 2147483647;
+// The largest number any file of the formats keeps (longer digit runs read as it), and the
+// largest the programs' 32-bit times, scores and counters hold.
+constexpr std::int32_t kLargestValue = 2147483647;
 // A tick, the unit of every time in a chart, is this many sample frames of the music.
 constexpr int kTickFrames = 441;
 
 //---------------------------------------------------------------- level.cpp
 
 constexpr int kMaxNotes = 4096;
-constexpr std::int32_t kSpareTime = kInt32Max;
+constexpr std::int32_t kSpareTime = kLargestValue;
 constexpr int kChartLanes = 5;  // lane 0 the bar line, 1..5 the play lanes
 
 struct Note {

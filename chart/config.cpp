@@ -27,7 +27,7 @@ int ReadConfigText(const std::string& bytes, std::int32_t* const (&targets)[kCon
       negative = true;
     } else if (c >= '0' && c <= '9') {
       // Digits beyond the 32-bit range hold at its limit.
-      value = std::min(value * 10 + (c - '0'), std::int64_t{kInt32Max});
+      value = std::min(value * 10 + (c - '0'), std::int64_t{kLargestValue});
     }
   }
   return line;

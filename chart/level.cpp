@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::int64_t kFieldMax = kInt32Max;
+constexpr std::int64_t kFieldMax = kLargestValue;
 
 // Stores the record unless its lane lies outside the format (it could never be judged).
 bool KeepRecord(const std::int64_t fields[kChartFields], Note* slot) {

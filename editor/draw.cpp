@@ -7,16 +7,21 @@
 
 namespace {
 
-constexpr int kTimelineLeft = 16;
-constexpr int kTimelineRight = 224;
-constexpr int kTimelineTop = 16;
-constexpr int kTimelineBottom = 464;
+// One past the strip's last column and row: where the kit's clip, lines and boxes end.
+constexpr int kTimelineEndX = kTimeline.x2 + 1;
+constexpr int kTimelineEndY = kTimeline.y2 + 1;
+// Bar lines run from the window's left edge on under the seek bar; the clip cuts them.
 constexpr int kBarLineRight = 256;
+// The judgement line's marks at both ends of the strip, one row below it.
+constexpr int kJudgeMarkLength = 16;
+
+// Sets the kit's clip to a layout rectangle.
+void ClipTo(const EditorRect& r) { kit::SetClip(r.x1, r.y1, r.x2 + 1, r.y2 + 1); }
 
 void DrawGridLine(int y, unsigned colour) {
   // Lines outside the clip would draw nothing.
-  if (y < kTimelineTop || y >= kTimelineBottom) return;
-  kit::DrawLine(kTimelineLeft, y, kTimelineRight, y, colour, 1);
+  if (y < kTimeline.y1 || y >= kTimelineEndY) return;
+  kit::DrawLine(kTimeline.x1, y, kTimelineEndX, y, colour, 1);
 }
 
 // Per measure and division: the sub-division lines first, then the division line; the
@@ -58,9 +63,11 @@ void DrawGrid() {
 
 void DrawJudgementLine() {
   const unsigned blue = kit::Colour(0, 0, 255);
-  kit::DrawLine(16, kJudgeLineY, 224, kJudgeLineY, blue, 1);
-  kit::DrawLine(16, kJudgeLineY + 1, 32, kJudgeLineY + 1, blue, 1);
-  kit::DrawLine(208, kJudgeLineY + 1, 224, kJudgeLineY + 1, blue, 1);
+  const int x1 = kTimeline.x1;
+  const int x2 = kTimelineEndX;
+  kit::DrawLine(x1, kJudgeLineY, x2, kJudgeLineY, blue, 1);
+  kit::DrawLine(x1, kJudgeLineY + 1, x1 + kJudgeMarkLength, kJudgeLineY + 1, blue, 1);
+  kit::DrawLine(x2 - kJudgeMarkLength, kJudgeLineY + 1, x2, kJudgeLineY + 1, blue, 1);
 }
 
 void DrawNotes() {
@@ -100,9 +107,10 @@ void DrawPlacementPreview() {
     const std::int64_t length =
         static_cast<std::int64_t>(placement.pendingEnd) - placement.pendingStart;
     const int height = static_cast<int>(std::clamp<std::int64_t>(length, 4, 1 << 20));
-    kit::DrawBox(32 * h - 3, y - height, 32 * h + 3, y, EditDarkLaneColours[h], true);
+    const int x = kLaneSpacing * h;
+    kit::DrawBox(x - 3, y - height, x + 3, y, EditDarkLaneColours[h], true);
   } else {
-    kit::DrawLine(16, y, 224, y, kit::Colour(128, 128, 128), 1);
+    kit::DrawLine(kTimeline.x1, y, kTimelineEndX, y, kit::Colour(128, 128, 128), 1);
   }
 }
 
@@ -110,48 +118,53 @@ void DrawTimeLabels() {
   const unsigned white = kit::Colour(255, 255, 255);
   const std::int64_t q = CursorTime / 100;
   for (std::int64_t j = q; j <= q + 5; j++) {
-    kit::DrawFormatText(176, static_cast<int>(CursorTime - 100 * j + kJudgeLineY), white,
+    kit::DrawFormatText(kTimeLabelX, static_cast<int>(CursorTime - 100 * j + kJudgeLineY), white,
                         kit::kDefaultFont, "%lld", static_cast<long long>(j * 100));
   }
 }
 
 void DrawNoteList() {
-  kit::SetClip(256, 16, 400, 416);
+  ClipTo(kNoteListPaper);
   for (std::int64_t i = ListTop; i < static_cast<std::int64_t>(ListTop) + kListRows; i++) {
     if (i >= editChart.count) break;
     const EditNote& n = editChart.notes[i];
     const unsigned colour = ListColours[IsSelected(static_cast<int>(i)) ? 1 : 0];
-    const int y = static_cast<int>(16 * (i - ListTop + 1));
-    kit::DrawFormatText(260, y, colour, kit::kDefaultFont, "%d", n.time);
-    kit::DrawFormatText(324, y, colour, kit::kDefaultFont, "%d", n.length);
-    kit::DrawFormatText(388, y, colour, kit::kDefaultFont, "%d", n.lane);
+    const int y = static_cast<int>(kNoteListPaper.y1 + kListRowHeight * (i - ListTop));
+    kit::DrawFormatText(kListTimeColumn + kTextInset, y, colour, kit::kDefaultFont, "%d", n.time);
+    kit::DrawFormatText(kListLengthColumn + kTextInset, y, colour, kit::kDefaultFont, "%d",
+                        n.length);
+    kit::DrawFormatText(kListLaneColumn + kTextInset, y, colour, kit::kDefaultFont, "%d", n.lane);
   }
 }
 
 void DrawPanels() {
   const unsigned black = kit::Colour(0, 0, 0);
-  kit::DrawFormatText(260, 437, kit::Colour(255, 255, 255), kit::kDefaultFont, "%d", CursorTime);
+  kit::DrawFormatText(kCursorReadout.x1 + kTextInset, kCursorReadout.y1 + kTextInset,
+                      kit::Colour(255, 255, 255), kit::kDefaultFont, "%d", CursorTime);
   const EditNote focus = FocusNote();
   const int lane = (focus.lane >= 0 && focus.lane < kEditLanes) ? focus.lane : 0;
-  kit::DrawBox(432, 16, 464, 48, EditLaneColours[lane], true);
-  kit::DrawFormatText(432, 64, black, kit::kDefaultFont, "%d", focus.time);
-  kit::DrawFormatText(432, 96, black, kit::kDefaultFont, "%d", focus.length);
+  const EditorRect& swatch = kLaneSwatch;
+  kit::DrawBox(swatch.x1, swatch.y1, swatch.x2 + 1, swatch.y2 + 1, EditLaneColours[lane], true);
+  const int x = kPanelValueX;
+  const int font = kit::kDefaultFont;
+  kit::DrawFormatText(x, kTimeRow.y, black, font, "%d", focus.time);
+  kit::DrawFormatText(x, kLengthRow.y, black, font, "%d", focus.length);
   const GridSettings& g = gridSettings;
-  kit::DrawFormatText(432, 160, black, kit::kDefaultFont, "%d", g.beatsPerMeasure);
-  kit::DrawFormatText(432, 192, black, kit::kDefaultFont, "%d", g.offset);
-  kit::DrawFormatText(432, 224, black, kit::kDefaultFont, "%d", g.bpm);
-  kit::DrawFormatText(432, 256, black, kit::kDefaultFont, "%lld",
+  kit::DrawFormatText(x, kBeatsRow.y, black, font, "%d", g.beatsPerMeasure);
+  kit::DrawFormatText(x, kOffsetRow.y, black, font, "%d", g.offset);
+  kit::DrawFormatText(x, kBpmRow.y, black, font, "%d", g.bpm);
+  kit::DrawFormatText(x, kDivisionRow.y, black, font, "%lld",
                       4LL * static_cast<long long>(g.division));
-  kit::DrawFormatText(432, 288, black, kit::kDefaultFont, "%d", g.subDivision);
-  kit::DrawFormatText(432, 352, black, kit::kDefaultFont, "%d", SaveNumber);
-  kit::DrawFormatText(432, 384, black, kit::kDefaultFont, "%d", LoadNumber);
+  kit::DrawFormatText(x, kSubDivisionRow.y, black, font, "%d", g.subDivision);
+  kit::DrawFormatText(x, kSaveNumberRow.y, black, font, "%d", SaveNumber);
+  kit::DrawFormatText(x, kLoadNumberRow.y, black, font, "%d", LoadNumber);
 }
 
 }  // namespace
 
 void DrawEditorScreen() {
   kit::DrawImage(0, 0, editorAssets.background, true);
-  kit::SetClip(kTimelineLeft, kTimelineTop, kTimelineRight, kTimelineBottom);
+  ClipTo(kTimeline);
   DrawGrid();
   DrawJudgementLine();
   DrawNotes();

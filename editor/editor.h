@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "chart.h"
+#include "layout.h"
 
 //---------------------------------------------------------------- loop.cpp
-
-constexpr int kEditorWidth = 640;
-constexpr int kEditorHeight = 480;
 
 // The editor's entry: kit set-up, the frame loop, shut-down. Returns 0, or 1 when no window
 // could be opened.
@@ -36,7 +34,6 @@ extern int DragMode;             // which control owns the current left-button d
 extern bool SeekDragging;        // a seek-bar drag blocks the edit area
 
 // Assets: loaded at start-up and kept for the run; the music is replaced by each load.
-constexpr int kNodeCells = 8;
 constexpr int kNoMusic = -1;
 struct EditorAssets {
   int background = -1;
@@ -87,6 +84,7 @@ bool ShiftHeld();
 bool AltHeld();
 // The pointer lies in x1..x2, y1..y2, both ends included.
 bool PointerIn(int x1, int y1, int x2, int y2);
+bool PointerIn(const EditorRect& r);
 
 //---------------------------------------------------------------- model.cpp
 
@@ -137,8 +135,6 @@ void RunDeleteKey();
 
 //---------------------------------------------------------------- timeline.cpp
 
-constexpr int kJudgeLineY = 416;
-constexpr int kLaneSpacing = 32;
 constexpr int kMaxDivision = 1 << 16;   // doubling stops here: beyond it lines are sub-pixel
 constexpr int kMaxGridLines = 1 << 16;  // the view visits fewer lines, whatever the settings
 

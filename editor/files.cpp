@@ -21,9 +21,9 @@ void FormatName(char (&name)[kNameBuffer], const char* format, std::int32_t n) {
   std::snprintf(name, sizeof name, format, static_cast<int>(n));
 }
 
-void StepNumber(std::int32_t* value, int y1, int y2) {
-  if (!PointerIn(541, y1, 639, y2)) return;
-  if (Repeating(editorInput.left) && *value < kInt32Max) *value += 1;
+void StepNumber(std::int32_t* value, const PanelRow& row) {
+  if (!PointerIn(row.button)) return;
+  if (Repeating(editorInput.left) && *value < kLargestValue) *value += 1;
   if (Repeating(editorInput.right)) *value -= 1;
   if (*value < 0) *value = 0;
 }
@@ -166,19 +166,19 @@ void SaveChartFiles() {
 
 void RunLoadCommand() {
   if ((CtrlHeld() && Pressed(editorInput.keys[kit::KeyO])) ||
-      (Pressed(editorInput.left) && PointerIn(577, 433, 607, 463))) {
+      (Pressed(editorInput.left) && PointerIn(kLoadButton))) {
     LoadChartFiles();
   }
 }
 
 void RunSaveCommand() {
   if ((CtrlHeld() && Pressed(editorInput.keys[kit::KeyS])) ||
-      (Pressed(editorInput.left) && PointerIn(545, 433, 575, 463))) {
+      (Pressed(editorInput.left) && PointerIn(kSaveButton))) {
     SaveChartFiles();
   }
 }
 
 void RunFileNumberRows() {
-  StepNumber(&SaveNumber, 353, 383);
-  StepNumber(&LoadNumber, 385, 415);
+  StepNumber(&SaveNumber, kSaveNumberRow);
+  StepNumber(&LoadNumber, kLoadNumberRow);
 }

@@ -10,7 +10,7 @@ void StepHoldCounter(std::int32_t* counter, bool held) {
     return;
   }
   // A key held for years stays "held" rather than wrapping round to pressed again.
-  if (*counter < 2147483647) *counter += 1;
+  if (*counter < kLargestValue) *counter += 1;
 }
 
 int PollEditorInput() {
@@ -38,3 +38,5 @@ bool PointerIn(int x1, int y1, int x2, int y2) {
   return editorInput.pointerX >= x1 && editorInput.pointerX <= x2 &&
          editorInput.pointerY >= y1 && editorInput.pointerY <= y2;
 }
+
+bool PointerIn(const EditorRect& r) { return PointerIn(r.x1, r.y1, r.x2, r.y2); }

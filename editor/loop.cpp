@@ -56,8 +56,9 @@ bool StartEditor() {
   kit::ResetDrawTarget();
   ResetEditorState();
   editorAssets = EditorAssets{};
-  editorAssets.background = kit::LoadImage("Date/back.png");
-  kit::LoadImageCells("Date/node.png", kNodeCells, kNodeCells, 1, 4, 32, editorAssets.nodes);
+  editorAssets.background = kit::LoadImage(kBackgroundPicture);
+  kit::LoadImageCells(kNodePicture, kNodeCells, kNodeCells, 1, kNodeCellWidth, kNodeCellHeight,
+                      editorAssets.nodes);
   editorAssets.accentClick = kit::LoadSound("Date/click1.ogg", 3);
   editorAssets.beatClick = kit::LoadSound("Date/click2.ogg", 3);
   return true;

@@ -14,8 +14,6 @@ std::vector<EditNote> Clipboard;
 
 namespace {
 
-constexpr std::int32_t kMaxTime = 2147483647;
-
 bool Valid(int index) { return index >= 0 && index < kMaxEditNotes; }
 
 // Rewrites every selection entry and the focus through the map old slot -> new slot (count
@@ -35,7 +33,8 @@ void RemapSelection(const int* newIndex, int count) {
 
 std::int32_t SaturatingAdd(std::int32_t value, std::int32_t delta) {
   std::int64_t sum = static_cast<std::int64_t>(value) + delta;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, -kMaxTime - 1, kMaxTime));
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(sum, -kLargestValue - 1, kLargestValue));
 }
 
 }  // namespace
@@ -120,7 +119,7 @@ void SortChart() {
 void CopySelection() {
   Clipboard.clear();
   if (Selection.order.empty()) return;
-  std::int32_t earliest = kMaxTime;
+  std::int32_t earliest = kLargestValue;
   for (int e : Selection.order) {
     if (Valid(e)) earliest = std::min(earliest, editChart.notes[e].time);
   }
@@ -208,15 +207,15 @@ void ForEachSelected(F f) {
 void RunNotePanel() {
   if (Selection.order.empty()) return;
   const EditorInput& in = editorInput;
-  if (PointerIn(433, 17, 463, 47)) {
+  if (PointerIn(kLaneSwatchHit)) {
     if (Pressed(in.left)) ForEachSelected([](EditNote& n) { n.lane = (n.lane + 1) % kEditLanes; });
     if (Pressed(in.right)) ForEachSelected([](EditNote& n) { n.lane = (n.lane + 5) % kEditLanes; });
   }
-  if (PointerIn(541, 65, 639, 95)) {
+  if (PointerIn(kTimeRow.button)) {
     if (Repeating(in.left)) ForEachSelected([](EditNote& n) { n.time = SaturatingAdd(n.time, 1); });
     if (Repeating(in.right)) ForEachSelected([](EditNote& n) { n.time = std::max(n.time - 1, 0); });
   }
-  if (PointerIn(541, 97, 639, 127)) {
+  if (PointerIn(kLengthRow.button)) {
     if (Repeating(in.left)) {
       ForEachSelected([](EditNote& n) { n.length = SaturatingAdd(n.length, 1); });
     }

@@ -12,11 +12,9 @@ std::int32_t ListTop = 0;
 
 namespace {
 
-constexpr std::int64_t kMaxTime = 2147483647;
-
 std::int32_t ClampTime(double t) {
-  if (t > static_cast<double>(kMaxTime)) return static_cast<std::int32_t>(kMaxTime);
-  if (t < -static_cast<double>(kMaxTime)) return static_cast<std::int32_t>(-kMaxTime);
+  if (t > static_cast<double>(kLargestValue)) return kLargestValue;
+  if (t < -static_cast<double>(kLargestValue)) return -kLargestValue;
   return static_cast<std::int32_t>(t);
 }
 
@@ -59,7 +57,7 @@ void RunPlayback() {
   const EditorInput& in = editorInput;
   if (playing) {
     CursorTime = MusicTicks();
-    if (Pressed(in.keys[kit::KeySpace]) || (Pressed(in.left) && PointerIn(481, 433, 511, 463))) {
+    if (Pressed(in.keys[kit::KeySpace]) || (Pressed(in.left) && PointerIn(kStopButton))) {
       kit::StopSound(editorAssets.music);
       playing = false;
       if (ShiftHeld()) {
@@ -76,7 +74,7 @@ void RunPlayback() {
     }
     return;
   }
-  if (!(Pressed(in.keys[kit::KeySpace]) || (Pressed(in.left) && PointerIn(449, 433, 479, 463)))) {
+  if (!(Pressed(in.keys[kit::KeySpace]) || (Pressed(in.left) && PointerIn(kPlayButton)))) {
     return;
   }
   if (!MusicLoaded()) return;
@@ -100,7 +98,7 @@ void RunPlayback() {
 }
 
 void RunRewind() {
-  if (Pressed(editorInput.left) && PointerIn(513, 433, 543, 463)) {
+  if (Pressed(editorInput.left) && PointerIn(kRewindButton)) {
     CursorTime = 0;
     ResumeTime = 0;
   }
@@ -114,8 +112,9 @@ void RunMetronome() {
 
 void RunNoteList() {
   const EditorInput& in = editorInput;
-  if (PointerIn(257, 17, 399, 415)) {
-    const std::int64_t row = in.pointerY / 16 + static_cast<std::int64_t>(ListTop) - 1;
+  if (PointerIn(kNoteListRows)) {
+    const std::int64_t row =
+        (in.pointerY - kNoteListPaper.y1) / kListRowHeight + static_cast<std::int64_t>(ListTop);
     const bool isNote = row >= 0 && row < editChart.count;
     if (Held(in.left)) {
       if (!CtrlHeld()) ClearSelection();
@@ -126,13 +125,15 @@ void RunNoteList() {
       ResumeTime = CursorTime;
     }
     const std::int64_t top = static_cast<std::int64_t>(ListTop) - in.wheel;
-    ListTop = static_cast<std::int32_t>(std::clamp<std::int64_t>(top, 0, kMaxTime));
+    ListTop = static_cast<std::int32_t>(std::clamp<std::int64_t>(top, 0, kLargestValue));
   }
-  if (PointerIn(401, 17, 415, 415) && Held(in.left)) {
+  if (PointerIn(kListBar) && Held(in.left)) {
     if (Pressed(in.left)) DragMode = DragListBar;
     if (DragMode == DragListBar) {
+      // The bar stands for the list's paper top to bottom, and the paper for the whole chart.
+      constexpr int kPaperHeight = kNoteListPaper.y2 - kNoteListPaper.y1 + 1;
       ListTop = static_cast<std::int32_t>((static_cast<std::int64_t>(editChart.count) + 1) *
-                                          (in.pointerY - 16) / 400);
+                                          (in.pointerY - kNoteListPaper.y1) / kPaperHeight);
     }
   }
   if (ListTop > editChart.count) ListTop = editChart.count;
@@ -141,7 +142,7 @@ void RunNoteList() {
 void RunSeekBar() {
   const EditorInput& in = editorInput;
   bool seek = false;
-  if (Pressed(in.left) && PointerIn(225, 17, 239, 463)) {
+  if (Pressed(in.left) && PointerIn(kSeekBar)) {
     DragMode = DragSeekBar;
     SeekDragging = true;
     seek = true;
@@ -154,7 +155,10 @@ void RunSeekBar() {
       const EditNote& last = editChart.notes[editChart.count - 1];
       end = static_cast<std::int64_t>(last.time) + last.length;
     }
-    const std::int64_t t = end * (464 - in.pointerY) / 448;
+    // One row below the bar stands for time 0 and the row above it for the end.
+    constexpr int kBottom = kSeekBar.y2 + 1;
+    constexpr int kHeight = kBottom - (kSeekBar.y1 - 1);
+    const std::int64_t t = end * (kBottom - in.pointerY) / kHeight;
     CursorTime = t <= 0 ? 0 : ClampTime(static_cast<double>(t));
     ResumeTime = CursorTime;
   }

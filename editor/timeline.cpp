@@ -13,31 +13,27 @@ BoxSelect boxSelect;
 
 namespace {
 
-constexpr int kViewHeight = 480;
-constexpr std::int32_t kMaxTime = 2147483647;
 
 // Settings read from a config file may lie below 1; every division treats them as 1.
 double AtLeastOne(std::int32_t v) { return v < 1 ? 1.0 : static_cast<double>(v); }
 
 int ClampToInt(double v) {
-  if (v > 2147483647.0) return 2147483647;
-  if (v < -2147483648.0) return -2147483647 - 1;
+  if (v > static_cast<double>(kLargestValue)) return kLargestValue;
+  if (v < -static_cast<double>(kLargestValue) - 1.0) return -kLargestValue - 1;
   return static_cast<int>(v);
 }
 
 std::int32_t ClampTime(std::int64_t t) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(t, -kMaxTime - 1, kMaxTime));
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(t, -kLargestValue - 1, kLargestValue));
 }
 
 // One panel row: left repeating adds, right repeating subtracts.
-bool RowLeft(int y1, int y2) { return PointerIn(541, y1, 639, y2) && Repeating(editorInput.left); }
-bool RowRight(int y1, int y2) {
-  return PointerIn(541, y1, 639, y2) && Repeating(editorInput.right);
-}
+bool RowLeft(const PanelRow& row) { return PointerIn(row.button) && Repeating(editorInput.left); }
+bool RowRight(const PanelRow& row) { return PointerIn(row.button) && Repeating(editorInput.right); }
 
-void StepSetting(std::int32_t* value, int y1, int y2, bool atLeastOne) {
-  if (RowLeft(y1, y2)) *value = ClampTime(static_cast<std::int64_t>(*value) + 1);
-  if (RowRight(y1, y2)) *value = ClampTime(static_cast<std::int64_t>(*value) - 1);
+void StepSetting(std::int32_t* value, const PanelRow& row, bool atLeastOne) {
+  if (RowLeft(row)) *value = ClampTime(static_cast<std::int64_t>(*value) + 1);
+  if (RowRight(row)) *value = ClampTime(static_cast<std::int64_t>(*value) - 1);
   if (atLeastOne && *value < 1) *value = 1;
 }
 
@@ -55,8 +51,8 @@ namespace {
 constexpr double kStepBackSlack = 4.0;
 // The strip the grid is drawn in, with a margin that keeps every edge effect of the window
 // outside the clip.
-constexpr std::int64_t kGridViewTop = 16 - 8;
-constexpr std::int64_t kGridViewBottom = 463 + 8;
+constexpr std::int64_t kGridViewTop = kTimeline.y1 - 8;
+constexpr std::int64_t kGridViewBottom = kTimeline.y2 + 8;
 // Snapping looks this far below the pointer first, then twice as far each time it finds nothing.
 constexpr std::int64_t kSnapReach = 32;
 // Beyond any row a grid line can have with 32-bit settings.
@@ -92,7 +88,7 @@ GridGeometry MakeGeometry(std::int32_t cursor, const GridSettings& grid) {
   const double barOff = std::trunc(-g.o / g.b / g.beats);
   g.firstMeasure =
       static_cast<std::int64_t>(std::trunc(std::trunc(g.c / g.b / g.beats) + barOff - 1.0));
-  const double limit = (g.c + kViewHeight) / g.b / g.beats + barOff + 1.0;
+  const double limit = (g.c + kEditorHeight) / g.b / g.beats + barOff + 1.0;
   // An integer L lies below the limit exactly when it lies below the limit rounded up.
   g.endMeasure = std::max(g.firstMeasure, static_cast<std::int64_t>(std::ceil(limit)));
   return g;
@@ -268,27 +264,28 @@ std::int32_t TimeAtY(std::int32_t cursor, int y) {
 }
 
 int HoverLane(int x) {
-  int c = std::min((x + 16) / kLaneSpacing, 6);
+  int c = std::min((x + kLaneSpacing / 2) / kLaneSpacing, 6);
   // Far left of the window the column goes negative; there the pointer is off the lanes.
   if (c < 0) return 0;
   return c % kEditLanes;
 }
 
-int BoxColumn(int x) { return std::clamp((x - 16) / kLaneSpacing, 0, 5); }
+int BoxColumn(int x) { return std::clamp((x - kLaneSpacing / 2) / kLaneSpacing, 0, 5); }
 
 bool PointerInEditArea() {
-  return editorInput.pointerY > 16 && editorInput.pointerX < 224 && !SeekDragging;
+  return editorInput.pointerY > kTimeline.y1 && editorInput.pointerX <= kTimeline.x2 &&
+         !SeekDragging;
 }
 
 void RunGridSettingsRows() {
   GridSettings& g = gridSettings;
-  StepSetting(&g.beatsPerMeasure, 161, 191, true);
-  StepSetting(&g.offset, 193, 223, false);
-  StepSetting(&g.bpm, 225, 255, true);
-  if (RowLeft(257, 287) && g.division <= kMaxDivision / 2) g.division *= 2;
-  if (RowRight(257, 287)) g.division /= 2;
+  StepSetting(&g.beatsPerMeasure, kBeatsRow, true);
+  StepSetting(&g.offset, kOffsetRow, false);
+  StepSetting(&g.bpm, kBpmRow, true);
+  if (RowLeft(kDivisionRow) && g.division <= kMaxDivision / 2) g.division *= 2;
+  if (RowRight(kDivisionRow)) g.division /= 2;
   if (g.division < 1) g.division = 1;
-  StepSetting(&g.subDivision, 289, 319, true);
+  StepSetting(&g.subDivision, kSubDivisionRow, true);
 }
 
 namespace {

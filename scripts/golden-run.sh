@@ -13,6 +13,7 @@
 set -euo pipefail
 
 usage() { echo "usage: $0 BUILD OUT [--compare EXPECTED]" >&2; exit 2; }
+here=$(cd "$(dirname "$0")" && pwd)
 [ $# -ge 2 ] || usage
 build=$(cd "$1" && pwd)
 out=$2
@@ -38,21 +39,13 @@ make_game_folder() {
   echo "$dir"
 }
 
-# The demo song cut to its first SECONDS of music at an Ogg page boundary, so a play ends soon.
+# The first demo song as NAME, cut to its first SECONDS of music, so a play ends soon.
 add_short_song() {
   local dir=$1 name=$2 seconds=$3
   local source
   source=$(ls -d "$build"/game/Musics/*/ | head -n 1)
   cp -r "$source" "$dir/Musics/$name"
-  local music="$dir/Musics/$name/music.ogg"
-  local total length cut
-  total=$(stat -c %s "$music")
-  length=$(tr -d '\r' < "$dir/Musics/$name/Setting.txt" | grep '^Time=' | tr -cd '0-9')
-  cut=$(( total * seconds / length ))
-  cut=$(grep -obUa OggS "$music" | cut -d: -f1 | awk -v c="$cut" '$1 >= c { print; exit }')
-  head -c "$cut" "$music" > "$music.cut"
-  mv "$music.cut" "$music"
-  rm -f "$dir/Musics/$name/rankdate.rnk"
+  "$here/short-song.sh" "$dir/Musics/$name" "$seconds"
 }
 
 # A checksum line per file of the folder but Date/.

@@ -21,7 +21,7 @@ int WindowLast() { return playState.horizonEnd < kMaxNotes ? playState.horizonEn
 
 // The closest unhit record of the lane to playTime; a later record must be a whole tick closer.
 int FindCandidate(int lane, std::int32_t* bestDistance) {
-  std::int32_t best = 2147483647;
+  std::int32_t best = kLargestValue;
   int bestK = -1;
   for (int k = playState.firstLive; k <= WindowLast(); k++) {
     const Note& n = chart.notes[k];

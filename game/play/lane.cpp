@@ -13,7 +13,6 @@ constexpr int kFloorVertices = 2 * kQuadVertices;
 constexpr int kButtonVertices = kButtonCount * kQuadVertices;
 constexpr int kExplosionFrames = 32;
 constexpr int kPopupFrames = 64;
-constexpr double kPi = 3.14159265358979323846;
 
 // Texture coordinates of the six vertices of every flat rectangle.
 constexpr float kQuadU[kQuadVertices] = {0, 1, 0, 1, 0, 1};

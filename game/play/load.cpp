@@ -19,10 +19,13 @@ ChartRecords readRecords;
 
 std::int32_t AddOffset(std::int32_t time, std::int32_t offset) {
   std::int64_t shifted = static_cast<std::int64_t>(time) + offset;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(shifted, -2147483647 - 1, kSpareTime));
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(shifted, -kLargestValue - 1, kSpareTime));
 }
 
-void DrawPaperSheet() { kit::DrawImageStretched(0, 0, 1024, 768, BurnFrames[31], true); }
+void DrawPaperSheet() {
+  kit::DrawImageStretched(0, 0, kScreenWidth, kScreenHeight, BurnFrames[31], true);
+}
 
 }  // namespace
 

@@ -9,12 +9,9 @@
 
 namespace {
 
-constexpr int kScreenW = 1024;
-constexpr int kScreenH = 768;
 constexpr int kGaugeHeight = 700;
 constexpr int kScoreDigits = 9;
 constexpr int kFadeInFrames = 64;
-constexpr double kPi = 3.14159265358979323846;
 
 int Digit(std::int32_t value) { return std::abs(value % 10); }
 
@@ -69,7 +66,7 @@ void DrawComboNumber() {
 void DrawIntro() {
   int f = playState.frame;
   kit::SetBlend(kit::BlendAlpha, f < 336 ? 192 : (kIntroFrames - f) * 3);
-  kit::DrawBox(0, 0, kScreenW, kScreenH, kit::Colour(0, 0, 0), true);
+  kit::DrawBox(0, 0, kScreenWidth, kScreenHeight, kit::Colour(0, 0, 0), true);
   if (f >= 60) {
     float h = f < 90 ? static_cast<float>((f - 60) * (f - 60)) / 900.0f * 90.0f : 90.0f;
     kit::SetBlend(kit::BlendAlpha, f < 340 ? 255 : std::abs(f - kIntroFrames) * 255 / 60);
@@ -113,5 +110,5 @@ void DrawGaugeAndScore() {
 
 void DrawFadeIn() {
   if (playState.frame >= kFadeInFrames) return;
-  kit::DrawImageStretched(0, 0, kScreenW, kScreenH, BurnFrames[31 - playState.frame / 2], true);
+  kit::DrawImageStretched(0, 0, kScreenWidth, kScreenHeight, BurnFrames[31 - playState.frame / 2], true);
 }

@@ -13,8 +13,8 @@ void EndPlay() {
   kit::FreeSound(MusicHandle);
   MusicHandle = 0;
   if (PlayScreenshot != 0) kit::FreeImage(PlayScreenshot);
-  PlayScreenshot = kit::MakeScreenImage(1024, 768, false);
-  kit::CaptureScreen(0, 0, 1024, 768, PlayScreenshot);
+  PlayScreenshot = kit::MakeScreenImage(kScreenWidth, kScreenHeight, false);
+  kit::CaptureScreen(0, 0, kScreenWidth, kScreenHeight, PlayScreenshot);
 }
 
 // Everything drawn over the background, with the clock and the window of the frame's start.

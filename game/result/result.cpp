@@ -33,7 +33,7 @@ std::int32_t ClearRateOfPlay() {
 }
 
 void RestartConfetti(ConfettiPiece& piece) {
-  piece.x = static_cast<float>(GameRandom() % 1024);
+  piece.x = static_cast<float>(GameRandom() % kScreenWidth);
   piece.r = GameRandom() % 256;
   piece.g = GameRandom() % 256;
   piece.b = GameRandom() % 256;
@@ -45,9 +45,9 @@ void StepComets(int t) {
       if (c.direction != -1) continue;
       c.direction = GameRandom() % 4;
       if (c.direction == 0) c.x = -256, c.y = GameRandom() % 736;
-      if (c.direction == 1) c.x = 1024, c.y = GameRandom() % 736;
-      if (c.direction == 2) c.y = -128, c.x = GameRandom() % 1024;
-      if (c.direction == 3) c.y = 896, c.x = GameRandom() % 1024;
+      if (c.direction == 1) c.x = kScreenWidth, c.y = GameRandom() % 736;
+      if (c.direction == 2) c.y = -128, c.x = GameRandom() % kScreenWidth;
+      if (c.direction == 3) c.y = 896, c.x = GameRandom() % kScreenWidth;
       c.colour = GameRandom() % 5;
       break;
     }
@@ -66,7 +66,7 @@ void StepComets(int t) {
     if (direction <= 1)
       kit::DrawImage(c.x, c.y, Assets.comet, true);
     else
-      kit::DrawImageRotated(c.x, c.y, 1.0, 3.141592653589793 / 2, Assets.comet, true);
+      kit::DrawImageRotated(c.x, c.y, 1.0, kPi / 2, Assets.comet, true);
     kit::SetColourMultiplier(255, 255, 255);
   }
   kit::SetBlend(kit::BlendOpaque, 0);
@@ -74,7 +74,7 @@ void StepComets(int t) {
 
 void StepConfetti() {
   for (ConfettiPiece& piece : resultState.confetti) {
-    if (piece.y > 768) {
+    if (piece.y > kScreenHeight) {
       piece.y = -100;
       RestartConfetti(piece);
     }
@@ -136,7 +136,7 @@ void DrawRanking(int t) {
                  554 + 64 * r, Assets.figureDigits);
   }
   kit::SetBlend(kit::BlendAdd, 255 - std::min(8 * std::abs(856 - t), 255));
-  kit::DrawBox(0, 0, 1024, 768, kit::Colour(255, 255, 255), true);
+  kit::DrawBox(0, 0, kScreenWidth, kScreenHeight, kit::Colour(255, 255, 255), true);
   kit::SetBlend(kit::BlendOpaque, 0);
 }
 
@@ -147,7 +147,7 @@ void DrawOpeningFade(int t) {
   } else if (t >= 120) {
     kit::SetBlend(kit::BlendAlpha, 255 + (120 - t) * 255 / 60);
   }
-  kit::DrawBox(0, 0, 1024, 768, kit::Colour(0, 0, 0), true);
+  kit::DrawBox(0, 0, kScreenWidth, kScreenHeight, kit::Colour(0, 0, 0), true);
   kit::SetBlend(kit::BlendOpaque, 0);
 }
 
@@ -174,7 +174,7 @@ void ResultInit() {
   // Every comet free; their places are set when they start.
   resultState = ResultState{};
   for (ConfettiPiece& piece : resultState.confetti) {
-    piece.y = static_cast<float>(GameRandom() % 768);
+    piece.y = static_cast<float>(GameRandom() % kScreenHeight);
     RestartConfetti(piece);
   }
   playResult.missCount += CountUnhitNotes();
@@ -192,7 +192,7 @@ void ResultStep() {
   StepComets(t);
   StepConfetti();
 
-  kit::SetClip(0, 280, 1024, 768);
+  kit::SetClip(0, 280, kScreenWidth, kScreenHeight);
   if (t >= 270)
     kit::DrawImageF(153, static_cast<float>(287 - Drop(t, 330)), Assets.judgePanel, true);
   kit::ResetClip();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/pictures.h"
 #include "shell/shell.h"
 
 AssetTable Assets;
@@ -124,53 +125,69 @@ void PreloadPictureFolder() {
   kit::PreloadImages(names.data(), static_cast<int>(names.size()));
 }
 
+// A picture of the manifest loaded whole, or as a pixel buffer where the manifest says so.
+template <PictureId id>
+int LoadPicture() {
+  constexpr PictureFile p = kPictures[id];
+  static_assert(p.load != LoadCells, "a picture of cells is loaded into an array");
+  return p.load == LoadPixels ? kit::LoadPixels(p.path) : kit::LoadImage(p.path);
+}
+
+// A picture of the manifest cut into its cells, one handle a cell into `handles`.
+template <PictureId id, int N>
+void LoadPictureCells(int (&handles)[N]) {
+  constexpr PictureFile p = kPictures[id];
+  static_assert(p.load == LoadCells && PictureCells(p) == N, "one handle a cell");
+  kit::LoadImageCells(p.path, N, p.columns, p.rows, p.cellWidth, p.cellHeight, handles);
+}
+
 void LoadImages() {
   AssetTable& a = Assets;
-  kit::LoadImageCells("Date/Graph/effects.png", 2, 1, 2, 32, 32, a.glowSprites);
-  a.terrainTexture = kit::LoadImage("Date/Graph/stone.png");
-  a.titleSky = kit::LoadImage("Date/Graph/titlesky.png");
-  a.titleVignette = kit::LoadImage("Date/Graph/grmask.png");
-  a.emblem = kit::LoadImage("Date/Graph/6.png");
-  a.startPrompt = kit::LoadImage("Date/Graph/start.png");
-  a.startCursor = kit::LoadImage("Date/Graph/startcur.png");
-  a.logoTop = kit::LoadImage("Date/Graph/five.png");
-  a.logoBottom = kit::LoadImage("Date/Graph/notes.png");
-  a.selectOverlay = kit::LoadImage("Date/Graph/seltop.png");
-  a.detailsPanel = kit::LoadImage("Date/Graph/window.png");
-  a.detailsPattern = kit::LoadImage("Date/Graph/sback.png");
-  a.listPlate = kit::LoadImage("Date/Graph/mustitle.png");
-  a.star = kit::LoadImage("Date/Graph/star.png");
-  a.starSparkle = kit::LoadImage("Date/Graph/staradd.png");
-  a.levelCursor = kit::LoadImage("Date/Graph/frame.png");
-  a.paperPixels = kit::LoadPixels("Date/Graph/paper.png");
-  a.playScreenFrame = kit::LoadImage("Date/Graph/playback.png");
-  a.gauge = kit::LoadImage("Date/Graph/gauge.png");
-  a.gaugeAboveLine = kit::LoadImage("Date/Graph/gauge2.png");
-  kit::LoadImageCells("Date/Graph/Num.png", 10, 10, 1, 24, 40, a.scoreDigits);
-  kit::LoadImageCells("Date/Graph/ComboNum.png", 10, 10, 1, 96, 128, a.comboDigits);
-  a.laneFloor = kit::LoadImage("Date/Graph/bord.png");
-  a.barLine = kit::LoadImage("Date/Graph/bar.png");
-  a.buttonCaps = kit::LoadImage("Date/Graph/button.png");
-  a.buttonLight = kit::LoadImage("Date/Graph/light.png");
-  a.longNoteBody = kit::LoadImage("Date/Graph/node2.png");
-  a.longNoteGlow = kit::LoadImage("Date/Graph/node2l.png");
-  kit::LoadImageCells("Date/Graph/resultlev2.png", 6, 1, 6, 125, 25, a.gradePopups);
-  a.clearLine = kit::LoadImage("Date/Graph/clearline.png");
-  a.gaugeShine = kit::LoadImage("Date/Graph/gaugeadd.png");
-  kit::LoadImageCells("Date/Graph/explose.png", 16, 8, 2, 96, 96, a.explosion);
-  a.comet = kit::LoadImage("Date/Graph/node.png");
-  a.paperPiece = kit::LoadImage("Date/Graph/papers.png");
-  a.scorePanel = kit::LoadImage("Date/Graph/result1.png");
-  a.judgePanel = kit::LoadImage("Date/Graph/result2.png");
-  a.scoreBar = kit::LoadImage("Date/Graph/resultbar.png");
-  a.scoreBarAboveLine = kit::LoadImage("Date/Graph/resultbar2.png");
-  a.introBand = kit::LoadImage("Date/Graph/strback.png");
-  a.ready = kit::LoadImage("Date/Graph/ready.png");
-  a.rankingPanel = kit::LoadImage("Date/Graph/ranking.png");
-  kit::LoadImageCells("Date/Graph/resultlev.png", 6, 1, 6, 200, 40, a.gradeLabels);
-  kit::LoadImageCells("Date/Graph/ResNum.png", 10, 10, 1, 32, 40, a.figureDigits);
-  kit::LoadImageCells("Date/Graph/clear.png", 3, 1, 3, 256, 64, a.verdicts);
-  a.error = kit::LoadImage("Date/Graph/error.png");
+  LoadPictureCells<PictureEffects>(a.glowSprites);
+  a.terrainTexture = LoadPicture<PictureStone>();
+  a.titleSky = LoadPicture<PictureTitleSky>();
+  a.titleVignette = LoadPicture<PictureGroundMask>();
+  a.emblem = LoadPicture<PictureEmblem>();
+  a.startPrompt = LoadPicture<PictureStart>();
+  a.startCursor = LoadPicture<PictureStartCursor>();
+  a.logoTop = LoadPicture<PictureLogoTop>();
+  a.logoBottom = LoadPicture<PictureLogoBottom>();
+  a.selectOverlay = LoadPicture<PictureSelectTop>();
+  a.detailsPanel = LoadPicture<PictureWindow>();
+  a.detailsPattern = LoadPicture<PictureSelectBack>();
+  a.listPlate = LoadPicture<PictureMusicTitle>();
+  a.star = LoadPicture<PictureStar>();
+  a.starSparkle = LoadPicture<PictureStarAdd>();
+  a.levelCursor = LoadPicture<PictureLevelFrame>();
+  a.paperPixels = LoadPicture<PicturePaper>();
+  a.playScreenFrame = LoadPicture<PicturePlayBack>();
+  a.gauge = LoadPicture<PictureGauge>();
+  a.gaugeAboveLine = LoadPicture<PictureGauge2>();
+  LoadPictureCells<PictureScoreDigits>(a.scoreDigits);
+  LoadPictureCells<PictureComboDigits>(a.comboDigits);
+  a.laneFloor = LoadPicture<PictureLaneFloor>();
+  a.barLine = LoadPicture<PictureBarLine>();
+  a.buttonCaps = LoadPicture<PictureButtons>();
+  a.buttonLight = LoadPicture<PictureButtonLight>();
+  a.longNoteBody = LoadPicture<PictureLongBody>();
+  a.longNoteGlow = LoadPicture<PictureLongGlow>();
+  LoadPictureCells<PictureGradeLabels>(a.gradePopups);
+  a.clearLine = LoadPicture<PictureClearLine>();
+  a.gaugeShine = LoadPicture<PictureGaugeShine>();
+  LoadPictureCells<PictureExplosion>(a.explosion);
+  a.comet = LoadPicture<PictureComet>();
+  a.paperPiece = LoadPicture<PicturePaperPiece>();
+  a.scorePanel = LoadPicture<PictureScorePanel>();
+  a.judgePanel = LoadPicture<PictureJudgePanel>();
+  a.scoreBar = LoadPicture<PictureScoreBar>();
+  a.scoreBarAboveLine = LoadPicture<PictureScoreBar2>();
+  a.introBand = LoadPicture<PictureIntroBand>();
+  a.ready = LoadPicture<PictureReady>();
+  a.rankingPanel = LoadPicture<PictureRankingPanel>();
+  LoadPictureCells<PictureResultLabels>(a.gradeLabels);
+  LoadPictureCells<PictureResultDigits>(a.figureDigits);
+  LoadPictureCells<PictureVerdicts>(a.verdicts);
+  a.error = LoadPicture<PictureError>();
 }
 
 void LoadSounds() {
@@ -187,6 +204,11 @@ void LoadSounds() {
     kit::SetSoundRate(LaneSounds[k], 44100 + 2000 * k);
   }
 }
+
+// The burn frames are cut from the top left of the paper.
+static_assert(PictureWidth(kPictures[PicturePaper]) >= kBurnFrameWidth &&
+                  PictureHeight(kPictures[PicturePaper]) >= kBurnFrameHeight,
+              "the paper covers a burn frame");
 
 void MakeBurnFrames() {
   for (int y = 0; y < kBurnFrameHeight; ++y) {

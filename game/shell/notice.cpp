@@ -11,7 +11,8 @@ void NoticeStep() {
   kit::DrawImage(256, 320, Assets.error, true);
   if (c < 32) {
     kit::SetBlend(kit::BlendAlpha, (31 - c) * 4);
-    kit::DrawImageStretched(0, 0, 1024, 768, BurnFrames[kBurnFrameCount - 1], true);
+    kit::DrawImageStretched(0, 0, kScreenWidth, kScreenHeight, BurnFrames[kBurnFrameCount - 1],
+                            true);
     kit::SetBlend(kit::BlendOpaque, 0);
   }
   if (c >= kNoticeLastFrame) SceneCode = SceneTitleInit;

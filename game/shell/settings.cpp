@@ -47,7 +47,7 @@ void ParseSettings(const std::string& bytes, GameSettings* out) {
       // A run too long for 32 bits counts as overflowed and ends as 0.
       if (!overflowed) {
         volume = volume * 10 + (c - '0');
-        if (volume > INT32_MAX) overflowed = true;
+        if (volume > kLargestValue) overflowed = true;
       }
       c = next();
     }

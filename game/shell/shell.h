@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kit.h"
+#include "shell/constants.h"
 
 //---------------------------------------------------------------- start.cpp
 

@@ -11,8 +11,7 @@ int TitleScreenshot = -1;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-// The motes' degrees-to-radians factor keeps its short form.
+// The motes' degrees-to-radians factor keeps its short form: a pi of six decimals, not kPi.
 constexpr double kMotePi = 3.141592;
 constexpr int kCameraPhaseFrames = 600;
 constexpr int kSparkCycle = 300;
@@ -32,7 +31,7 @@ void SpawnMote(TitleParticle& p, bool atBottom) {
   if (atBottom) {
     p.y = 784.0f;
   } else {
-    p.y = static_cast<float>(GameRandom() % 768);
+    p.y = static_cast<float>(GameRandom() % kScreenHeight);
   }
   p.size = static_cast<float>(GameRandom() % 4 + 6);
   p.direction = (GameRandom() % 20 - 105) * kMotePi / 180;
@@ -143,8 +142,8 @@ void StartIfAsked(int frame) {
   // A picture the select did not free yet would otherwise be lost. The select marks a freed
   // picture with 0 and the program starts with -1: neither may be freed again.
   if (TitleScreenshot > 0) kit::FreeImage(TitleScreenshot);
-  TitleScreenshot = kit::MakeScreenImage(1024, 768, false);
-  kit::CaptureScreen(0, 0, 1024, 768, TitleScreenshot);
+  TitleScreenshot = kit::MakeScreenImage(kScreenWidth, kScreenHeight, false);
+  kit::CaptureScreen(0, 0, kScreenWidth, kScreenHeight, TitleScreenshot);
   SceneCode = SceneSelectInit;
   kit::StopSound(Assets.soundTitle);
 }
@@ -257,7 +256,7 @@ void TitleStep() {
 
   if (frame <= kFlashEnd) {
     kit::SetBlend(kit::BlendAdd, std::min((kFlashEnd - frame) * 255 / 30, 255));
-    kit::DrawBox(0, 0, 1024, 768, kit::Colour(255, 255, 255), true);
+    kit::DrawBox(0, 0, kScreenWidth, kScreenHeight, kit::Colour(255, 255, 255), true);
     kit::SetBlend(kit::BlendOpaque, 0);
   }
   DrawLogo(frame);

@@ -18,7 +18,7 @@ constexpr int kLevelRowPitch = 48;
 constexpr int kHandOverCount = 276;
 // Stars past this many lie beyond the right edge of the screen.
 constexpr int kMaxStarsDrawn = 26;
-constexpr double kDegree = 3.141592653589793 / 180.0;
+constexpr double kDegree = kPi / 180.0;
 
 struct TrailSprite {
   float x = 0;
@@ -65,12 +65,12 @@ void Navigate() {
 void Confirm() {
   int d = selectState.ConfirmCounter;
   if (d >= 64) {
-    kit::DrawImageStretched(0, 0, 1024, 768, BurnFrames[31], true);
+    kit::DrawImageStretched(0, 0, kScreenWidth, kScreenHeight, BurnFrames[31], true);
     kit::SetBlend(kit::BlendAdd, 8 * (96 - d));
   } else {
     kit::SetBlend(kit::BlendAdd, 8 * d);
   }
-  kit::DrawBox(0, 0, 1024, 768, kWhite, true);
+  kit::DrawBox(0, 0, kScreenWidth, kScreenHeight, kWhite, true);
   kit::SetBlend(kit::BlendOpaque, 0);
 
   ++d;
@@ -81,7 +81,7 @@ void Confirm() {
   }
   if (d == 2) {
     kit::SetBlend(kit::BlendAlpha, 200);
-    kit::DrawBox(0, 0, 1024, 768, kit::Colour(0, 0, 0), true);
+    kit::DrawBox(0, 0, kScreenWidth, kScreenHeight, kit::Colour(0, 0, 0), true);
     kit::SetBlend(kit::BlendOpaque, 0);
     kit::DrawText(64, 350, "この曲で遊びますか？Yes=L No=Other", kit::Colour(255, 128, 128),
                   Assets.font32);
@@ -101,7 +101,7 @@ void DrawLight(int t) {
   float(&pos)[2] = selectState.LightPos;
   float(&target)[2] = selectState.LightTarget;
   if (t % 120 == 0) {
-    target[0] = static_cast<float>(GameRandom() % 1024);
+    target[0] = static_cast<float>(GameRandom() % kScreenWidth);
     target[1] = static_cast<float>(GameRandom() % 668);
   }
   for (int k = 0; k < 2; ++k) pos[k] += (target[k] - pos[k]) * 0.01f;
@@ -217,8 +217,8 @@ void SelectInit() {
   CurrentSong = 0;
   CurrentLevel = 0;
   for (TrailSprite& sprite : LightTrail) sprite.brightness = 0;
-  const float targetX = static_cast<float>(GameRandom() % 1024);
-  const float targetY = static_cast<float>(GameRandom() % 768);
+  const float targetX = static_cast<float>(GameRandom() % kScreenWidth);
+  const float targetY = static_cast<float>(GameRandom() % kScreenHeight);
   selectState = SelectState{.frame = SongCount, .LightTarget = {targetX, targetY}};
   if (SongCount > 0) StartPreview(*CurrentSongEntry());
 }

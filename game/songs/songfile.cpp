@@ -2,12 +2,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "shell/constants.h"
 #include "songs/songs.h"
 
 namespace {
 
 constexpr int kTextBytes = 63;
-constexpr std::int64_t kLargestValue = 2147483647;
 
 // Walks the file's bytes as the game reads them: CR before LF is dropped (CR LF reads as LF),
 // and 0xFF ends the data like the end of the file does.
@@ -107,7 +107,7 @@ bool ReadNumber(ByteReader& in, std::int32_t* field) {
     }
     if (c == '\n') break;
     // Digits beyond the 32-bit range hold the largest value instead of wrapping.
-    if (c >= '0' && c <= '9') value = std::min(value * 10 + (c - '0'), kLargestValue);
+    if (c >= '0' && c <= '9') value = std::min<std::int64_t>(value * 10 + (c - '0'), kLargestValue);
   }
   *field = static_cast<std::int32_t>(value);
   return true;

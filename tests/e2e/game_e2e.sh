@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # game_e2e.sh BUILD -- the game in a real window: title, select, the question, play with presses,
 # result, F12 back to the title, Escape; then the ranking file holds the score and Setting.txt is
-# rewritten. Screens are checked with region probes. Skips (77) without Xvfb.
+# rewritten. Screens are checked with region probes. The song played is the first demo song cut
+# to its first seconds. Skips (77) without Xvfb.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 . "$(dirname "$0")/xlib.sh"
@@ -13,10 +14,12 @@ stage_work "$build/game"
 rm -f "$work/Setting.txt" "$work"/Musics/*/rankdate.rnk
 start_xvfb
 
-# The first song in name order is the one the select offers first.
+# The first song in name order is the one the select offers first; its notes start 7 s in, so
+# 25 s of it give a play of some twenty notes.
 song=$(ls "$work/Musics" | head -n 1)
-seconds=$(tr -d '\r' < "$work/Musics/$song/Setting.txt" | grep '^Time=' | tr -cd '0-9')
-[ -n "$seconds" ] || fail "cannot read the length of $song"
+seconds=25
+"$(dirname "$0")/../../scripts/short-song.sh" "$work/Musics/$song" "$seconds" ||
+  fail "cannot cut $song short"
 rank="$work/Musics/$song/rankdate.rnk"
 
 cd "$work"
@@ -75,7 +78,7 @@ while [ ! -f "$rank" ]; do
   sleep 0.04
   xdotool keyup d f j k l
   sleep 0.04
-  if [ $(( SECONDS - last_shot )) -ge 15 ]; then
+  if [ $(( SECONDS - last_shot )) -ge 4 ]; then
     n=$(( n + 1 ))
     shot "$shots/play$n.png"
     last_shot=$SECONDS

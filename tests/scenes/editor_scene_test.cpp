@@ -14,25 +14,30 @@
 #include "chart.h"
 #include "editor.h"
 #include "kit.h"
+#include "support/editor_player.h"
 #include "support/grid_reference.h"
+#include "support/scene_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using scenetest::Chord;
+using scenetest::Click;
+using scenetest::ReleaseAll;
+using scenetest::ReadFile;
+using scenetest::Step;
+using scenetest::TraceHas;
+
 // A working folder holding the staged demo set, so that saves never touch the staged files.
 class EditorFolder : public testing::Environment {
  public:
   void SetUp() override {
-    const fs::path dir = fs::path(testing::TempDir()) / "kestrune_editor_scene";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    scenetest::MakeEditorFolder("kestrune_editor_scene");
     const fs::path staged(KESTRUNE_EDITOR_DIR);
-    fs::create_directory_symlink(staged / "Date", dir / "Date");
     for (const char* name : {"music0.ogg", "Level0.txt", "config0.txt"}) {
-      fs::copy_file(staged / name, dir / name);
+      fs::copy_file(staged / name, name);
     }
-    fs::current_path(dir);
     kit::ScriptedOptions options;
     options.trace = true;
     kit::UseScriptedDriver(options);
@@ -42,33 +47,6 @@ class EditorFolder : public testing::Environment {
 };
 
 const testing::Environment* const folder = testing::AddGlobalTestEnvironment(new EditorFolder);
-
-void ReleaseAll() {
-  for (int k = 0; k < kit::kKeyCount; ++k) kit::ScriptSetKey(k, false);
-  kit::ScriptSetMouseButton(kit::MouseLeft, false);
-  kit::ScriptSetMouseButton(kit::MouseRight, false);
-}
-
-void Step(int frames = 1) {
-  for (int i = 0; i < frames; i++) ASSERT_TRUE(EditorFrame());
-}
-
-// Holds the keys for one frame, then releases them for one.
-void Chord(std::vector<int> keys) {
-  for (int k : keys) kit::ScriptSetKey(k, true);
-  Step();
-  for (int k : keys) kit::ScriptSetKey(k, false);
-  Step();
-}
-
-void Click(int x, int y) {
-  kit::ScriptSetMouse(x, y);
-  Step();
-  kit::ScriptSetMouseButton(kit::MouseLeft, true);
-  Step();
-  kit::ScriptSetMouseButton(kit::MouseLeft, false);
-  Step();
-}
 
 struct EditorScene : testing::Test {
   void SetUp() override {
@@ -85,18 +63,6 @@ struct EditorScene : testing::Test {
   }
   size_t messagesBefore = 0;
 };
-
-bool TraceHas(const std::string& part) {
-  const std::vector<std::string>& log = kit::TraceLog();
-  return std::any_of(log.begin(), log.end(),
-                     [&](const std::string& line) { return line.find(part) != std::string::npos; });
-}
-
-std::string ReadBytes(const char* path) {
-  std::string bytes;
-  kit::ReadWholeFile(path, &bytes);
-  return bytes;
-}
 
 }  // namespace
 
@@ -126,7 +92,7 @@ TEST_F(EditorScene, DemoSetLoadsEditsAndSavesALevelTheGameReads) {
   Chord({kit::KeyLCtrl, kit::KeyS});
   EXPECT_EQ(NewMessages(), (std::vector<std::string>{"セーブ: セーブ完了"}));
 
-  const std::string bytes = ReadBytes("Level1.txt");
+  const std::string bytes = ReadFile("Level1.txt");
   EXPECT_NE(bytes.find("\r\n"), std::string::npos);
   auto records = std::make_unique<ChartRecords>();
   ReadChartBytes(bytes, records.get());
@@ -139,7 +105,7 @@ TEST_F(EditorScene, DemoSetLoadsEditsAndSavesALevelTheGameReads) {
     EXPECT_EQ(records->notes[i].lane, 5 - 2 * i);
     EXPECT_EQ(records->notes[i].length, 0);
   }
-  const std::string config = ReadBytes("config1.txt");
+  const std::string config = ReadFile("config1.txt");
   EXPECT_EQ(std::count(config.begin(), config.end(), '\n'), 6);
   EXPECT_EQ(std::count(config.begin(), config.end(), '\r'), 6);
 }
@@ -187,7 +153,7 @@ TEST_F(EditorScene, ConfigValuesComeBackAsWrittenIncludingNegativeOffsets) {
   EXPECT_EQ(editChart.notes[1].length, 50);
   EXPECT_EQ(editChart.notes[0].length, 200) << "bar lines are not cut";
   Chord({kit::KeyLCtrl, kit::KeyS});
-  EXPECT_EQ(ReadBytes("config6.txt"), "10\r\n4\r\n-25\r\n60\r\n1\r\n1\r\n");
+  EXPECT_EQ(ReadFile("config6.txt"), "10\r\n4\r\n-25\r\n60\r\n1\r\n1\r\n");
 
   gridSettings.bpm = 99;
   LoadNumber = 5;
@@ -198,7 +164,7 @@ TEST_F(EditorScene, ConfigValuesComeBackAsWrittenIncludingNegativeOffsets) {
   EXPECT_EQ(gridSettings.offset, -25);
   EXPECT_EQ(gridSettings.bpm, 99);
   Chord({kit::KeyLCtrl, kit::KeyS});
-  EXPECT_EQ(ReadBytes("Level5.txt"), "") << "an empty chart writes an empty file";
+  EXPECT_EQ(ReadFile("Level5.txt"), "") << "an empty chart writes an empty file";
 }
 
 TEST_F(EditorScene, AFailedLevelWriteReportsAnErrorAndKeepsTheOldFile) {

@@ -12,6 +12,7 @@
 
 #include "editor.h"
 #include "kit.h"
+#include "support/editor_player.h"
 #include "support/scene_fixture.h"
 #include "support/soak_stats.h"
 
@@ -25,7 +26,9 @@ constexpr int kStartNotes = 3;
 // Wheel notches per cycle: ten ticks each, one grid beat at 60 BPM.
 constexpr int kNotchesPerCycle = 10;
 
+using scenetest::Chord;
 using scenetest::ReadFile;
+using scenetest::Step;
 using scenetest::WriteFile;
 using soak::kAddressSanitizer;
 using soak::kRssSlackKb;
@@ -36,15 +39,6 @@ using soak::StatusKb;
 int FreeSoundSlots() { return soak::FreeSoundSlots(editorAssets.beatClick); }
 
 int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
-
-void Step() { ASSERT_TRUE(EditorFrame()); }
-
-void Chord(std::initializer_list<int> keys) {
-  for (int k : keys) kit::ScriptSetKey(k, true);
-  Step();
-  for (int k : keys) kit::ScriptSetKey(k, false);
-  Step();
-}
 
 // Ctrl+O, scroll one beat later, a click on lane 1 above the judgement line, Ctrl+S.
 void LoadEditSave() {
@@ -62,20 +56,15 @@ void LoadEditSave() {
 }
 
 TEST(EditorSoak, LoadEditSaveCyclesKeepEveryNoteWithFlatMemoryAndHandles) {
-  const fs::path dir = fs::path(testing::TempDir()) / "kestrune_editor_soak";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const fs::path staged(KESTRUNE_EDITOR_DIR);
-  fs::create_directory_symlink(staged / "Date", dir / "Date");
+  const fs::path dir = scenetest::MakeEditorFolder("kestrune_editor_soak");
   // A short music keeps each load quick; the click is a real Ogg file of the editor's.
-  fs::copy_file(staged / "Date" / "click1.ogg", dir / "music0.ogg");
+  fs::copy_file(dir / "Date" / "click1.ogg", dir / "music0.ogg");
   WriteFile(dir / "Level0.txt", "7\t,1\t,0\r\n33\t,2\t,0\r\n57\t,3\t,20\r\n");
   WriteFile(dir / "config0.txt", "0\r\n4\r\n0\r\n60\r\n1\r\n1\r\n");
-  fs::current_path(dir);
 
   kit::UseScriptedDriver(kit::ScriptedOptions{});
   StartEditor();
-  for (int k = 0; k < kit::kKeyCount; ++k) kit::ScriptSetKey(k, false);
+  scenetest::ReleaseAllKeys();
   kit::ScriptSetMouse(600, 470);
   Step();
 

@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using scenetest::ReadFile;
+using scenetest::ReleaseAllKeys;
+using scenetest::TapRhythm;
 using scenetest::WriteFile;
 
 constexpr int kMaxFrames = 6000;
@@ -50,16 +52,6 @@ const char* SceneName(int code) {
   }
 }
 
-void ReleaseAllKeys() {
-  for (int k = 0; k < kit::kKeyCount; ++k) kit::ScriptSetKey(k, false);
-}
-
-// A player who taps: keys go down for two frames out of six, so every release is short.
-void Tap(const int* keys, int count, int frame) {
-  const bool down = frame % 6 < 2;
-  for (int i = 0; i < count; ++i) kit::ScriptSetKey(keys[i], down);
-}
-
 // The game's entry, with a player at the keys: start from the title, choose the first song's
 // first level, press through the play, leave the result, and quit on the title's second visit.
 // Returns the scenes visited, in order, separated by spaces.
@@ -85,19 +77,17 @@ std::string PlayThrough() {
       ReleaseAllKeys();
       const std::string scene = SceneName(SceneCode);
       if (scene == "Title" && titleVisits >= 2) kit::ScriptSetKey(kit::KeyEscape, true);
-      if (scene == "Title" && titleState.frame > 65) {
-        const int keys[] = {kit::KeySpace};
-        Tap(keys, 1, frame);
-      }
+      if (scene == "Title" && titleState.frame > 65) TapRhythm({kit::KeySpace}, frame);
       if (scene == "Select") {
-        const int keys[] = {kit::KeyL};
-        if (inScene < kSelectPatience || selectState.ConfirmCounter != 0) Tap(keys, 1, frame);
-        if (inScene >= kSelectPatience && selectState.ConfirmCounter == 0)
+        if (inScene < kSelectPatience || selectState.ConfirmCounter != 0) {
+          TapRhythm({kit::KeyL}, frame);
+        }
+        if (inScene >= kSelectPatience && selectState.ConfirmCounter == 0) {
           kit::ScriptSetKey(kit::KeyF12, true);
+        }
       }
       if (scene == "Play" || scene == "Result") {
-        const int keys[] = {kit::KeyD, kit::KeyF, kit::KeyJ, kit::KeyK, kit::KeyL};
-        Tap(keys, 5, frame);
+        TapRhythm({kit::KeyD, kit::KeyF, kit::KeyJ, kit::KeyK, kit::KeyL}, frame);
       }
       if (kit::ProcessMessages() != 0 || !RunFrame()) break;
       const char* now = SceneName(SceneCode);
@@ -157,14 +147,13 @@ void MakePipe(const fs::path& path) {
 }
 
 fs::path MakeGameFolder(const MissingDataCase& c) {
-  const fs::path dir = fs::path(testing::TempDir()) / (std::string("kestrune_missing_") + c.name);
-  fs::remove_all(dir);
-  fs::create_directories(dir / "Musics");
+  const fs::path dir =
+      scenetest::MakeGameFolder((std::string("kestrune_missing_") + c.name).c_str());
   if (c.settingsPipe) MakePipe(dir / "Setting.txt");
   if (c.emptyDate) {
+    // The staged Date/ gives way to an empty one.
+    fs::remove(dir / "Date");
     fs::create_directories(dir / "Date");
-  } else {
-    fs::create_directory_symlink(fs::path(KESTRUNE_GAME_DIR) / "Date", dir / "Date");
   }
   if (c.song == NoSong) return dir;
   const fs::path song = dir / "Musics" / "Hollow";

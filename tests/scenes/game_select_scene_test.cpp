@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit.h"
+#include "support/game_player.h"
 #include "support/ogg_fixture.h"
 #include "support/scene_fixture.h"
 #include "scenes.h"
@@ -22,7 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using scenetest::Frames;
 using scenetest::StandInImage;
+using scenetest::Tap;
 using scenetest::WriteFile;
 
 // A song whose level r has stars[r] stars (0 = "No Date").
@@ -73,16 +76,6 @@ class SelectScene : public scenetest::ScriptedSceneTest {
   void Enter() {
     SceneCode = SceneSelectInit;
     ASSERT_TRUE(RunFrame());
-  }
-  void Frames(int n) {
-    for (int k = 0; k < n; ++k) ASSERT_TRUE(RunFrame());
-  }
-  // Holds a play button for `frames` frames, then runs the frame that sees its release.
-  void Tap(int key, int frames = 1) {
-    kit::ScriptSetKey(key, true);
-    Frames(frames);
-    kit::ScriptSetKey(key, false);
-    Frames(1);
   }
   void ToBrowsing() {
     while (selectState.frame < 120) Frames(1);

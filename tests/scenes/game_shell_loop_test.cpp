@@ -7,6 +7,7 @@
 #include "play/play.h"
 #include "scenes.h"
 #include "shell/shell.h"
+#include "support/game_player.h"
 #include "support/scene_fixture.h"
 #include "songs/songs.h"
 
@@ -26,11 +27,8 @@ class GameFolder : public testing::Environment {
 
 const testing::Environment* const folder = testing::AddGlobalTestEnvironment(new GameFolder);
 
-void ReleaseAllKeys() {
-  for (int k = 0; k < kit::kKeyCount; ++k) kit::ScriptSetKey(k, false);
-}
-
-bool Frame() { return kit::ProcessMessages() == 0 && RunFrame(); }
+using scenetest::Frame;
+using scenetest::ReleaseAllKeys;
 
 void BootOnce() {
   if (SceneCode != SceneBoot) return;

@@ -1,7 +1,7 @@
 // game_soak_test.cpp -- the game cycles title, select, play, result and back to the title on a
 // tiny song, again and again: memory, images, sound slots and open files stay flat, and every
-// play's score reaches the ranking file. KESTRUNE_SOAK_CYCLES sets the number of cycles
-// (scripts/soak.sh runs a hundred).
+// play's score reaches the ranking file. KESTRUNE_SOAK_CYCLES sets the number of cycles and
+// KESTRUNE_SOAK_DRAW=1 draws every frame to pixels (scripts/soak.sh runs a hundred, drawn).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,6 +16,7 @@
 #include "scenes.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
+#include "support/game_player.h"
 #include "support/scene_fixture.h"
 #include "support/soak_stats.h"
 
@@ -23,10 +24,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kDefaultCycles = 2;
+constexpr int kDefaultCycles = 10;
 constexpr int kFramesPerCycleLimit = 4000;
 
+using scenetest::Frame;
 using scenetest::ReadFile;
+using scenetest::ReleaseAllKeys;
+using scenetest::TapRhythm;
 using scenetest::WriteFile;
 using soak::kAddressSanitizer;
 using soak::kRssSlackKb;
@@ -54,17 +58,6 @@ Sample Measure() {
   return s;
 }
 
-void ReleaseAllKeys() {
-  for (int k = 0; k < kit::kKeyCount; ++k) kit::ScriptSetKey(k, false);
-}
-
-// Keys down for two frames out of six: every release is a short one.
-void Tap(std::initializer_list<int> keys, int frame) {
-  for (int k : keys) kit::ScriptSetKey(k, frame % 6 < 2);
-}
-
-bool Frame() { return kit::ProcessMessages() == 0 && RunFrame(); }
-
 // One cycle from the title back to the title through select, play and result; false when the
 // cycle took some other road or did not come back.
 bool PlayOneCycle(std::string* road) {
@@ -73,14 +66,14 @@ bool PlayOneCycle(std::string* road) {
     ReleaseAllKeys();
     switch (SceneCode) {
       case SceneTitle:
-        if (titleState.frame > 65) Tap({kit::KeySpace}, frame);
+        if (titleState.frame > 65) TapRhythm({kit::KeySpace}, frame);
         break;
       case SceneSelect:
-        Tap({kit::KeyL}, frame);
+        TapRhythm({kit::KeyL}, frame);
         break;
       case ScenePlay:
       case SceneResult:
-        Tap({kit::KeyD, kit::KeyF, kit::KeyJ, kit::KeyK, kit::KeyL}, frame);
+        TapRhythm({kit::KeyD, kit::KeyF, kit::KeyJ, kit::KeyK, kit::KeyL}, frame);
         break;
       default:
         break;
@@ -99,12 +92,10 @@ bool PlayOneCycle(std::string* road) {
 }
 
 TEST(GameSoak, CyclesThroughEveryPlaySceneWithFlatMemoryAndHandles) {
-  const fs::path dir = fs::path(testing::TempDir()) / "kestrune_game_soak";
-  fs::remove_all(dir);
+  const fs::path dir = scenetest::MakeGameFolder("kestrune_game_soak");
   const fs::path song = dir / "Musics" / "Tiny";
   fs::create_directories(song);
-  const fs::path data = fs::path(KESTRUNE_GAME_DIR) / "Date";
-  fs::create_directory_symlink(data, dir / "Date");
+  const fs::path data = dir / "Date";
   WriteFile(song / "Setting.txt",
              "Title=Tiny\r\nComposer=Soak\r\nBPM=120\r\nTime=3\r\nOffset=0\r\n"
              "Speed1=100\r\nStar1=1\r\nClear1=6000\r\nSpeed2=0\r\nStar2=0\r\nClear2=0\r\n"
@@ -113,11 +104,12 @@ TEST(GameSoak, CyclesThroughEveryPlaySceneWithFlatMemoryAndHandles) {
   fs::copy_file(data / "Sounds" / "clear.ogg", song / "music.ogg");
   fs::copy_file(data / "Sounds" / "select.ogg", song / "intro.ogg");
   fs::copy_file(data / "Graph" / "star.png", song / "credit.png");
-  fs::current_path(dir);
 
   SceneCode = SceneBoot;
   ReadSettings();
-  kit::UseScriptedDriver(kit::ScriptedOptions{});
+  kit::ScriptedOptions options;
+  options.skipDrawing = !soak::DrawsPixels();
+  kit::UseScriptedDriver(options);
   StartKit();
   ASSERT_EQ(kit::Present(), 0);
   ASSERT_TRUE(Frame());

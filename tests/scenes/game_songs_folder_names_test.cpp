@@ -12,6 +12,7 @@
 #include "scenes.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
+#include "support/game_player.h"
 #include "support/ogg_fixture.h"
 #include "support/scene_fixture.h"
 
@@ -19,7 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using scenetest::Frames;
 using scenetest::ReadFile;
+using scenetest::Tap;
 using scenetest::WriteFile;
 
 std::string SettingsFile(const char* title) {
@@ -91,15 +94,6 @@ class SongFolderNames : public scenetest::ScriptedSceneTest {
     StopScriptedKit();
   }
 
-  void Frames(int n) {
-    for (int k = 0; k < n; ++k) ASSERT_TRUE(RunFrame());
-  }
-  void Tap(int key) {
-    kit::ScriptSetKey(key, true);
-    Frames(1);
-    kit::ScriptSetKey(key, false);
-    Frames(1);
-  }
   // Opens the select, confirms its first song's first level and plays it to the result.
   void PlayFirstSong() {
     SceneCode = SceneSelectInit;

@@ -2,24 +2,22 @@
 // its sounds and the picture it hands to the select.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "scenes.h"
 #include "shell/shell.h"
-
-namespace fs = std::filesystem;
+#include "support/game_player.h"
+#include "support/scene_fixture.h"
 
 namespace {
+
+using scenetest::Frame;
+using scenetest::TraceHas;
 
 class GameFolder : public testing::Environment {
  public:
   void SetUp() override {
-    const fs::path dir = fs::path(testing::TempDir()) / "kestrune_title_scene";
-    fs::remove_all(dir);
-    fs::create_directories(dir / "Musics");
-    fs::create_directory_symlink(fs::path(KESTRUNE_GAME_DIR) / "Date", dir / "Date");
-    fs::current_path(dir);
+    scenetest::MakeGameFolder("kestrune_title_scene");
     kit::ScriptedOptions options;
     options.trace = true;
     kit::UseScriptedDriver(options);
@@ -34,12 +32,10 @@ class GameFolder : public testing::Environment {
 
 const testing::Environment* const folder = testing::AddGlobalTestEnvironment(new GameFolder);
 
-bool Frame() { return kit::ProcessMessages() == 0 && RunFrame(); }
-
 class Title : public testing::Test {
  protected:
   void SetUp() override {
-    for (int k = 0; k < kit::kKeyCount; ++k) kit::ScriptSetKey(k, false);
+    scenetest::ReleaseAllKeys();
     StopSoundsForTitle();
     kit::StopSound(Assets.soundOpening);
     Settings.volume = 64;
@@ -140,12 +136,6 @@ INSTANTIATE_TEST_SUITE_P(
                     VolumeCase{"RightFrom300SetsTheTopAtOnce", 300, false, true, 1, 255},
                     VolumeCase{"LeftFrom300LowersByOne", 300, true, false, 2, 298}),
     [](const testing::TestParamInfo<VolumeCase>& info) { return info.param.name; });
-
-bool TraceHas(const std::string& text) {
-  for (const std::string& line : kit::TraceLog())
-    if (line.find(text) != std::string::npos) return true;
-  return false;
-}
 
 TEST_F(Title, VolumeTextShowsTheValueBeforeThisFramesChange) {
   ASSERT_TRUE(Frame());

@@ -1,5 +1,6 @@
-// scene_fixture.h -- what the scene tests share: whole files in and out, stand-in images, and a
-// fixture that runs each case in a fresh folder with the scripted kit started.
+// scene_fixture.h -- what the scene tests share: whole files in and out, stand-in images, keys,
+// the programs' folders, and a fixture that runs each case in a fresh folder with the scripted
+// kit started.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 
@@ -31,16 +33,56 @@ inline void WriteFile(const fs::path& path, const std::string& bytes) {
 // An 8x8 image where a scene needs an image that is not looked at.
 inline int StandInImage() { return kit::MakeImageFromPixels(kit::CreatePixels(8, 8)); }
 
-#ifdef KESTRUNE_GAME_DIR
-// `name` under the test's temporary folder, made anew with an empty Musics/ and the staged
-// Date/ linked in (nothing staged is written), and made the current folder.
-inline fs::path MakeGameFolder(const char* name) {
+// Whether some line of the draw trace holds `part`.
+inline bool TraceHas(const std::string& part) {
+  for (const std::string& line : kit::TraceLog()) {
+    if (line.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Every key of the scripted driver up.
+inline void ReleaseAllKeys() {
+  for (int k = 0; k < kit::kKeyCount; ++k) kit::ScriptSetKey(k, false);
+}
+
+// Every key and both mouse buttons up.
+inline void ReleaseAll() {
+  ReleaseAllKeys();
+  kit::ScriptSetMouseButton(kit::MouseLeft, false);
+  kit::ScriptSetMouseButton(kit::MouseRight, false);
+}
+
+// A player who taps: the keys go down for two frames out of six, so every release is short.
+// `frame` counts the frames the player has been at it.
+inline void TapRhythm(std::initializer_list<int> keys, int frame) {
+  for (int k : keys) kit::ScriptSetKey(k, frame % 6 < 2);
+}
+
+// `name` under the test's temporary folder, made anew with `staged`/Date linked in (nothing
+// staged is written), and made the current folder.
+inline fs::path MakeLinkedFolder(const char* name, const fs::path& staged) {
   const fs::path dir = fs::path(testing::TempDir()) / name;
   fs::remove_all(dir);
-  fs::create_directories(dir / "Musics");
-  fs::create_directory_symlink(fs::path(KESTRUNE_GAME_DIR) / "Date", dir / "Date");
+  fs::create_directories(dir);
+  fs::create_directory_symlink(staged / "Date", dir / "Date");
   fs::current_path(dir);
   return dir;
+}
+
+#ifdef KESTRUNE_GAME_DIR
+// A game folder: the staged Date/ and an empty Musics/.
+inline fs::path MakeGameFolder(const char* name) {
+  const fs::path dir = MakeLinkedFolder(name, KESTRUNE_GAME_DIR);
+  fs::create_directories(dir / "Musics");
+  return dir;
+}
+#endif
+
+#ifdef KESTRUNE_EDITOR_DIR
+// An editor folder: the staged Date/ and nothing else.
+inline fs::path MakeEditorFolder(const char* name) {
+  return MakeLinkedFolder(name, KESTRUNE_EDITOR_DIR);
 }
 #endif
 

@@ -30,11 +30,20 @@ constexpr bool kAddressSanitizer = false;
 // allocator's and the GL driver's caches settle in the first cycles.
 constexpr long kRssSlackKb = 16 * 1024;
 
-// KESTRUNE_SOAK_CYCLES when it holds a positive number, else `fallback`.
+// KESTRUNE_SOAK_CYCLES when it holds a positive number, else `fallback`: the short count the
+// test suite runs. scripts/soak.sh sets the full count.
 inline int Cycles(int fallback) {
   const char* env = std::getenv("KESTRUNE_SOAK_CYCLES");
   const int n = env != nullptr ? std::atoi(env) : 0;
   return n > 0 ? n : fallback;
+}
+
+// Whether every frame is drawn to pixels: KESTRUNE_SOAK_DRAW=1, as scripts/soak.sh sets it. The
+// software renderer spends about a minute on one cycle of the game's frames, so the test suite's
+// game soak runs its scenes' logic, loads, sounds and handles without pixels.
+inline bool DrawsPixels() {
+  const char* env = std::getenv("KESTRUNE_SOAK_DRAW");
+  return env != nullptr && std::string(env) == "1";
 }
 
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM").

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "layout.h"
+#include "shell/pictures.h"
+
 namespace {
 
 struct Picture {
@@ -31,8 +34,7 @@ bool ReadPicture(const std::string& path, Picture* out) {
 std::string Game(const std::string& relative) { return std::string(KESTRUNE_GAME_DIR) + "/" + relative; }
 std::string Editor(const std::string& relative) { return std::string(KESTRUNE_EDITOR_DIR) + "/" + relative; }
 
-// An image and how the program cuts it: columns x rows of cells; a cell size of 0 means any size.
-// Fixed whole sizes come from where the scenes draw them.
+// An image and how the program cuts it: columns x rows cells of cellWidth x cellHeight.
 struct ImageCase {
   std::string path;
   int columns;
@@ -41,52 +43,30 @@ struct ImageCase {
   int cellHeight;
 };
 
-const std::vector<ImageCase> kImages = {
-    {Game("Date/Graph/effects.png"), 1, 2, 32, 32},    {Game("Date/Graph/stone.png"), 1, 1, 0, 0},
-    {Game("Date/Graph/titlesky.png"), 1, 1, 1024, 768}, {Game("Date/Graph/grmask.png"), 1, 1, 1024, 768},
-    {Game("Date/Graph/6.png"), 1, 1, 0, 0},            {Game("Date/Graph/start.png"), 1, 1, 0, 0},
-    {Game("Date/Graph/startcur.png"), 1, 1, 0, 0},     {Game("Date/Graph/five.png"), 1, 1, 512, 184},
-    {Game("Date/Graph/notes.png"), 1, 1, 512, 184},    {Game("Date/Graph/seltop.png"), 1, 1, 1024, 768},
-    {Game("Date/Graph/window.png"), 1, 1, 0, 0},       {Game("Date/Graph/sback.png"), 1, 1, 512, 512},
-    {Game("Date/Graph/mustitle.png"), 1, 1, 0, 0},     {Game("Date/Graph/star.png"), 1, 1, 0, 0},
-    {Game("Date/Graph/staradd.png"), 1, 1, 0, 0},      {Game("Date/Graph/frame.png"), 1, 1, 0, 0},
-    {Game("Date/Graph/paper.png"), 1, 1, 0, 0},        {Game("Date/Graph/playback.png"), 1, 1, 1024, 768},
-    {Game("Date/Graph/gauge.png"), 1, 1, 74, 700},     {Game("Date/Graph/gauge2.png"), 1, 1, 74, 700},
-    {Game("Date/Graph/Num.png"), 10, 1, 24, 40},       {Game("Date/Graph/ComboNum.png"), 10, 1, 96, 128},
-    {Game("Date/Graph/bord.png"), 1, 1, 0, 0},         {Game("Date/Graph/bar.png"), 1, 1, 0, 0},
-    {Game("Date/Graph/button.png"), 5, 5, 0, 0},       {Game("Date/Graph/light.png"), 1, 1, 0, 0},
-    {Game("Date/Graph/node2.png"), 1, 1, 0, 0},        {Game("Date/Graph/node2l.png"), 1, 1, 0, 0},
-    {Game("Date/Graph/resultlev2.png"), 1, 6, 125, 25}, {Game("Date/Graph/clearline.png"), 1, 1, 0, 0},
-    {Game("Date/Graph/gaugeadd.png"), 1, 1, 0, 0},     {Game("Date/Graph/explose.png"), 8, 2, 96, 96},
-    {Game("Date/Graph/node.png"), 1, 1, 0, 0},         {Game("Date/Graph/papers.png"), 1, 1, 0, 0},
-    {Game("Date/Graph/result1.png"), 1, 1, 0, 0},      {Game("Date/Graph/result2.png"), 1, 1, 0, 0},
-    {Game("Date/Graph/resultbar.png"), 1, 1, 704, 61}, {Game("Date/Graph/resultbar2.png"), 1, 1, 704, 61},
-    {Game("Date/Graph/strback.png"), 1, 1, 0, 0},      {Game("Date/Graph/ready.png"), 1, 1, 0, 0},
-    {Game("Date/Graph/ranking.png"), 1, 1, 0, 0},      {Game("Date/Graph/resultlev.png"), 1, 6, 200, 40},
-    {Game("Date/Graph/ResNum.png"), 10, 1, 32, 40},    {Game("Date/Graph/clear.png"), 1, 3, 256, 64},
-    {Game("Date/Graph/error.png"), 1, 1, 0, 0},        {Editor("Date/back.png"), 1, 1, 640, 480},
-    {Editor("Date/node.png"), 8, 1, 4, 32},
-};
+// The game's manifest, and the editor's background and node cells from its layout.
+std::vector<ImageCase> StagedImages() {
+  std::vector<ImageCase> images;
+  for (const PictureFile& p : kPictures) {
+    images.push_back({Game(p.path), p.columns, p.rows, p.cellWidth, p.cellHeight});
+  }
+  images.push_back({Editor(kBackgroundPicture), 1, 1, kEditorWidth, kEditorHeight});
+  images.push_back({Editor(kNodePicture), kNodeCells, 1, kNodeCellWidth, kNodeCellHeight});
+  return images;
+}
 
 TEST(StagedImages, EveryImageHasItsCellGrid) {
-  for (const ImageCase& c : kImages) {
+  for (const ImageCase& c : StagedImages()) {
     SCOPED_TRACE(c.path);
     Picture p;
     ASSERT_TRUE(ReadPicture(c.path, &p));
-    EXPECT_GT(p.width, 0);
-    EXPECT_GT(p.height, 0);
-    EXPECT_EQ(p.width % c.columns, 0);
-    EXPECT_EQ(p.height % c.rows, 0);
-    if (c.cellWidth > 0) {
-      EXPECT_EQ(p.width, c.columns * c.cellWidth);
-      EXPECT_EQ(p.height, c.rows * c.cellHeight);
-    }
+    EXPECT_EQ(p.width, c.columns * c.cellWidth);
+    EXPECT_EQ(p.height, c.rows * c.cellHeight);
   }
 }
 
 TEST(StagedImages, PaperCoversTheBurnFrames) {
   Picture p;
-  ASSERT_TRUE(ReadPicture(Game("Date/Graph/paper.png"), &p));
+  ASSERT_TRUE(ReadPicture(Game(kPictures[PicturePaper].path), &p));
   EXPECT_GE(p.width, 512);
   EXPECT_GE(p.height, 384);
   for (int y = 0; y < 384; y += 17)
@@ -96,7 +76,7 @@ TEST(StagedImages, PaperCoversTheBurnFrames) {
 // Points that must be see-through (scene below) or solid, with the reason in the name.
 struct AlphaProbe {
   const char* what;
-  std::string path;
+  PictureId picture;
   int x;
   int y;
   bool open;
@@ -104,27 +84,27 @@ struct AlphaProbe {
 
 TEST(StagedImages, OverlaysAreOpenWhereTheSceneShowsThrough) {
   const std::vector<AlphaProbe> probes = {
-      {"lane, top left", Game("Date/Graph/playback.png"), 32, 32, true},
-      {"lane, bottom right", Game("Date/Graph/playback.png"), 736, 736, true},
-      {"lane, judgement line", Game("Date/Graph/playback.png"), 384, 632, true},
-      {"gauge, top", Game("Date/Graph/playback.png"), 780, 49, true},
-      {"gauge, bottom right", Game("Date/Graph/playback.png"), 853, 748, true},
-      {"frame left of the lane", Game("Date/Graph/playback.png"), 10, 400, false},
-      {"frame under the gauge", Game("Date/Graph/playback.png"), 800, 760, false},
-      {"frame right of the gauge", Game("Date/Graph/playback.png"), 1016, 300, false},
-      {"select list area", Game("Date/Graph/seltop.png"), 700, 400, true},
-      {"select details area", Game("Date/Graph/seltop.png"), 250, 400, true},
+      {"lane, top left", PicturePlayBack, 32, 32, true},
+      {"lane, bottom right", PicturePlayBack, 736, 736, true},
+      {"lane, judgement line", PicturePlayBack, 384, 632, true},
+      {"gauge, top", PicturePlayBack, 780, 49, true},
+      {"gauge, bottom right", PicturePlayBack, 853, 748, true},
+      {"frame left of the lane", PicturePlayBack, 10, 400, false},
+      {"frame under the gauge", PicturePlayBack, 800, 760, false},
+      {"frame right of the gauge", PicturePlayBack, 1016, 300, false},
+      {"select list area", PictureSelectTop, 700, 400, true},
+      {"select details area", PictureSelectTop, 250, 400, true},
       // the pulsing light (0..305 x 0..105) beneath the header may glow only through the lettering
-      {"select header, light's bottom right", Game("Date/Graph/seltop.png"), 304, 104, false},
-      {"select header, light's bottom left", Game("Date/Graph/seltop.png"), 1, 104, false},
-      {"select header, light's top right", Game("Date/Graph/seltop.png"), 304, 1, false},
-      {"select header, right of the heading", Game("Date/Graph/seltop.png"), 300, 60, false},
-      {"title middle", Game("Date/Graph/grmask.png"), 512, 400, true},
+      {"select header, light's bottom right", PictureSelectTop, 304, 104, false},
+      {"select header, light's bottom left", PictureSelectTop, 1, 104, false},
+      {"select header, light's top right", PictureSelectTop, 304, 1, false},
+      {"select header, right of the heading", PictureSelectTop, 300, 60, false},
+      {"title middle", PictureGroundMask, 512, 400, true},
   };
   for (const AlphaProbe& probe : probes) {
     SCOPED_TRACE(probe.what);
     Picture p;
-    ASSERT_TRUE(ReadPicture(probe.path, &p));
+    ASSERT_TRUE(ReadPicture(Game(kPictures[probe.picture].path), &p));
     if (probe.open)
       EXPECT_LT(p.Alpha(probe.x, probe.y), 128);
     else
@@ -134,7 +114,7 @@ TEST(StagedImages, OverlaysAreOpenWhereTheSceneShowsThrough) {
 
 TEST(StagedImages, EditorBackgroundKeepsTheTimelineDarkAndTheListLight) {
   Picture p;
-  ASSERT_TRUE(ReadPicture(Editor("Date/back.png"), &p));
+  ASSERT_TRUE(ReadPicture(Editor(kBackgroundPicture), &p));
   auto luminance = [&p](int x, int y) {
     const unsigned char* px = &p.rgba[(static_cast<size_t>(y) * p.width + x) * 4];
     return (px[0] + px[1] + px[2]) / 3;

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
             "TabsBeforeTheCommas", {{125, 3, 0}, {300, 0, 40}}, "125\t,3\t,0\n300\t,0\t,40\n"},
         // Dropping repeats is the editor's rule, not the format's.
         LevelCase{"RepeatsAreKept", {{800, 2, 0}, {800, 2, 0}}, "800\t,2\t,0\n800\t,2\t,0\n"},
-        LevelCase{"Largest", {{kInt32Max, 5, kInt32Max}}, "2147483647\t,5\t,2147483647\n"},
+        LevelCase{"Largest", {{kLargestValue, 5, kLargestValue}}, "2147483647\t,5\t,2147483647\n"},
         LevelCase{"Empty", {}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -61,7 +61,7 @@ TEST(LevelLine, AppendsToWhatIsThere) {
 }
 
 TEST(ConfigText, WritesSixLinesInOrder) {
-  const std::int32_t values[kConfigLines] = {700, 3, -20, 145, 4, kInt32Max};
+  const std::int32_t values[kConfigLines] = {700, 3, -20, 145, 4, kLargestValue};
   EXPECT_EQ(FormatConfigText(values), "700\n3\n-20\n145\n4\n2147483647\n");
 }
 
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"AllSix", "9\r\n8\r\n-7\r\n6\r\n5\r\n4\r\n", 6, {9, 8, -7, 6, 5, 4}},
         ConfigCase{"CutLineLeftAlone", "9\n8\n77", 2, {9, 8, 3, 4, 5, 6}},
         ConfigCase{"BeyondSixIgnored", "1\n1\n1\n1\n1\n1\n99\n", 6, {1, 1, 1, 1, 1, 1}},
-        ConfigCase{"DigitsBeyondTheRange", "99999999999\n", 1, {kInt32Max, 2, 3, 4, 5, 6}},
+        ConfigCase{"DigitsBeyondTheRange", "99999999999\n", 1, {kLargestValue, 2, 3, 4, 5, 6}},
         ConfigCase{"EndMarkSkipped",
                    "1\xff"
                    "2\n",

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/pictures.h"
+
 namespace assetgen {
 
 //---------------------------------------------------------------- canvas.cpp
@@ -33,6 +35,9 @@ struct Canvas {
   int height = 0;
 };
 Canvas NewCanvas(int width, int height);  // transparent
+// A canvas of a game picture's size, and where the picture goes under the game's folder.
+Canvas NewPictureCanvas(PictureId id);
+std::string PicturePath(const std::string& gameDir, PictureId id);
 void SaveCanvas(Canvas& canvas, const std::string& path);  // writes the PNG and frees the canvas
 void FreeCanvas(Canvas& canvas);
 
@@ -72,8 +77,9 @@ void KeepClear(cairo_t* cr, double x, double y, double w, double h, const std::s
 bool FaceCovers(Face face, const std::string& utf8);
 // The ink's top relative to the baseline (negative upward) and its height.
 void TextInk(cairo_t* cr, const std::string& utf8, const TextStyle& style, double* yBearing, double* height);
-// Ten digits 0..9 side by side, each centred in its cell, filled with a vertical gradient.
-void MakeDigitStrip(const std::string& path, int cellWidth, int cellHeight, TextStyle style, Rgba top, Rgba bottom);
+// A picture of ten digits 0..9 side by side, each centred in its cell, filled with a vertical
+// gradient.
+void MakeDigitStrip(const std::string& gameDir, PictureId id, TextStyle style, Rgba top, Rgba bottom);
 // Text fitted into a cell: shrinks to the width and centres on the ink.
 void DrawCellText(cairo_t* cr, const std::string& utf8, double x, double y, double w, double h, TextStyle style,
                   Rgba top, Rgba bottom);
@@ -90,24 +96,26 @@ void Glow(cairo_t* cr, double cx, double cy, double radius, Rgba c);
 void StarField(cairo_t* cr, Rng& rng, double x, double y, double w, double h, int count, double maxSize);
 
 //---------------------------------------------------------------- images_title.cpp
-void MakeTitleImages(const std::string& graphDir);
+// Each picture to its size and path in the game's manifest, under the game's folder.
+void MakeTitleImages(const std::string& gameDir);
 
 //---------------------------------------------------------------- images_select.cpp
-void MakeSelectImages(const std::string& graphDir);
+void MakeSelectImages(const std::string& gameDir);
 // The song's credit plate shown by the select scene.
 void MakeCreditImage(const std::string& path, const std::string& title, const std::string& composer,
                      uint32_t accent, int bpm);
 
 //---------------------------------------------------------------- images_play.cpp
-void MakePlayImages(const std::string& graphDir);
-// The six judgement labels of the result screen (cells of 200 x 40).
-void MakeResultLabels(const std::string& path);
+void MakePlayImages(const std::string& gameDir);
+// The six judgement labels of the result screen.
+void MakeResultLabels(const std::string& gameDir);
 
 //---------------------------------------------------------------- images_result.cpp
-void MakeResultImages(const std::string& graphDir);
+void MakeResultImages(const std::string& gameDir);
 
 //---------------------------------------------------------------- images_editor.cpp
-void MakeEditorImages(const std::string& dateDir);
+// The editor's background, drawn to the editor's layout, and its node cells.
+void MakeEditorImages(const std::string& editorDir);
 
 //---------------------------------------------------------------- icons.cpp
 // The game's and the editor's desktop icons, iconDir/hicolor/NxN/apps/<name>.png at each size.

@@ -113,6 +113,12 @@ Canvas NewCanvas(int width, int height) {
   return canvas;
 }
 
+Canvas NewPictureCanvas(PictureId id) {
+  return NewCanvas(PictureWidth(kPictures[id]), PictureHeight(kPictures[id]));
+}
+
+std::string PicturePath(const std::string& gameDir, PictureId id) { return JoinPath(gameDir, kPictures[id].path); }
+
 void FreeCanvas(Canvas& canvas) {
   ForgetInk(canvas.cr);
   if (canvas.cr) cairo_destroy(canvas.cr);
@@ -448,8 +454,10 @@ void DrawCellText(cairo_t* cr, const std::string& utf8, double x, double y, doub
   DrawGradientText(cr, utf8, x + w / 2, baseline, style, top, bottom, Align::Centre);
 }
 
-void MakeDigitStrip(const std::string& path, int cellWidth, int cellHeight, TextStyle style, Rgba top, Rgba bottom) {
-  Canvas c = NewCanvas(cellWidth * 10, cellHeight);
+void MakeDigitStrip(const std::string& gameDir, PictureId id, TextStyle style, Rgba top, Rgba bottom) {
+  const int cellWidth = kPictures[id].cellWidth;
+  const int cellHeight = kPictures[id].cellHeight;
+  Canvas c = NewPictureCanvas(id);
   // one size for all ten digits, fitted to the widest
   double margin = style.outlineWidth + style.glowRadius * 0.5 + 1;
   double widest = 0;
@@ -469,7 +477,7 @@ void MakeDigitStrip(const std::string& path, int cellWidth, int cellHeight, Text
     DrawGradientText(c.cr, std::to_string(d), d * cellWidth + cellWidth / 2.0, baseline, style, top, bottom, Align::Centre);
     cairo_restore(c.cr);
   }
-  SaveCanvas(c, path);
+  SaveCanvas(c, PicturePath(gameDir, id));
 }
 
 }  // namespace assetgen

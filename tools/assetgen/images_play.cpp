@@ -14,7 +14,7 @@ const char* const kKeys[5] = {"D", "F", "J", "K", "L"};
 
 // The frame over the play screen: open over the lane (32..736) and the gauge (780..853 x 49..748).
 void MakePlayFrame(const std::string& path) {
-  Canvas c = NewCanvas(1024, 768);
+  Canvas c = NewPictureCanvas(PicturePlayBack);
   ShadePixels(c, [](int x, int y) {
     double n = Fbm(x / 80.0, y / 80.0, 64, 4, 91);
     Rgba base = Mix(Hex(0x070B24), Hex(0x141B48), 0.3 + 0.5 * n);
@@ -115,8 +115,9 @@ void MakePlayFrame(const std::string& path) {
   SaveCanvas(c, path);
 }
 
-void MakeGauge(const std::string& path, Rgba bottom, Rgba top, Rgba rim) {
-  Canvas c = NewCanvas(74, 700);
+void MakeGauge(const std::string& g, PictureId id, Rgba bottom, Rgba top, Rgba rim) {
+  const std::string path = PicturePath(g, id);
+  Canvas c = NewPictureCanvas(id);
   ShadePixels(c, [&](int x, int y) {
     double t = 1.0 - y / 699.0;
     Rgba base = Mix(bottom, top, t);
@@ -133,7 +134,7 @@ void MakeGauge(const std::string& path, Rgba bottom, Rgba top, Rgba rim) {
 }
 
 void MakeGaugeShine(const std::string& path) {
-  Canvas c = NewCanvas(74, 32);
+  Canvas c = NewPictureCanvas(PictureGaugeShine);
   ShadePixels(c, [](int x, int y) {
     double d = (y - 15.5) / 9.0;
     return Rgba{1, 1, 1, std::exp(-d * d)};
@@ -143,7 +144,7 @@ void MakeGaugeShine(const std::string& path) {
 
 // The clear threshold: its row 16 meets the gauge's level; a tag sticks out to the right.
 void MakeClearLine(const std::string& path) {
-  Canvas c = NewCanvas(80, 32);
+  Canvas c = NewPictureCanvas(PictureClearLine);
   cairo_t* cr = c.cr;
   SetColour(cr, {1, 0.3, 0.5, 0.45});
   cairo_rectangle(cr, 0, 13, 24, 7);
@@ -169,7 +170,7 @@ void MakeClearLine(const std::string& path) {
 
 // The lane floor: two identical halves (the renderer shows half the height and scrolls by a half).
 void MakeLaneFloor(const std::string& path) {
-  Canvas c = NewCanvas(256, 512);
+  Canvas c = NewPictureCanvas(PictureLaneFloor);
   ShadePixels(c, [](int x, int y) {
     int lane = std::min(4, x * 5 / 256);
     Rgba tint = Hex(kLaneColour[lane]);
@@ -196,7 +197,7 @@ void MakeLaneFloor(const std::string& path) {
 }
 
 void MakeBarLine(const std::string& path) {
-  Canvas c = NewCanvas(128, 8);
+  Canvas c = NewPictureCanvas(PictureBarLine);
   ShadePixels(c, [](int x, int y) {
     double across = 1.0 - std::fabs(y - 3.5) / 4.0;
     double along = std::min(1.0, std::min(x, 127 - x) / 12.0);
@@ -207,7 +208,7 @@ void MakeBarLine(const std::string& path) {
 
 // Five key caps (column per button): row 0 at rest, row 1 pressed; cells 128 x 64 match the 1.6 x 0.8 quads.
 void MakeButtons(const std::string& path) {
-  Canvas c = NewCanvas(640, 320);
+  Canvas c = NewPictureCanvas(PictureButtons);
   cairo_t* cr = c.cr;
   for (int b = 0; b < 5; b++) {
     Rgba lane = Hex(kLaneColour[b]);
@@ -237,7 +238,7 @@ void MakeButtons(const std::string& path) {
 }
 
 void MakeButtonLight(const std::string& path) {
-  Canvas c = NewCanvas(64, 256);
+  Canvas c = NewPictureCanvas(PictureButtonLight);
   ShadePixels(c, [](int x, int y) {
     double across = (x - 31.5) / 20.0;
     double a = std::exp(-across * across);
@@ -248,7 +249,7 @@ void MakeButtonLight(const std::string& path) {
 }
 
 void MakeLongBody(const std::string& path) {
-  Canvas c = NewCanvas(32, 64);
+  Canvas c = NewPictureCanvas(PictureLongBody);
   ShadePixels(c, [](int x, int) {
     double across = std::fabs(x - 15.5) / 16.0;
     double core = across < 0.25 ? 1.0 : 0.75 - 0.35 * (across - 0.25);
@@ -259,7 +260,7 @@ void MakeLongBody(const std::string& path) {
 }
 
 void MakeLongGlow(const std::string& path) {
-  Canvas c = NewCanvas(64, 128);
+  Canvas c = NewPictureCanvas(PictureLongGlow);
   ShadePixels(c, [](int x, int y) {
     double across = (x - 31.5) / 14.0;
     double ends = std::min(1.0, std::min(y, 127 - y) / 20.0);
@@ -268,8 +269,11 @@ void MakeLongGlow(const std::string& path) {
   SaveCanvas(c, path);
 }
 
-void MakeGradeLabels(const std::string& path, int cellWidth, int cellHeight, bool withJapanese) {
-  Canvas c = NewCanvas(cellWidth, cellHeight * 6);
+void MakeGradeLabels(const std::string& g, PictureId id, bool withJapanese) {
+  const std::string path = PicturePath(g, id);
+  const int cellWidth = kPictures[id].cellWidth;
+  const int cellHeight = kPictures[id].cellHeight;
+  Canvas c = NewPictureCanvas(id);
   struct Grade {
     const char* en;
     const char* jp;
@@ -302,7 +306,7 @@ void MakeGradeLabels(const std::string& path, int cellWidth, int cellHeight, boo
 
 // Sixteen frames of a burst: a ring that widens, rays that fly out, a core that fades.
 void MakeExplosion(const std::string& path) {
-  Canvas c = NewCanvas(768, 192);
+  Canvas c = NewPictureCanvas(PictureExplosion);
   cairo_t* cr = c.cr;
   for (int k = 0; k < 16; k++) {
     double t = k / 15.0;
@@ -334,7 +338,7 @@ void MakeExplosion(const std::string& path) {
 }
 
 void MakeIntroBand(const std::string& path) {
-  Canvas c = NewCanvas(704, 180);
+  Canvas c = NewPictureCanvas(PictureIntroBand);
   ShadePixels(c, [](int x, int y) {
     double d = std::fabs(y - 89.5) / 90.0;
     double a = 0.75 * (1 - d * d);
@@ -346,7 +350,7 @@ void MakeIntroBand(const std::string& path) {
 }
 
 void MakeReadySign(const std::string& path) {
-  Canvas c = NewCanvas(600, 96);
+  Canvas c = NewPictureCanvas(PictureReady);
   cairo_t* cr = c.cr;
   TextStyle big{Face::SerifBold, 66, {1, 1, 1, 1}, kInk, 4, Hex(0xFFFFFF, 0.5), 10, 4};
   double w = 0;
@@ -362,28 +366,30 @@ void MakeReadySign(const std::string& path) {
 }  // namespace
 
 void MakePlayImages(const std::string& g) {
-  MakePlayFrame(JoinPath(g, "playback.png"));
-  MakeGauge(JoinPath(g, "gauge.png"), Hex(0x1838B0), Hex(0x70E4FF), Hex(0x0A1440));
-  MakeGauge(JoinPath(g, "gauge2.png"), Hex(0xFF4080), Hex(0xFFE880), Hex(0x501020));
-  MakeGaugeShine(JoinPath(g, "gaugeadd.png"));
-  MakeClearLine(JoinPath(g, "clearline.png"));
+  MakePlayFrame(PicturePath(g, PicturePlayBack));
+  MakeGauge(g, PictureGauge, Hex(0x1838B0), Hex(0x70E4FF), Hex(0x0A1440));
+  MakeGauge(g, PictureGauge2, Hex(0xFF4080), Hex(0xFFE880), Hex(0x501020));
+  MakeGaugeShine(PicturePath(g, PictureGaugeShine));
+  MakeClearLine(PicturePath(g, PictureClearLine));
   TextStyle score{Face::SerifBold, 40, {1, 1, 1, 1}, kInk, 2, {0, 0, 0, 0}, 0, 0};
-  MakeDigitStrip(JoinPath(g, "Num.png"), 24, 40, score, Hex(0xFFFFFF), Hex(0xA8C8FF));
+  MakeDigitStrip(g, PictureScoreDigits, score, Hex(0xFFFFFF), Hex(0xA8C8FF));
   TextStyle combo{Face::SerifBold, 128, {1, 1, 1, 1}, kInk, 5, Hex(0xFFC860, 0.5), 10, 0};
-  MakeDigitStrip(JoinPath(g, "ComboNum.png"), 96, 128, combo, Hex(0xFFFBE0), Hex(0xF0A030));
-  MakeLaneFloor(JoinPath(g, "bord.png"));
-  MakeBarLine(JoinPath(g, "bar.png"));
-  MakeButtons(JoinPath(g, "button.png"));
-  MakeButtonLight(JoinPath(g, "light.png"));
-  MakeLongBody(JoinPath(g, "node2.png"));
-  MakeLongGlow(JoinPath(g, "node2l.png"));
-  MakeGradeLabels(JoinPath(g, "resultlev2.png"), 125, 25, false);
-  MakeExplosion(JoinPath(g, "explose.png"));
-  MakeIntroBand(JoinPath(g, "strback.png"));
-  MakeReadySign(JoinPath(g, "ready.png"));
+  MakeDigitStrip(g, PictureComboDigits, combo, Hex(0xFFFBE0), Hex(0xF0A030));
+  MakeLaneFloor(PicturePath(g, PictureLaneFloor));
+  MakeBarLine(PicturePath(g, PictureBarLine));
+  MakeButtons(PicturePath(g, PictureButtons));
+  MakeButtonLight(PicturePath(g, PictureButtonLight));
+  MakeLongBody(PicturePath(g, PictureLongBody));
+  MakeLongGlow(PicturePath(g, PictureLongGlow));
+  MakeGradeLabels(g, PictureGradeLabels, false);
+  MakeExplosion(PicturePath(g, PictureExplosion));
+  MakeIntroBand(PicturePath(g, PictureIntroBand));
+  MakeReadySign(PicturePath(g, PictureReady));
 }
 
 // Used by the result images as well: the six judgement labels with their seals.
-void MakeResultLabels(const std::string& path) { MakeGradeLabels(path, 200, 40, true); }
+void MakeResultLabels(const std::string& gameDir) {
+  MakeGradeLabels(gameDir, PictureResultLabels, true);
+}
 
 }  // namespace assetgen

@@ -12,7 +12,7 @@ const Rgba kInk = Hex(0x0A0F2C);
 
 // Crosses the screen either way: a note head with tails on both sides, white for the colour multiplier.
 void MakeComet(const std::string& path) {
-  Canvas c = NewCanvas(256, 32);
+  Canvas c = NewPictureCanvas(PictureComet);
   ShadePixels(c, [](int x, int y) {
     double across = (y - 15.5) / 5.0;
     double along = std::fabs(x - 127.5) / 128.0;
@@ -27,7 +27,7 @@ void MakeComet(const std::string& path) {
 }
 
 void MakePaperPiece(const std::string& path) {
-  Canvas c = NewCanvas(24, 16);
+  Canvas c = NewPictureCanvas(PicturePaperPiece);
   ShadePixels(c, [](int x, int y) {
     if (x < 1 || y < 1 || x > 22 || y > 14) return Rgba{0, 0, 0, 0};
     // a crease down the middle catches the light on one side
@@ -67,7 +67,7 @@ void Slot(cairo_t* cr, double x, double y, double w, double h) {
 // Drawn at (107, 83): holds the score bar (at 149, 116), the nine digits (152..367 x 218..257)
 // and leaves room for the verdict centred at (700, 230).
 void MakeScorePanel(const std::string& path) {
-  Canvas c = NewCanvas(810, 196);
+  Canvas c = NewPictureCanvas(PictureScorePanel);
   cairo_t* cr = c.cr;
   Panel(cr, 2, 2, 806, 192);
   KeepClear(cr, 42, 33, 704, 61, "score bar");
@@ -91,7 +91,7 @@ void MakeScorePanel(const std::string& path) {
 // Drawn at (153, 287): the rows of the six judgement labels (184..383 and 510..709, centres 356, 406, 456)
 // and their four-digit figures (384..487 and 710..813).
 void MakeJudgePanel(const std::string& path) {
-  Canvas c = NewCanvas(704, 222);
+  Canvas c = NewPictureCanvas(PictureJudgePanel);
   cairo_t* cr = c.cr;
   Panel(cr, 2, 2, 700, 218);
   for (int k = 0; k < 3; k++) {
@@ -117,8 +117,9 @@ void MakeJudgePanel(const std::string& path) {
   SaveCanvas(c, path);
 }
 
-void MakeScoreBar(const std::string& path, Rgba left, Rgba right) {
-  Canvas c = NewCanvas(704, 61);
+void MakeScoreBar(const std::string& g, PictureId id, Rgba left, Rgba right) {
+  const std::string path = PicturePath(g, id);
+  Canvas c = NewPictureCanvas(id);
   ShadePixels(c, [&](int x, int y) {
     Rgba base = Mix(left, right, x / 703.0);
     double gloss = y < 24 ? 0.35 * (1 - y / 24.0) : 0.0;
@@ -132,7 +133,7 @@ void MakeScoreBar(const std::string& path, Rgba left, Rgba right) {
 
 // Drawn at (153, 540): three rows of nine digits at x 240..463, y 554, 618, 682.
 void MakeRankingPanel(const std::string& path) {
-  Canvas c = NewCanvas(520, 200);
+  Canvas c = NewPictureCanvas(PictureRankingPanel);
   cairo_t* cr = c.cr;
   Panel(cr, 2, 2, 516, 196);
   for (int r = 0; r < 3; r++) KeepClear(cr, 87, 14 + 64 * r, 224, 40, "ranking digits");
@@ -158,7 +159,7 @@ void MakeRankingPanel(const std::string& path) {
 }
 
 void MakeVerdicts(const std::string& path) {
-  Canvas c = NewCanvas(256, 192);
+  Canvas c = NewPictureCanvas(PictureVerdicts);
   cairo_t* cr = c.cr;
   struct Verdict {
     const char* en;
@@ -181,17 +182,17 @@ void MakeVerdicts(const std::string& path) {
 }  // namespace
 
 void MakeResultImages(const std::string& g) {
-  MakeComet(JoinPath(g, "node.png"));
-  MakePaperPiece(JoinPath(g, "papers.png"));
-  MakeScorePanel(JoinPath(g, "result1.png"));
-  MakeJudgePanel(JoinPath(g, "result2.png"));
-  MakeScoreBar(JoinPath(g, "resultbar.png"), Hex(0x2040C0), Hex(0x70E0FF));
-  MakeScoreBar(JoinPath(g, "resultbar2.png"), Hex(0xFF4080), Hex(0xFFE070));
-  MakeRankingPanel(JoinPath(g, "ranking.png"));
-  MakeResultLabels(JoinPath(g, "resultlev.png"));
+  MakeComet(PicturePath(g, PictureComet));
+  MakePaperPiece(PicturePath(g, PicturePaperPiece));
+  MakeScorePanel(PicturePath(g, PictureScorePanel));
+  MakeJudgePanel(PicturePath(g, PictureJudgePanel));
+  MakeScoreBar(g, PictureScoreBar, Hex(0x2040C0), Hex(0x70E0FF));
+  MakeScoreBar(g, PictureScoreBar2, Hex(0xFF4080), Hex(0xFFE070));
+  MakeRankingPanel(PicturePath(g, PictureRankingPanel));
+  MakeResultLabels(g);
   TextStyle digits{Face::SerifBold, 40, {1, 1, 1, 1}, kInk, 2, {0, 0, 0, 0}, 0, 0};
-  MakeDigitStrip(JoinPath(g, "ResNum.png"), 32, 40, digits, Hex(0xFFFFFF), Hex(0xF4D27A));
-  MakeVerdicts(JoinPath(g, "clear.png"));
+  MakeDigitStrip(g, PictureResultDigits, digits, Hex(0xFFFFFF), Hex(0xF4D27A));
+  MakeVerdicts(PicturePath(g, PictureVerdicts));
 }
 
 }  // namespace assetgen

@@ -21,7 +21,7 @@ void PanelFill(cairo_t* cr, double alphaTop, double alphaBottom, double y0, doub
 
 // The overlay: a header whose lettering is cut out so that the pulsing light below shows through, and a key guide.
 void MakeSelectTop(const std::string& path) {
-  Canvas c = NewCanvas(1024, 768);
+  Canvas c = NewPictureCanvas(PictureSelectTop);
   cairo_t* cr = c.cr;
   // header plate: solid over the whole pulsing light (0..305 x 0..105), so that only the letters glow
   auto headerEdge = [cr] {
@@ -94,7 +94,7 @@ void MakeSelectTop(const std::string& path) {
 
 // The details panel: translucent inside so that the drifting pattern shows, framed in gold.
 void MakeWindow(const std::string& path) {
-  Canvas c = NewCanvas(465, 400);
+  Canvas c = NewPictureCanvas(PictureWindow);
   cairo_t* cr = c.cr;
   RoundedRect(cr, 2, 2, 461, 396, 16);
   KeepClear(cr, 32, 48, 400, 68, "credit image");
@@ -137,7 +137,7 @@ void MakeWindow(const std::string& path) {
 
 // Tiles at 512: a faint star chart, drawn with wrap-around so its edges meet.
 void MakeSelectBack(const std::string& path) {
-  Canvas c = NewCanvas(512, 512);
+  Canvas c = NewPictureCanvas(PictureSelectBack);
   ShadePixels(c, [](int x, int y) {
     double n = Fbm(x / 128.0, y / 128.0, 4, 4, 71);
     return Mix(Hex(0x0A1030), Hex(0x1D2456), n);
@@ -171,7 +171,7 @@ void MakeSelectBack(const std::string& path) {
 }
 
 void MakeTitlePlate(const std::string& path) {
-  Canvas c = NewCanvas(480, 92);
+  Canvas c = NewPictureCanvas(PictureMusicTitle);
   cairo_t* cr = c.cr;
   cairo_move_to(cr, 30, 4);
   cairo_line_to(cr, 480, 4);
@@ -200,7 +200,7 @@ void MakeTitlePlate(const std::string& path) {
 }
 
 void MakeStar(const std::string& path) {
-  Canvas c = NewCanvas(32, 32);
+  Canvas c = NewPictureCanvas(PictureStar);
   cairo_t* cr = c.cr;
   StarPath(cr, 16, 17, 15, 6.3, 5, 0);
   cairo_pattern_t* p = cairo_pattern_create_radial(13, 12, 1, 16, 17, 16);
@@ -217,7 +217,7 @@ void MakeStar(const std::string& path) {
 }
 
 void MakeStarSparkle(const std::string& path) {
-  Canvas c = NewCanvas(64, 64);
+  Canvas c = NewPictureCanvas(PictureStarAdd);
   Glow(c.cr, 32, 32, 30, Hex(0xFFF0B0, 0.9));
   SetColour(c.cr, {1, 1, 1, 1});
   StarPath(c.cr, 32, 32, 30, 2.5, 4, 0);
@@ -230,7 +230,7 @@ void MakeStarSparkle(const std::string& path) {
 
 // The level cursor: light coloured, so that the pulsing yellow multiplier shows.
 void MakeLevelFrame(const std::string& path) {
-  Canvas c = NewCanvas(400, 42);
+  Canvas c = NewPictureCanvas(PictureLevelFrame);
   cairo_t* cr = c.cr;
   RoundedRect(cr, 2, 2, 396, 38, 8);
   SetColour(cr, {1, 1, 1, 0.12});
@@ -302,13 +302,13 @@ void MakeCreditImage(const std::string& path, const std::string& title, const st
 }
 
 void MakeSelectImages(const std::string& g) {
-  MakeSelectTop(JoinPath(g, "seltop.png"));
-  MakeWindow(JoinPath(g, "window.png"));
-  MakeSelectBack(JoinPath(g, "sback.png"));
-  MakeTitlePlate(JoinPath(g, "mustitle.png"));
-  MakeStar(JoinPath(g, "star.png"));
-  MakeStarSparkle(JoinPath(g, "staradd.png"));
-  MakeLevelFrame(JoinPath(g, "frame.png"));
+  MakeSelectTop(PicturePath(g, PictureSelectTop));
+  MakeWindow(PicturePath(g, PictureWindow));
+  MakeSelectBack(PicturePath(g, PictureSelectBack));
+  MakeTitlePlate(PicturePath(g, PictureMusicTitle));
+  MakeStar(PicturePath(g, PictureStar));
+  MakeStarSparkle(PicturePath(g, PictureStarAdd));
+  MakeLevelFrame(PicturePath(g, PictureLevelFrame));
 }
 
 }  // namespace assetgen

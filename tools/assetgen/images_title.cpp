@@ -15,7 +15,7 @@ const Rgba kIce = Hex(0xBFE4FF);
 
 // Shared with the other scenes: sky gradient, milky way, stars, moon and a far ridge.
 void MakeSky(const std::string& path) {
-  Canvas c = NewCanvas(1024, 768);
+  Canvas c = NewPictureCanvas(PictureTitleSky);
   const Rgba top = Hex(0x03061A), mid = Hex(0x0C1440), low = Hex(0x2A2060), horizon = Hex(0x5A3C78);
   ShadePixels(c, [&](int x, int y) {
     double t = y / 767.0;
@@ -68,7 +68,7 @@ void MakeSky(const std::string& path) {
 }
 
 void MakeEffects(const std::string& path) {
-  Canvas c = NewCanvas(32, 64);
+  Canvas c = NewPictureCanvas(PictureEffects);
   Glow(c.cr, 16, 16, 16, {1, 1, 1, 1});
   Glow(c.cr, 16, 48, 12, {1, 1, 1, 0.8});
   SetColour(c.cr, {1, 1, 1, 1});
@@ -82,7 +82,7 @@ void MakeEffects(const std::string& path) {
 
 // Mapped once onto every terrain quad: moonlit rock with a faint survey grid at its edges.
 void MakeStone(const std::string& path) {
-  Canvas c = NewCanvas(128, 128);
+  Canvas c = NewPictureCanvas(PictureStone);
   ShadePixels(c, [](int x, int y) {
     double n = Fbm(x / 32.0, y / 32.0, 4, 5, 31);
     double crack = std::fabs(Fbm(x / 16.0, y / 16.0, 8, 3, 47) - 0.5);
@@ -97,7 +97,7 @@ void MakeStone(const std::string& path) {
 
 // Darkens the edges of the title so that the prompt and the volume read clearly.
 void MakeGroundMask(const std::string& path) {
-  Canvas c = NewCanvas(1024, 768);
+  Canvas c = NewPictureCanvas(PictureGroundMask);
   ShadePixels(c, [](int x, int y) {
     double bottom = std::max(0.0, (y - 520) / 248.0);
     double topShade = std::max(0.0, (90 - y) / 90.0) * 0.45;
@@ -124,7 +124,7 @@ void MakeGroundMask(const std::string& path) {
 
 // The rotating emblem behind the logo: a star dial with the five lane colours.
 void MakeEmblem(const std::string& path) {
-  Canvas c = NewCanvas(400, 400);
+  Canvas c = NewPictureCanvas(PictureEmblem);
   cairo_t* cr = c.cr;
   const double cx = 200, cy = 200;
   Glow(cr, cx, cy, 200, Hex(0x6F8CFF, 0.35));
@@ -189,7 +189,7 @@ void MakeEmblem(const std::string& path) {
 }
 
 void MakeStartPrompt(const std::string& path) {
-  Canvas c = NewCanvas(256, 64);
+  Canvas c = NewPictureCanvas(PictureStart);
   TextStyle big{Face::SerifBold, 19, {1, 1, 1, 1}, kNavy, 1.5, Hex(0x7FB8FF, 0.6), 5, 1.5};
   double w = TextWidth(c.cr, "PRESS ANY KEY", big);
   // keep the words clear of the two spinning cursors (x 16..48 and 208..240)
@@ -201,7 +201,7 @@ void MakeStartPrompt(const std::string& path) {
 }
 
 void MakeStartCursor(const std::string& path) {
-  Canvas c = NewCanvas(32, 32);
+  Canvas c = NewPictureCanvas(PictureStartCursor);
   Glow(c.cr, 16, 16, 16, Hex(0xFFE6A0, 0.7));
   StarPath(c.cr, 16, 16, 15, 3.5, 4, 0);
   SetColour(c.cr, kGold);
@@ -217,7 +217,7 @@ void MakeStartCursor(const std::string& path) {
 
 // The upper half of the logo: the name in gilded capitals.
 void MakeLogoTop(const std::string& path) {
-  Canvas c = NewCanvas(512, 184);
+  Canvas c = NewPictureCanvas(PictureLogoTop);
   TextStyle title{Face::SerifBold, 84, {1, 1, 1, 1}, Hex(0x10163A), 4, Hex(0x8FB0FF, 0.4), 9, 2};
   double w = TextWidth(c.cr, "KESTRUNE", title);
   if (w > 470) {
@@ -235,7 +235,7 @@ void MakeLogoTop(const std::string& path) {
 
 // The lower half: the name in katakana and the tag line.
 void MakeLogoBottom(const std::string& path) {
-  Canvas c = NewCanvas(512, 184);
+  Canvas c = NewPictureCanvas(PictureLogoBottom);
   TextStyle kana{Face::Mincho, 46, {1, 1, 1, 1}, Hex(0x10163A), 3, Hex(0xB08AFF, 0.6), 10, 10};
   DrawText(c.cr, "ケストルーン", 256, 84, kana, Align::Centre);
   TextStyle tag{Face::SerifItalic, 20, kIce, Hex(0x10163A), 2, {0, 0, 0, 0}, 0, 1};
@@ -253,7 +253,7 @@ void MakeLogoBottom(const std::string& path) {
 
 // The sheet that covers loading and burns away: a star chart on old paper.
 void MakePaper(const std::string& path) {
-  Canvas c = NewCanvas(512, 384);
+  Canvas c = NewPictureCanvas(PicturePaper);
   ShadePixels(c, [](int x, int y) {
     double fibre = Fbm(x / 6.0, y / 48.0, 128, 3, 61);
     double blot = Fbm(x / 64.0, y / 64.0, 16, 4, 67);
@@ -312,7 +312,7 @@ void MakePaper(const std::string& path) {
 }
 
 void MakeErrorPlate(const std::string& path) {
-  Canvas c = NewCanvas(512, 128);
+  Canvas c = NewPictureCanvas(PictureError);
   cairo_t* cr = c.cr;
   RoundedRect(cr, 4, 4, 504, 120, 14);
   cairo_pattern_t* bg = cairo_pattern_create_linear(0, 0, 0, 128);
@@ -337,17 +337,17 @@ void MakeErrorPlate(const std::string& path) {
 }  // namespace
 
 void MakeTitleImages(const std::string& g) {
-  MakeEffects(JoinPath(g, "effects.png"));
-  MakeStone(JoinPath(g, "stone.png"));
-  MakeSky(JoinPath(g, "titlesky.png"));
-  MakeGroundMask(JoinPath(g, "grmask.png"));
-  MakeEmblem(JoinPath(g, "6.png"));
-  MakeStartPrompt(JoinPath(g, "start.png"));
-  MakeStartCursor(JoinPath(g, "startcur.png"));
-  MakeLogoTop(JoinPath(g, "five.png"));
-  MakeLogoBottom(JoinPath(g, "notes.png"));
-  MakePaper(JoinPath(g, "paper.png"));
-  MakeErrorPlate(JoinPath(g, "error.png"));
+  MakeEffects(PicturePath(g, PictureEffects));
+  MakeStone(PicturePath(g, PictureStone));
+  MakeSky(PicturePath(g, PictureTitleSky));
+  MakeGroundMask(PicturePath(g, PictureGroundMask));
+  MakeEmblem(PicturePath(g, PictureEmblem));
+  MakeStartPrompt(PicturePath(g, PictureStart));
+  MakeStartCursor(PicturePath(g, PictureStartCursor));
+  MakeLogoTop(PicturePath(g, PictureLogoTop));
+  MakeLogoBottom(PicturePath(g, PictureLogoBottom));
+  MakePaper(PicturePath(g, PicturePaper));
+  MakeErrorPlate(PicturePath(g, PictureError));
 }
 
 }  // namespace assetgen

@@ -65,11 +65,11 @@ int main(int argc, char** argv) {
       [&] { MakeDemoSongs(musicsDir, editorDir); },
       [&] { MakeGameSounds(soundDir); },
       [&] {
-        MakeTitleImages(graphDir);
-        MakeSelectImages(graphDir);
-        MakePlayImages(graphDir);
-        MakeResultImages(graphDir);
-        MakeEditorImages(editorDateDir);
+        MakeTitleImages(gameDir);
+        MakeSelectImages(gameDir);
+        MakePlayImages(gameDir);
+        MakeResultImages(gameDir);
+        MakeEditorImages(editorDir);
         MakeEditorSounds(editorDateDir);
       },
   };

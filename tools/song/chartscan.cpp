@@ -44,7 +44,7 @@ void TakeByte(unsigned char c, LineScan* line, int* field) {
 }
 
 // The lane the game keeps: its clamped value must be 0..5.
-bool Kept(const LineScan& line) { return std::min(line.raw[1], kLargestValue) <= kPlayLanes; }
+bool Kept(const LineScan& line) { return std::min(line.raw[1], kLargestRaw) <= kPlayLanes; }
 
 bool HasContent(const LineScan& line) {
   return line.fields > 1 || line.hasDigits[0] || line.hasDigits[1] || line.hasDigits[2] ||

@@ -123,7 +123,7 @@ bool StartHeadlessGame(std::string* error) {
   kit::ScriptedOptions options;
   options.skipDrawing = true;
   kit::UseScriptedDriver(options);
-  kit::SetScreenSize(1024, 768);
+  kit::SetScreenSize(kScreenWidth, kScreenHeight);
   if (!kit::Init()) {
     *error = "the game's headless driver could not start (see the kit's message above)";
     return false;

@@ -49,13 +49,13 @@ struct ProblemSink {
 };
 
 std::int32_t Clamp32(std::int64_t v) {
-  return static_cast<std::int32_t>(std::min(v, kLargestValue));
+  return static_cast<std::int32_t>(std::min(v, kLargestRaw));
 }
 
 std::int32_t AddOffset(std::int32_t time, std::int32_t offset) {
   std::int64_t shifted = static_cast<std::int64_t>(time) + offset;
   return static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(shifted, -kLargestValue - 1, kLargestValue));
+      std::clamp<std::int64_t>(shifted, -kLargestRaw - 1, kLargestRaw));
 }
 
 const char* FieldName(int f) { return f == 0 ? "time" : (f == 1 ? "lane" : "length"); }
@@ -78,7 +78,7 @@ void CheckLineText(const LineScan& l, ProblemSink* sink) {
               "holds a minus sign, which the game skips: the line reads as " + ReadsAs(l));
   }
   for (int f = 0; f < 3; f++) {
-    if (l.raw[f] > kLargestValue) {
+    if (l.raw[f] > kLargestRaw) {
       sink->Add(l.line, "number-too-large",
                 Format("the %s is larger than 2147483647, the largest number the game keeps; it "
                        "reads as 2147483647",
@@ -270,7 +270,7 @@ void CountFigures(const LoadedChart& chart, const ChartScan& scan, int rate, Lev
     chords[n.time].insert(n.lane);
     r->firstTime = any ? std::min(r->firstTime, n.time) : n.time;
     std::int32_t end = static_cast<std::int32_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(n.time) + n.length, kLargestValue));
+        std::min<std::int64_t>(static_cast<std::int64_t>(n.time) + n.length, kLargestRaw));
     r->lastEnd = any ? std::max(r->lastEnd, end) : end;
     any = true;
   }

@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "chart.h"
+
 namespace songtool {
 
 constexpr int kLevels = 4;
-constexpr int kPlayLanes = 5;
-constexpr int kMaxRecords = 4096;  // a chart holds at most this many records
-constexpr int kTickFrames = 441;   // sample frames of the music in one tick
-constexpr std::int64_t kLargestValue = 2147483647;
+constexpr int kPlayLanes = kChartLanes;
+constexpr int kMaxRecords = kMaxNotes;  // a chart holds at most this many records
+// The 32-bit limit as a 64-bit number, for digit runs read before they are clamped.
+constexpr std::int64_t kLargestRaw = kLargestValue;
 // The select draws the credit image unscaled at this size inside its details panel.
 constexpr int kCreditWidth = 400;
 constexpr int kCreditHeight = 68;

@@ -1,0 +1,28 @@
+// game_player.h -- a player at the game's keys for the scene tests: frames of the loop and taps.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "kit.h"
+#include "scenes.h"
+#include "shell/shell.h"
+
+namespace scenetest {
+
+// One pass of the game's loop as the program makes it: the message step, then the frame.
+inline bool Frame() { return kit::ProcessMessages() == 0 && RunFrame(); }
+
+// `n` frames of the scene without the message step.
+inline void Frames(int n) {
+  for (int k = 0; k < n; ++k) ASSERT_TRUE(RunFrame());
+}
+
+// Holds `key` for `frames` frames, then runs the frame that sees its release.
+inline void Tap(int key, int frames = 1) {
+  kit::ScriptSetKey(key, true);
+  Frames(frames);
+  kit::ScriptSetKey(key, false);
+  Frames(1);
+}
+
+}  // namespace scenetest
