@@ -165,6 +165,7 @@ void DrawPanels() {
 void DrawEditorScreen() {
   kit::DrawImage(0, 0, editorAssets.background, true);
   ClipTo(kTimeline);
+  DrawWaveform();
   DrawGrid();
   DrawJudgementLine();
   DrawNotes();
@@ -181,4 +182,5 @@ void DrawEditorScreen() {
   DrawNoteList();
   kit::SetClip(0, 0, kEditorWidth, kEditorHeight);
   DrawPanels();
+  DrawHelpPanel();
 }

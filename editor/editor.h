@@ -1,6 +1,7 @@
 // editor.h -- KestruneScoreMaker: entry, input, chart model, timeline, files, playback, drawing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -248,3 +249,108 @@ kit::DataFolderSetup EditorDataFolders(const char* installedData, const std::str
 // The program's command line: --help, --version, [--user-data] [DIR]; then the editor. Returns
 // the exit status: 0, 1 when the editor cannot run, 2 for a command line it does not understand.
 int ScoreMakerCommand(int argc, char** argv, const char* installedData);
+
+//---------------------------------------------------------------- undo.cpp
+
+// Every change to the chart is a step of the edit history. A step takes in the changes of one
+// press: it opens with the first change after a key (not Ctrl, Shift or Alt) or mouse button
+// goes down and closes at the next such press, so a drag or a held repeating control is one
+// step. Each step keeps only the slots it changed, with the selection and focus either side.
+constexpr int kMaxUndoSteps = 4096;
+constexpr std::size_t kUndoBudgetBytes = std::size_t{64} << 20;  // the oldest steps go beyond it
+
+// Frame start: a new press closes the open step; the selection is noted for a step to come.
+void BeginEditFrame();
+// Frame end: a chart that differs from the history's last state opens a step (the redo steps
+// are dropped then) or goes on in the open one.
+void NoteChartEdits();
+// The open step is complete.
+void CloseEditStep();
+// Back one step / forward one step, with the selection and focus of that moment; false when
+// there is none.
+bool UndoEdit();
+bool RedoEdit();
+// Ctrl+Z undoes; Ctrl+Y and Ctrl+Shift+Z redo; repeating while held.
+void RunUndoKeys();
+// A load starts a new history from the chart as it stands.
+void ForgetEditHistory();
+// Steps that can be undone (the open one too) and redone.
+int UndoStepCount();
+int RedoStepCount();
+// Memory the history holds, steps and their slots and selections.
+std::size_t EditHistoryBytes();
+
+//---------------------------------------------------------------- unsaved.cpp
+
+// The chart differs from what was last loaded or saved (undone back to it, it is clean again).
+bool ChartHasUnsavedChanges();
+// The chart as it is now counts as saved; ChartLoaded also starts a new edit history.
+void ChartSaved();
+void ChartLoaded();
+// Before unsaved changes would be thrown away: asks (はい saves under SaveNumber, いいえ lets
+// them go, キャンセル keeps them), after writing the recovery file. True when the caller may go
+// on: nothing was unsaved, the save succeeded, or the user let the changes go.
+bool MayDiscardUnsavedWork();
+// The close box and Escape: false when the editor ends this frame. Escape with nothing unsaved
+// ends it at once; with unsaved changes it asks first; Escape also closes the help panel.
+bool EditorMayGoOn();
+// Frame end: the window title shows unsaved changes with " *", the recovery file is kept.
+void KeepWorkSafe();
+// At the end of the run: unsaved changes the user did not let go stay in the recovery file,
+// otherwise it is removed.
+void FinishWorkAtExit();
+void ResetUnsavedState();
+
+//---------------------------------------------------------------- recovery.cpp
+
+constexpr double kRecoverySeconds = 60.0;  // unsaved changes reach the recovery file this often
+
+// "Level<n>.recover.txt", the chart in the level format, for the set under SaveNumber.
+std::string RecoveryFileName(std::int32_t number);
+// Writes the chart to the recovery file of SaveNumber (the one of an earlier number goes);
+// false when it could not be written.
+bool WriteRecoveryFile();
+// Removes the recovery file this run wrote, if any.
+void RemoveRecoveryFile();
+// Whether a recovery file's bytes can be restored; why not, when they cannot.
+bool CheckRecoveryText(const std::string& bytes, std::string* why);
+// At start: a recovery file newer than its level file is offered (はい loads it with its music
+// and config, いいえ removes it, キャンセル leaves it for another time). Unreadable, empty or
+// corrupt recovery files are offered not at all; standard error says why.
+void OfferRecovery();
+// Copies the level file about to be overwritten to "<name>.bak" unless it already holds
+// `newBytes`; false when an old file could not be kept.
+bool BackUpLevelFile(const char* name, const std::string& newBytes);
+void ResetRecoveryState();
+
+//---------------------------------------------------------------- waveform.cpp
+
+// The music's loudness drawn faintly behind the lanes, one row a tick; Ctrl+W shows or hides
+// it, hidden at start. The envelope is worked out once per music by the kit's helper thread.
+bool WaveformShown();
+void RunWaveformKey();
+// Starts or collects the envelope of the current music; never waits for it.
+void UpdateWaveform();
+// True once the envelope of the current music is ready.
+bool WaveformReady();
+void DrawWaveform();
+void ResetWaveform();
+
+//---------------------------------------------------------------- help.cpp
+
+// F1 shows a panel of every key and mouse control; F1 or Escape hides it. While it is shown the
+// editor's controls hear nothing (playback still follows the music).
+bool HelpShown();
+void HideHelp();
+void RunHelpKey();
+// Every key and button reads as up for the handlers that follow.
+void MuteEditorInput();
+void DrawHelpPanel();
+// The panel's columns: keys from kHelpKeysX, what they do from kHelpTextX to the panel's edge.
+constexpr int kHelpKeysX = 28;
+constexpr int kHelpTextX = 204;
+constexpr int kHelpPanelRight = 624;
+// The panel's lines, key column and text column.
+int HelpLineCount();
+const char* HelpKeys(int line);
+const char* HelpText(int line);

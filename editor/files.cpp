@@ -134,6 +134,7 @@ void LoadChartFiles() {
   if (!ReadLevelFile(name, &editChart)) {
     kit::ShowMessageBox("ファイルが存在しません", "ロード失敗");
     SaveNumber = LoadNumber;
+    ChartLoaded();
     return;
   }
   SortChart();
@@ -148,6 +149,7 @@ void LoadChartFiles() {
     gridSettings = GridSettings{};
   }
   SaveNumber = LoadNumber;
+  ChartLoaded();
 }
 
 void SaveChartFiles() {
@@ -157,17 +159,27 @@ void SaveChartFiles() {
   // A config that cannot be written is not reported; the level file matters more.
   kit::WriteFileAtomic(name, kit::ToCrLf(FormatConfigText(CursorTime, gridSettings)));
   FormatName(name, "Level%d.txt", n);
-  if (!kit::WriteFileAtomic(name, kit::ToCrLf(FormatLevelText(editChart)))) {
+  const std::string level = kit::ToCrLf(FormatLevelText(editChart));
+  // The file saved over stays as Level<n>.txt.bak; without it the save still goes ahead.
+  const bool backedUp = BackUpLevelFile(name, level);
+  if (!kit::WriteFileAtomic(name, level)) {
     kit::ShowMessageBox("セーブ失敗", "ERROR");
     return;
   }
-  kit::ShowMessageBox("セーブ完了", "セーブ");
+  ChartSaved();
+  if (backedUp) {
+    kit::ShowMessageBox("セーブ完了", "セーブ");
+    return;
+  }
+  char done[128] = {};
+  std::snprintf(done, sizeof done, "セーブ完了\nバックアップ %s.bak は作れませんでした", name);
+  kit::ShowMessageBox(done, "セーブ");
 }
 
 void RunLoadCommand() {
   if ((CtrlHeld() && Pressed(editorInput.keys[kit::KeyO])) ||
       (Pressed(editorInput.left) && PointerIn(kLoadButton))) {
-    LoadChartFiles();
+    if (MayDiscardUnsavedWork()) LoadChartFiles();
   }
 }
 

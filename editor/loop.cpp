@@ -45,6 +45,11 @@ void ResetEditorState() {
   ClickRefTime = 0;
   NextClickTime = -1;
   ListTop = 0;
+  ForgetEditHistory();
+  ResetUnsavedState();
+  ResetRecoveryState();
+  ResetWaveform();
+  HideHelp();
 }
 
 bool StartEditor() {
@@ -52,6 +57,8 @@ bool StartEditor() {
   kit::SetWindowTitle("KestruneScoreMaker");
   kit::SetWindowed(true);
   kit::SetScreenSize(kEditorWidth, kEditorHeight);
+  // Closing the window with unsaved changes asks first.
+  kit::SetCloseGuard(true);
   if (!kit::Init()) return false;
   kit::ResetDrawTarget();
   ResetEditorState();
@@ -61,13 +68,19 @@ bool StartEditor() {
                       editorAssets.nodes);
   editorAssets.accentClick = kit::LoadSound("Date/click1.ogg", 3);
   editorAssets.beatClick = kit::LoadSound("Date/click2.ogg", 3);
+  OfferRecovery();
   return true;
 }
 
 void RunEditorHandlers() {
+  BeginEditFrame();
+  RunHelpKey();
+  const EditorInput heard = editorInput;
+  if (HelpShown()) MuteEditorInput();
   RunLoadCommand();
   RunSaveCommand();
   RunClipboardCommands();
+  RunUndoKeys();
   RunPlayback();
   RunRewind();
   RunMetronome();
@@ -79,6 +92,10 @@ void RunEditorHandlers() {
   if (!Held(editorInput.left)) DragMode = DragNone;
   RunEditArea();
   RunDeleteKey();
+  RunWaveformKey();
+  editorInput = heard;
+  NoteChartEdits();
+  KeepWorkSafe();
   DrawEditorScreen();
 }
 
@@ -87,7 +104,7 @@ bool EditorFrame() {
   if (kit::ProcessMessages() != 0) return false;
   if (kit::ClearScreen() != 0) return false;
   if (PollEditorInput() != 0) return false;
-  if (Held(editorInput.keys[kit::KeyEscape])) return false;
+  if (!EditorMayGoOn()) return false;
   RunEditorHandlers();
   return true;
 }
@@ -96,6 +113,7 @@ int ScoreMakerMain() {
   if (!StartEditor()) return 1;
   while (EditorFrame()) {
   }
+  FinishWorkAtExit();
   kit::Shutdown();
   return 0;
 }

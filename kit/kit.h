@@ -37,6 +37,14 @@ int ProcessMessages();
 // (a load) so that its picture is on screen meanwhile. Both results are ignored. The loop's own
 // present and message step still follow, so the scripted driver counts two frames for that step.
 void PresentNow();
+// With the guard on, closing the window does not end ProcessMessages' "go on": the close waits
+// in TakeCloseRequest for the program to accept or refuse it. Off by default.
+void SetCloseGuard(bool on);
+bool TakeCloseRequest();  // true once for each close asked for while guarded
+// The window title as last set (UTF-8).
+std::string GetWindowTitle();
+// Seconds since Init on the driver's clock: real time (live) or frames / 60 (scripted).
+double GetTime();
 // Clear the whole draw target to black (colour and depth); 0 in practice.
 int ClearScreen();
 // Make the back buffer the draw target again: clip to the whole screen, default camera.
@@ -258,6 +266,13 @@ int GetSoundRate(int sound);                   // the file's own rate, or -1
 long GetSoundPosition(int sound);              // sample frames of the sound's own rate, or -1
 void SetSoundPosition(int sound, long frames);
 long GetSoundLength(int sound);                // sample frames, or -1
+// The loudness envelope of a sound, worked out on a helper thread while the program runs on:
+// the peak (0..1) of every `binFrames` sample frames. -1 for a bad handle; the envelope holds
+// the sound's samples until it is freed, so the sound may be freed first.
+int LoadSoundEnvelope(int sound, int binFrames);
+// True with the peaks once worked out; false while the helper is still at it or for -1.
+bool GetSoundEnvelope(int envelope, std::vector<float>* peaks);
+void FreeSoundEnvelope(int envelope);          // stops the helper early; no-op for -1
 
 //---------------------------------------------------------------- Files
 
@@ -283,6 +298,9 @@ bool ReadFilePieces(const char* path, std::size_t maxBytes,
 bool WriteFileAtomic(const char* path, const std::string& bytes);
 // "\n" line ends to "\r\n", as text files are stored.
 std::string ToCrLf(const std::string& text);
+// When the file was last written, in nanoseconds of the system clock; false when it is missing.
+bool GetFileTime(const char* path, std::int64_t* nanoseconds);
+bool RemoveFile(const char* path);  // false when it was not there or could not be removed
 struct DirEntry {
   std::string name;
   bool isDir = false;
@@ -335,16 +353,20 @@ bool WritesAllowed();
 
 // A modal message box with an OK button, owned by the window. Texts in CP932 or UTF-8.
 void ShowMessageBox(const char* text, const char* caption);
+enum Answer : int { AnswerYes = 0, AnswerNo = 1, AnswerCancel = 2 };
+// A modal question with the buttons はい, いいえ and キャンセル (Return: yes, Escape: cancel).
+// Closing it, or a box that cannot be shown, answers cancel.
+Answer AskYesNoCancel(const char* text, const char* caption);
 
 //---------------------------------------------------------------- Scripted driver
 // Chosen by tests and tools before Init: no window, offscreen rendering, input from a script,
 // exactly 1/60 s per frame with no sleeping, no sound device, message boxes recorded.
 
 struct ScriptEvent {
-  enum Verb : int { Down, Up, Move, Press, Release, Wheel, Shot, Quit };
+  enum Verb : int { Down, Up, Move, Press, Release, Wheel, Shot, Quit, SetAnswer, Close };
   int frame = 0;
   Verb verb = Down;
-  int a = 0, b = 0;   // key code, or x y, or button (1 left, 2 right), or wheel notches
+  int a = 0, b = 0;   // key code, or x y, or button (1 left, 2 right), wheel notches, Answer
   std::string file;   // for Shot
 };
 // Parses the runner's script text ("FRAME VERB ARGS" per line); false with a message on error.
@@ -371,7 +393,13 @@ void ScriptSetKey(int scanCode, bool down);
 void ScriptSetMouse(int x, int y);
 void ScriptSetMouseButton(int button, bool down);
 void ScriptAddWheel(int notches);
-// Message boxes shown so far, as "caption: text" in UTF-8.
+// The answer every question gets from now on (the script's "answer"); until set, AnswerNo,
+// as a run that never heard the question went on.
+void ScriptSetAnswer(Answer answer);
+// The window's close box, as the script's "close" does.
+void ScriptRequestClose();
+// Message boxes shown so far, as "caption: text" in UTF-8; a question adds " -> yes" (no,
+// cancel) with the answer it got.
 const std::vector<std::string>& RecordedMessages();
 // The draw trace: one line per draw call (operation, handle, coordinates, blend, colour).
 const std::vector<std::string>& TraceLog();

@@ -14,6 +14,7 @@ struct AppConfig {
   int width = 640;
   int height = 480;
   bool resizable = false;
+  bool closeGuard = false;
 };
 AppConfig config;
 
@@ -24,6 +25,8 @@ struct AppState {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   long frames = 0;
+  double startTime = 0;
+  bool closeRequested = false;
 };
 AppState app;
 
@@ -39,6 +42,12 @@ double Now() {
   if (Scripted()) return static_cast<double>(app.frames) / 60.0;
   return static_cast<double>(SDL_GetPerformanceCounter()) /
          static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+bool CloseHeldForProgram() {
+  if (!config.closeGuard) return false;
+  app.closeRequested = true;
+  return true;
 }
 
 }  // namespace detail
@@ -101,6 +110,8 @@ bool Init() {
   detail::Init3D();
   detail::InitSound(scripted);
   app.frames = 0;
+  app.startTime = detail::Now();
+  app.closeRequested = false;
   app.running = true;
   ResetDrawTarget();
   ClearScreen();
@@ -155,6 +166,21 @@ void PresentNow() {
   Present();
   ProcessMessages();
 }
+
+void SetCloseGuard(bool on) {
+  config.closeGuard = on;
+  if (!on) app.closeRequested = false;
+}
+
+bool TakeCloseRequest() {
+  const bool requested = app.closeRequested;
+  app.closeRequested = false;
+  return requested;
+}
+
+std::string GetWindowTitle() { return config.title; }
+
+double GetTime() { return app.running ? detail::Now() - app.startTime : 0.0; }
 
 int ScreenWidth() { return config.width; }
 int ScreenHeight() { return config.height; }

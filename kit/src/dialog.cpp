@@ -1,4 +1,4 @@
-// dialog.cpp -- the modal message box: shown over the window, or recorded when scripted
+// dialog.cpp -- modal message boxes and questions: shown over the window, or recorded when scripted
 #include "internal.h"
 
 namespace kit {
@@ -11,6 +11,13 @@ void ShowMessageBox(const char* text, const char* caption) {
     return;
   }
   detail::LiveShowMessageBox(textUtf8, captionUtf8);
+}
+
+Answer AskYesNoCancel(const char* text, const char* caption) {
+  std::string textUtf8 = ToUtf8(text ? text : "");
+  std::string captionUtf8 = ToUtf8(caption ? caption : "");
+  if (detail::Scripted()) return detail::ScriptedAnswerQuestion(textUtf8, captionUtf8);
+  return detail::LiveAskYesNoCancel(textUtf8, captionUtf8);
 }
 
 }  // namespace kit

@@ -297,6 +297,19 @@ std::string ToCrLf(const std::string& text) {
   return out;
 }
 
+bool GetFileTime(const char* path, std::int64_t* nanoseconds) {
+  if (!path || !nanoseconds) return false;
+  struct stat st;
+  if (::stat(ResolvePath(path).c_str(), &st) != 0) return false;
+  *nanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
+bool RemoveFile(const char* path) {
+  if (!path || !path[0]) return false;
+  return ::unlink(ResolvePath(path).c_str()) == 0;
+}
+
 namespace {
 
 std::vector<DirEntry> ListOneFolder(const char* path) {

@@ -21,6 +21,9 @@ int TargetWidth();         // draw target size
 int TargetHeight();
 // Seconds on the driver's clock: real time (live) or frames / 60 (scripted).
 double Now();
+// The window's close box was used: true when the program guards against closes (the request
+// then waits for TakeCloseRequest), false when the run should end.
+bool CloseHeldForProgram();
 
 //---------------------------------------------------------------- Drivers (drivers/*.cpp)
 
@@ -31,12 +34,15 @@ bool LiveCreateWindow(const char* titleUtf8, int w, int h, bool windowed, bool r
 int LiveProcessMessages();
 void LivePresent();
 void LiveShowMessageBox(const std::string& textUtf8, const std::string& captionUtf8);
+Answer LiveAskYesNoCancel(const std::string& textUtf8, const std::string& captionUtf8);
 void LiveShutdown();
 // The scripted driver: script events into the input state, shots, trace file, messages.
 bool ScriptedCreateWindow(int w, int h);
 int ScriptedProcessMessages();
 void ScriptedPresent();
 void ScriptedRecordMessage(const std::string& textUtf8, const std::string& captionUtf8);
+// Records the question with the script's answer and returns that answer.
+Answer ScriptedAnswerQuestion(const std::string& textUtf8, const std::string& captionUtf8);
 void ScriptedShutdown();
 // The script frame whose input is current: message steps made so far minus one.
 long ScriptFrame();
@@ -185,6 +191,12 @@ int SoundDataRate(const SoundData* data);
 // Blocks until `frames` frames have decoded or decoding has ended (offline rendering only).
 void WaitForSoundData(const SoundData* data, std::int64_t frames);
 void WaitForSoundDecoders();                 // once every sound is released
+// The data of a sound handle, held once more for the caller (nullptr for a bad handle).
+SoundData* RetainSoundDataOf(int sound);
+
+// Envelope helpers (sound_envelope.cpp): every one is stopped and waited for, before the sounds
+// are released at shutdown.
+void StopSoundEnvelopes();
 
 // The samples as the mixer reads them (mixer.cpp).
 struct MixSource {

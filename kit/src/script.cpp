@@ -104,6 +104,20 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>* events, std:
       e.verb = ScriptEvent::Shot;
       e.file = args[0];
       events->push_back(e);
+    } else if (verb == "answer") {
+      static const char* const kAnswers[3] = {"yes", "no", "cancel"};
+      int answer = -1;
+      for (int k = 0; k < 3; ++k) {
+        if (need(1) && args[0] == kAnswers[k]) answer = k;
+      }
+      if (answer < 0) return fail("answer takes yes, no or cancel");
+      e.verb = ScriptEvent::SetAnswer;
+      e.a = answer;
+      events->push_back(e);
+    } else if (verb == "close") {
+      if (!need(0)) return fail("close takes nothing");
+      e.verb = ScriptEvent::Close;
+      events->push_back(e);
     } else if (verb == "quit") {
       if (!need(0)) return fail("quit takes nothing");
       e.verb = ScriptEvent::Quit;

@@ -524,6 +524,8 @@ void InitSound(bool scripted) {
 }
 
 void ShutdownSound() {
+  // Envelope helpers hold sounds' samples; they end first.
+  StopSoundEnvelopes();
   // Closing waits for a running callback, which takes the lock: close before taking it.
   CloseDevice();
   detail::SoundData* released[kMaxSounds] = {};
@@ -543,6 +545,14 @@ void ShutdownSound() {
   }
   for (int i = 0; i < count; ++i) detail::ReleaseSoundData(released[i]);
   detail::WaitForSoundDecoders();
+}
+
+SoundData* RetainSoundDataOf(int sound) {
+  std::lock_guard<std::mutex> guard(soundLock);
+  const Sound* s = Find(sound);
+  if (s == nullptr || s->data == nullptr) return nullptr;
+  RetainSoundData(s->data);
+  return s->data;
 }
 
 void AdvanceSoundFrame() {

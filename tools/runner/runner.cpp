@@ -34,7 +34,7 @@ const char* kUsage = R"(usage: kestrune-run game|editor [--dir FOLDER] [--frames
        kestrune-run --help | --version
 
 Runs the program with no window on the scripted driver: input comes from SCRIPT, time is
-virtual (1/60 s per frame), message boxes are printed, screenshots are PNG files.
+virtual (1/60 s per frame), message boxes and questions are printed, screenshots are PNG files.
 
   --dir FOLDER   working folder of the program (default: the staged build folder; installed,
                  the data folder the installed program uses, made on first start)
@@ -46,6 +46,8 @@ SCRIPT has one event per line, "FRAME VERB ARGS"; '#' starts a comment:
   down KEY | up KEY | tap KEY (down in FRAME, up in FRAME+1) | hold KEY COUNT
   move X Y (draw-target pixels) | press left|right | release left|right | wheel N
   shot FILE.png (relative to the folder you run from) | quit
+  close (the window's close box) | answer yes|no|cancel (how every later question is answered;
+  until the first "answer", questions are answered no)
 KEY: A..Z, 0..9, Escape, F1..F24, Space, Delete, Left, Right, Up, Down, LCtrl, LShift, LAlt,
 RCtrl, RShift, RAlt, Enter, Tab, Back, Home, End, PageUp, PageDown, Insert, Menu, LSuper,
 RSuper, Oem102 (the ISO <> key), NumPadEquals, Kana, Ro, Yen, Henkan, Muhenkan, or a scan
@@ -63,7 +65,8 @@ held by that one read, so "down" and "up" in the same frame make a tap.
 "quit" in FRAME ends the run in that message step: no iteration of the loop starts after it
 (the program shuts down normally and writes its settings); so does --frames N once N message
 steps have run.
-At the end one line says how many frames ran and why the run stopped (quit, frames, ended).
+At the end one line says how many frames ran and why the run stopped (quit, frames, closed,
+ended).
 )";
 
 std::string Absolute(const std::string& path, const std::string& base) {

@@ -123,7 +123,8 @@ bool ToInputEvent(const SDL_Event& event, InputEvent* out) {
 void HandleWindowEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      live.closed = true;
+      // A guarded program decides for itself whether the close goes ahead.
+      if (!CloseHeldForProgram()) live.closed = true;
       break;
     case SDL_MOUSEMOTION:
       MapPointer(event.motion.x, event.motion.y);
@@ -207,6 +208,31 @@ void LivePresent() {
 void LiveShowMessageBox(const std::string& textUtf8, const std::string& captionUtf8) {
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, captionUtf8.c_str(), textUtf8.c_str(),
                            Window());
+}
+
+Answer LiveAskYesNoCancel(const std::string& textUtf8, const std::string& captionUtf8) {
+  const SDL_MessageBoxButtonData buttons[3] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, AnswerYes, "はい"},
+      {0, AnswerNo, "いいえ"},
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, AnswerCancel, "キャンセル"},
+  };
+  SDL_MessageBoxData box;
+  SDL_zero(box);
+  box.flags = SDL_MESSAGEBOX_WARNING | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+  box.window = Window();
+  box.title = captionUtf8.c_str();
+  box.message = textUtf8.c_str();
+  box.numbuttons = 3;
+  box.buttons = buttons;
+  int pressed = -1;
+  if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+    std::fprintf(stderr, "kit: the question \"%s\" could not be shown (%s); taken as cancel\n",
+                 textUtf8.c_str(), SDL_GetError());
+    return AnswerCancel;
+  }
+  if (pressed == AnswerYes || pressed == AnswerNo) return static_cast<Answer>(pressed);
+  // Closed without a button.
+  return AnswerCancel;
 }
 
 void LiveShutdown() {

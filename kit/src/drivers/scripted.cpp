@@ -17,6 +17,7 @@ struct ScriptedState {
   std::string stopReason;
   std::vector<std::string> pendingShots;
   std::vector<std::string> messages;
+  Answer answer = AnswerNo;
 };
 ScriptedState scripted;
 
@@ -30,6 +31,10 @@ void ApplyEvent(const ScriptEvent& e) {
     case ScriptEvent::Wheel: detail::AddWheel(e.a); break;
     case ScriptEvent::Shot: scripted.pendingShots.push_back(e.file); break;
     case ScriptEvent::Quit: scripted.stopReason = "quit"; break;
+    case ScriptEvent::SetAnswer: scripted.answer = static_cast<Answer>(e.a); break;
+    case ScriptEvent::Close:
+      if (!detail::CloseHeldForProgram()) scripted.stopReason = "closed";
+      break;
   }
 }
 
@@ -88,6 +93,15 @@ void ScriptedRecordMessage(const std::string& textUtf8, const std::string& capti
   std::fflush(stdout);
 }
 
+Answer ScriptedAnswerQuestion(const std::string& textUtf8, const std::string& captionUtf8) {
+  static const char* const kAnswerNames[3] = {"yes", "no", "cancel"};
+  std::string line = captionUtf8 + ": " + textUtf8 + " -> " + kAnswerNames[scripted.answer];
+  scripted.messages.push_back(line);
+  std::printf("message box: %s\n", line.c_str());
+  std::fflush(stdout);
+  return scripted.answer;
+}
+
 void ScriptedShutdown() { StopTrace(); }
 
 }  // namespace detail
@@ -109,6 +123,14 @@ void ScriptSetKey(int scanCode, bool down) { detail::SetKeyState(scanCode, down)
 void ScriptSetMouse(int x, int y) { detail::SetMouseTarget(x, y); }
 void ScriptSetMouseButton(int button, bool down) { detail::SetMouseButton(button, down); }
 void ScriptAddWheel(int notches) { detail::AddWheel(notches); }
+void ScriptSetAnswer(Answer answer) {
+  if (answer == AnswerYes || answer == AnswerNo || answer == AnswerCancel) scripted.answer = answer;
+}
+void ScriptRequestClose() {
+  ScriptEvent close;
+  close.verb = ScriptEvent::Close;
+  ApplyEvent(close);
+}
 const std::vector<std::string>& RecordedMessages() { return scripted.messages; }
 
 }  // namespace kit

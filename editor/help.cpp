@@ -1,0 +1,91 @@
+// help.cpp -- the F1 panel listing every key and mouse control, in Japanese with English
+#include "editor.h"
+#include "kit.h"
+
+namespace {
+
+constexpr int kPanelLeft = 16;
+constexpr int kPanelTop = 16;
+constexpr int kPanelBottom = 464;
+constexpr int kKeysX = kHelpKeysX;
+constexpr int kTextX = kHelpTextX;
+constexpr int kFirstRowY = 50;
+constexpr int kRowHeight = 17;
+
+struct HelpLine {
+  const char* keys;
+  const char* text;
+};
+
+constexpr HelpLine kHelpLines[] = {
+    {"F1 / Escape", "このヘルプを閉じる  Close help"},
+    {"Ctrl+O  読込", "読込番号の組を読み込む  Load"},
+    {"Ctrl+S  保存", "保存番号で保存する  Save"},
+    {"Ctrl+Z", "元に戻す  Undo"},
+    {"Ctrl+Y  Ctrl+Shift+Z", "やり直す  Redo"},
+    {"Ctrl+C  Ctrl+V", "コピー / カーソル位置に貼り付け  Copy / Paste"},
+    {"Ctrl+A  Ctrl+D", "すべて選択 / 選択解除  Select all / none"},
+    {"Delete", "選択したノーツを削除  Delete selected"},
+    {"Space  再生  停止", "再生 / 停止  Play / Stop"},
+    {"  + Shift", "曲の頭から / その場で止める  From start / Stay"},
+    {"  + Ctrl", "メトロノーム付きで再生  With metronome"},
+    {"先頭", "カーソルを 0 へ  Cursor to 0"},
+    {"Ctrl+W", "波形の表示 / 非表示  Waveform on / off"},
+    {"左ドラッグ", "ノーツを置く（上へ引くと長さ）  Place a note"},
+    {"  + Alt  / A", "終点 / 始点をグリッドに合わせない  Off grid"},
+    {"右クリック", "レーンの近いノーツを選択  Select nearest"},
+    {"Ctrl+右クリック", "選択に加える / 外す  Add / Remove"},
+    {"Ctrl+左ドラッグ", "範囲選択（Shift で解除）  Box select"},
+    {"ホイール", "時間を動かす（Shift: 1 ずつ）  Scroll time"},
+    {"リスト  左 / 右", "ノーツを選択 / その時間へ  Select / Go to"},
+    {"シークバー", "曲の位置へ移動  Seek"},
+    {"パネル  左 / 右", "値 +1 / -1（押し続けで連続）  Value up / down"},
+    {"Escape", "終了（未保存なら確認）  Quit"},
+};
+constexpr int kHelpLineCount = static_cast<int>(sizeof kHelpLines / sizeof kHelpLines[0]);
+
+// Hidden at start and by every reset.
+bool helpShown = false;
+
+}  // namespace
+
+bool HelpShown() { return helpShown; }
+
+void HideHelp() { helpShown = false; }
+
+void RunHelpKey() {
+  if (Pressed(editorInput.keys[kit::KeyF1])) helpShown = !helpShown;
+}
+
+void MuteEditorInput() {
+  for (std::int32_t& key : editorInput.keys) key = 0;
+  editorInput.left = 0;
+  editorInput.right = 0;
+  editorInput.wheel = 0;
+}
+
+int HelpLineCount() { return kHelpLineCount; }
+
+const char* HelpKeys(int line) {
+  return line >= 0 && line < kHelpLineCount ? kHelpLines[line].keys : "";
+}
+
+const char* HelpText(int line) {
+  return line >= 0 && line < kHelpLineCount ? kHelpLines[line].text : "";
+}
+
+void DrawHelpPanel() {
+  if (!helpShown) return;
+  kit::SetClip(0, 0, kEditorWidth, kEditorHeight);
+  kit::DrawBox(kPanelLeft, kPanelTop, kHelpPanelRight, kPanelBottom, kit::Colour(10, 14, 34), true);
+  kit::DrawBox(kPanelLeft, kPanelTop, kHelpPanelRight, kPanelBottom, kit::Colour(200, 168, 96),
+               false);
+  const unsigned gold = kit::Colour(232, 200, 120);
+  const unsigned white = kit::Colour(255, 255, 255);
+  kit::DrawText(kKeysX, kPanelTop + 10, "操作一覧  Controls", gold, kit::kDefaultFont);
+  for (int i = 0; i < kHelpLineCount; i++) {
+    const int y = kFirstRowY + i * kRowHeight;
+    kit::DrawText(kKeysX, y, kHelpLines[i].keys, gold, kit::kDefaultFont);
+    kit::DrawText(kTextX, y, kHelpLines[i].text, white, kit::kDefaultFont);
+  }
+}
