@@ -13,43 +13,6 @@ export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 stage_work "$build/editor"
 start_xvfb
 
-# The id of the visible window named exactly $1 (SDL's message boxes carry only a UTF-8 name,
-# which xwininfo shows and xdotool's name search does not).
-window_captioned() {
-  xwininfo -root -tree 2>/dev/null | grep -F "\"$1\":" | awk '{ print $1 }' | head -n 1
-}
-
-# Waits for a message box captioned $1 and answers it with key $2; fails when none shows.
-answer_box() {
-  local box=""
-  for _ in $(seq 200); do
-    box=$(window_captioned "$1")
-    [ -n "$box" ] && break
-    sleep 0.1
-  done
-  [ -n "$box" ] || fail "no message box \"$1\" appeared"
-  echo "message box \"$1\" is window $box: $2"
-  focus "$box"
-  sleep 0.3
-  xdotool key "$2"
-  for _ in $(seq 100); do
-    [ -z "$(window_captioned "$1")" ] && return 0
-    sleep 0.1
-  done
-  fail "the message box \"$1\" did not close"
-}
-
-# Waits up to 10 s for the editor's title to be $1.
-expect_title() {
-  local title=""
-  for _ in $(seq 100); do
-    title=$(xdotool getwindowname "$WIN" 2>/dev/null || true)
-    [ "$title" = "$1" ] && { echo "title: $title"; return 0; }
-    sleep 0.1
-  done
-  fail "the title is \"$title\", not \"$1\""
-}
-
 cd "$work"
 cp Level0.txt before.txt
 start_program KestruneScoreMaker
