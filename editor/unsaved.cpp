@@ -46,6 +46,8 @@ bool ChartHasUnsavedChanges() {
 void ChartSaved() {
   saved.count = editChart.count;
   std::memcpy(saved.notes, editChart.notes, sizeof saved.notes);
+  // At once, not at the end of the frame: the message box that tells of the save holds the frame.
+  ShowTitle(false);
   unsaved.dirtyTimerOn = false;
   RemoveRecoveryFile();
 }

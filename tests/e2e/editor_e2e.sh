@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # editor_e2e.sh BUILD -- the chart editor in a real window: load the demo set (Ctrl+O), place a
-# note with the mouse, save (Ctrl+S, its message box closed with Return), quit with Escape; the
+# note with the mouse, save (Ctrl+S, its message box closed with Return; the title stops marking
+# unsaved work once the box shows), quit with Escape, which asks nothing as all is saved; the
 # saved level file holds every note of the demo set and the new one. Skips (77) without Xvfb.
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -11,32 +12,6 @@ export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 stage_work "$build/editor"
 start_xvfb
 tr -d '\r' < "$work/Level0.txt" | sort > "$work/before.txt"
-
-# The id of the visible window captioned $1 (SDL's message boxes carry only a UTF-8 name, which
-# xwininfo shows and xdotool's name search does not).
-window_captioned() {
-  xwininfo -root -tree 2>/dev/null | grep -F "\"$1\":" | awk '{ print $1 }' | head -n 1
-}
-
-# Waits for a message box captioned $1 and closes it with Return; fails when none shows.
-close_message_box() {
-  local box=""
-  for _ in $(seq 200); do
-    box=$(window_captioned "$1")
-    [ -n "$box" ] && break
-    sleep 0.1
-  done
-  [ -n "$box" ] || fail "no message box \"$1\" appeared"
-  echo "message box \"$1\" is window $box"
-  focus "$box"
-  sleep 0.3
-  xdotool key Return
-  for _ in $(seq 100); do
-    [ -z "$(window_captioned "$1")" ] && return 0
-    sleep 0.1
-  done
-  fail "the message box \"$1\" did not close"
-}
 
 cd "$work"
 start_program KestruneScoreMaker
@@ -76,11 +51,14 @@ focus
 xdotool keydown ctrl s
 sleep 0.2
 xdotool keyup s ctrl
-close_message_box "セーブ"
-sleep 0.5
+# The title tells of the save while its box is still up, and after.
+wait_box セーブ
+expect_title KestruneScoreMaker
+answer_box セーブ Return
+expect_title KestruneScoreMaker
+# Saved, nothing is unsaved: Escape ends the editor without a question.
 focus
 # Escape is held until the program has gone: a busy machine may take a while to see it.
-focus
 xdotool keydown Escape
 status=0
 wait_exit "$PROGRAM_PID" 30 || status=$?

@@ -51,11 +51,24 @@ start_xvfb() {
   fail "Xvfb on $DISPLAY does not answer"
 }
 
+# Ends process $1: SIGTERM, then SIGKILL when it is still there after 5 s. A program inside a
+# modal message box never reads the quit that SDL makes of SIGTERM, and an unbounded wait for it
+# would hang the run instead of failing it.
+end_process() {
+  kill "$1" 2>/dev/null || return 0
+  for _ in $(seq 50); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -9 "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
 # Stops what start_program and start_xvfb started and waits for them to go, so that the next
 # run's server never meets this one's sockets.
 stop_x() {
-  if [ -n "${PROGRAM_PID:-}" ]; then kill "$PROGRAM_PID" 2>/dev/null; wait "$PROGRAM_PID" 2>/dev/null; fi
-  if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null; fi
+  if [ -n "${PROGRAM_PID:-}" ]; then end_process "$PROGRAM_PID"; fi
+  if [ -n "${XVFB_PID:-}" ]; then end_process "$XVFB_PID"; fi
   PROGRAM_PID=""
   XVFB_PID=""
   rm -f "${XVFB_LOG:-}" "${PROGRAM_LOG:-}"
@@ -120,6 +133,55 @@ show_diagnostics() {
 
 # Gives window $1 (default $WIN) the keyboard: there is no window manager under Xvfb.
 focus() { xdotool windowfocus "${1:-$WIN}" 2>/dev/null || true; }
+
+# The id of a visible window other than the program's own ($WIN) captioned exactly $1; empty
+# when there is none. SDL's message boxes carry only a UTF-8 name, which xwininfo shows and
+# xdotool's name search does not; a box may share its caption with the program's window.
+window_captioned() {
+  local own
+  own=$(printf '0x%x' "${WIN:-0}")
+  xwininfo -root -tree 2>/dev/null |
+    awk -v name="\"$1\":" -v own="$own" 'index($0, name) && $1 != own { print $1; exit }'
+  return 0
+}
+
+# Waits up to 20 s for a message box captioned $1 and sets BOX to its id; fails when none shows.
+# A save's box comes only once the file is on disk, which takes a while on a busy machine.
+wait_box() {
+  BOX=""
+  for _ in $(seq 200); do
+    BOX=$(window_captioned "$1")
+    [ -n "$BOX" ] && return 0
+    sleep 0.1
+  done
+  fail "no message box \"$1\" appeared"
+}
+
+# Waits for a message box captioned $1, answers it with key $2 and waits for it to close; fails
+# when none shows or it stays.
+answer_box() {
+  wait_box "$1"
+  echo "message box \"$1\" is window $BOX: $2"
+  focus "$BOX"
+  sleep 0.3
+  xdotool key "$2"
+  for _ in $(seq 100); do
+    [ -z "$(window_captioned "$1")" ] && return 0
+    sleep 0.1
+  done
+  fail "the message box \"$1\" did not close"
+}
+
+# Waits up to 10 s for the program window's title to be $1.
+expect_title() {
+  local title=""
+  for _ in $(seq 100); do
+    title=$(xdotool getwindowname "$WIN" 2>/dev/null || true)
+    [ "$title" = "$1" ] && { echo "title: $title"; return 0; }
+    sleep 0.1
+  done
+  fail "the title is \"$title\", not \"$1\""
+}
 
 # Presses and releases a key with a hold of $2 seconds (default 0.25: seen by a loop that runs
 # slowly, yet a short press at 60 frames a second), as a real keyboard does (XTEST), into the

@@ -190,6 +190,31 @@ TEST_F(EditorSafety, TheTitleShowsUnsavedChangesUntilSavedOrUndone) {
   EXPECT_EQ(NewMessages(), (std::vector<std::string>{"セーブ: セーブ完了"}));
 }
 
+struct SaveCase {
+  const char* name;
+  void (*save)();
+};
+
+const SaveCase kSaveCases[] = {
+    {"Ctrl+S", [] { SaveChartFiles(); }},
+    {"yes to the question", [] { EXPECT_TRUE(MayDiscardUnsavedWork()); }},
+};
+
+// A save's message box holds the frame it is shown in, in a real window for as long as it is up:
+// the title has to tell of the save before the box comes, not at the end of that frame.
+TEST_F(EditorSafety, TheTitleShowsASaveBeforeItsMessageBox) {
+  for (const SaveCase& c : kSaveCases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    PlaceNote();
+    ASSERT_EQ(kit::GetWindowTitle(), "KestruneScoreMaker *");
+    kit::ScriptSetAnswer(kit::AnswerYes);
+    c.save();
+    EXPECT_EQ(NewMessages().back(), "セーブ: セーブ完了");
+    EXPECT_EQ(kit::GetWindowTitle(), "KestruneScoreMaker");
+  }
+}
+
 TEST_F(EditorSafety, EscapeWithNothingUnsavedEndsAtOnceWithoutAQuestion) {
   PlaceNote();
   Chord({kit::KeyLCtrl, kit::KeyZ});
