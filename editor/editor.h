@@ -346,10 +346,6 @@ void RunHelpKey();
 // Every key and button reads as up for the handlers that follow.
 void MuteEditorInput();
 void DrawHelpPanel();
-// The panel's columns: keys from kHelpKeysX, what they do from kHelpTextX to the panel's edge.
-constexpr int kHelpKeysX = 28;
-constexpr int kHelpTextX = 204;
-constexpr int kHelpPanelRight = 624;
 // The panel's lines, key column and text column.
 int HelpLineCount();
 const char* HelpKeys(int line);

@@ -4,9 +4,10 @@
 
 namespace {
 
-constexpr int kPanelLeft = 16;
-constexpr int kPanelTop = 16;
-constexpr int kPanelBottom = 464;
+// The panel covers the timeline's strip and the note list.
+constexpr int kPanelLeft = kTimeline.x1;
+constexpr int kPanelTop = kTimeline.y1;
+constexpr int kPanelBottom = kTimeline.y2 + 1;
 constexpr int kKeysX = kHelpKeysX;
 constexpr int kTextX = kHelpTextX;
 constexpr int kFirstRowY = 50;

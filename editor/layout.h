@@ -83,6 +83,14 @@ constexpr EditorRect kRewindButton = {513, 433, 543, 463};
 constexpr EditorRect kSaveButton = {545, 433, 575, 463};
 constexpr EditorRect kLoadButton = {577, 433, 607, 463};
 
+//---------------------------------------------------------------- help panel (F1)
+
+// Over the timeline and the note list; keys from kHelpKeysX, what they do from kHelpTextX to
+// the panel's right edge.
+constexpr int kHelpKeysX = 28;
+constexpr int kHelpTextX = 204;
+constexpr int kHelpPanelRight = 624;
+
 //---------------------------------------------------------------- pictures
 
 // The background, drawn to this layout, and the long-note bodies: one 4 x 32 cell a lane.

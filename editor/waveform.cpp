@@ -9,11 +9,11 @@
 
 namespace {
 
-// The lanes span x 16 to 175; the envelope is drawn about their middle.
-constexpr int kWaveCentreX = 96;
-constexpr int kWaveHalfWidth = 80;
-constexpr int kTimelineTop = 16;
-constexpr int kTimelineBottom = 464;
+// The envelope is drawn about the middle play lane, as wide as the five lanes.
+constexpr int kWaveCentreX = 3 * kLaneSpacing;
+constexpr int kWaveHalfWidth = kLaneSpacing * 5 / 2;
+constexpr int kTimelineTop = kTimeline.y1;
+constexpr int kTimelineBottom = kTimeline.y2 + 1;
 
 // Kept for the run; the envelope is let go when the music it belongs to goes.
 struct WaveformState {
