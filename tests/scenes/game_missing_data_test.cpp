@@ -215,8 +215,8 @@ TEST_P(MissingData, EveryReachableSceneRunsAndTheFilesAreWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MissingData, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<MissingDataCase>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<MissingDataCase>& test) {
+                           return std::string(test.param.name);
                          });
 
 }  // namespace

@@ -186,8 +186,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, PlaySceneMusic,
                                          MusicCase{"SubfolderOnly", 0.0f, 2.0f, ScenePlay, 2.0f},
                                          MusicCase{"BothPreferTop", 1.0f, 2.0f, ScenePlay, 1.0f},
                                          MusicCase{"Neither", 0.0f, 0.0f, SceneNoticeInit, 0.0f}),
-                         [](const testing::TestParamInfo<MusicCase>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<MusicCase>& test) {
+                           return std::string(test.param.name);
                          });
 
 TEST_F(PlayScene, LevelIndexTwoOpensLevelFileThreeWithTheSongsSettings) {

@@ -190,8 +190,8 @@ INSTANTIATE_TEST_SUITE_P(OneTwoThreeSongs, SelectSceneScroll,
                                          ScrollCase{3, true, false, -10, 2, 218.0f},
                                          ScrollCase{3, false, true, 10, 1, 398.0f},
                                          ScrollCase{3, true, true, 0, 0, 308.0f}),
-                         [](const testing::TestParamInfo<ScrollCase>& info) {
-                           const ScrollCase& c = info.param;
+                         [](const testing::TestParamInfo<ScrollCase>& test) {
+                           const ScrollCase& c = test.param;
                            return std::to_string(c.songs) + "Songs" + (c.d ? "D" : "") +
                                   (c.f ? "F" : "");
                          });

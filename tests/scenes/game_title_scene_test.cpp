@@ -99,8 +99,8 @@ TEST_P(TitleArrow, HeldWithAnotherKeyNeverStartsButChangesTheVolume) {
 INSTANTIATE_TEST_SUITE_P(Table, TitleArrow,
                          testing::Values(ArrowCase{"Left", kit::KeyLeft, 248},
                                          ArrowCase{"Right", kit::KeyRight, 255}),
-                         [](const testing::TestParamInfo<ArrowCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<ArrowCase>& test) {
+                           return test.param.name;
                          });
 
 struct VolumeCase {
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                     VolumeCase{"RightStopsAtTheTop", 253, false, true, 4, 255},
                     VolumeCase{"RightFrom300SetsTheTopAtOnce", 300, false, true, 1, 255},
                     VolumeCase{"LeftFrom300LowersByOne", 300, true, false, 2, 298}),
-    [](const testing::TestParamInfo<VolumeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<VolumeCase>& test) { return test.param.name; });
 
 TEST_F(Title, VolumeTextShowsTheValueBeforeThisFramesChange) {
   ASSERT_TRUE(Frame());

@@ -89,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ImageSize,
                                            SizeCase{"TooWide", 4097, 1, false, false},
                                            SizeCase{"TooTall", 1, 4097, false, false},
                                            SizeCase{"HugeClaim", 16384, 16384, true, false}),
-                         [](const ::testing::TestParamInfo<SizeCase>& info) {
-                           return info.param.name;
+                         [](const ::testing::TestParamInfo<SizeCase>& test) {
+                           return test.param.name;
                          });
 
 // A small picture followed by hundreds of megabytes: refused without reading the file through.

@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadNew{"PreviewPastTheEnd",
                            [](songtool::NewOptions* o, const fs::path&) { o->previewStart = 60; },
                            songtool::kExitProblem, "--preview-start"}),
-    [](const testing::TestParamInfo<BadNew>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<BadNew>& test) { return std::string(test.param.name); });
 
 TEST_F(SongCommands, EditAndImportTakeAChartThroughTheEditorsFolder) {
   songtool::NewOptions o = NewOptions("Round");

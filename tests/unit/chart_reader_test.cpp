@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{10, 1, 0}},
                    true,
                    {0, 0, 0}}),
-    [](const testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ReaderCase>& test) { return std::string(test.param.name); });
 
 TEST(ChartReader, FiveThousandLinesGive4096RecordsAndNoTail) {
   std::string bytes;
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         OverlapCase{"ChordPartnerCutsToZero", {{100, 2, 40}, {100, 2, 0}}, {0, 0}},
         // The game's unsorted tail record, earlier than the long note before it.
         OverlapCase{"EarlierTailCutsToZeroNotBelow", {{100, 1, 300}, {50, 1, 0}}, {0, 0}}),
-    [](const testing::TestParamInfo<OverlapCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<OverlapCase>& test) { return std::string(test.param.name); });
 
 // The flawless score: 1 + per note its uncut length + 100 + (position + 95) / 50.
 struct TotalsCase {
@@ -250,6 +250,6 @@ INSTANTIATE_TEST_SUITE_P(
                    1 + 300 + 100 + 1 + 20 + 100 + 1,
                    2},
         TotalsCase{"HugeLengthsClamp", {{0, 1, 2147483647}, {0, 2, 2147483647}}, 2147483647, 2}),
-    [](const testing::TestParamInfo<TotalsCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<TotalsCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

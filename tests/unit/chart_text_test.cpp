@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         LevelCase{"RepeatsAreKept", {{800, 2, 0}, {800, 2, 0}}, "800\t,2\t,0\n800\t,2\t,0\n"},
         LevelCase{"Largest", {{kLargestValue, 5, kLargestValue}}, "2147483647\t,5\t,2147483647\n"},
         LevelCase{"Empty", {}, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(LevelLine, AppendsToWhatIsThere) {
   std::string text = "1\t,0\t,0\n";
@@ -96,6 +96,6 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    {12, 2, 3, 4, 5, 6}},
         ConfigCase{"Empty", "", 0, {1, 2, 3, 4, 5, 6}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -135,8 +135,8 @@ TEST_P(HugeFile, IsReadOnlyAsFarAsItsFormatNeeds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, HugeFile, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<HugeCase>& info) {
-                           std::string name = info.param.name;
+                         [](const testing::TestParamInfo<HugeCase>& test) {
+                           std::string name = test.param.name;
                            for (char& ch : name)
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return name;

@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{1000, 0}, {1100, 0}},
                   1,
                   100 + 1 + 100}),
-    [](const testing::TestParamInfo<ComboCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ComboCase>& test) { return std::string(test.param.name); });
 
 TEST(Judge, ComboBonusGrowsAtFive) {
   std::vector<Rec> recs;

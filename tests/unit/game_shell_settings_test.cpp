@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A lone CR is a byte of the line like any other.
         SettingsCase{"LoneCrIsNotALineEnd", "\r128\n64", 0, 64},
         SettingsCase{"CrAtTheVeryEnd", "0\r", 1, 64}),
-    [](const testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<SettingsCase>& test) { return test.param.name; });
 
 TEST(SettingsText, DefaultIsTheFortyNineByteFile) {
   const std::string text = DefaultSettingsText();

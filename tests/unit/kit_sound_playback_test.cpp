@@ -393,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"CutNearTheStart", [](const std::string& b) { return b.substr(0, 5000); }},
         BadFileCase{"CorruptMiddle", [](const std::string& b) { return Flip(b, b.size() / 3); }},
         BadFileCase{"CorruptHeaders", [](const std::string& b) { return Flip(b, 30); }}),
-    [](const ::testing::TestParamInfo<BadFileCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<BadFileCase>& test) { return test.param.name; });
 
 TEST_F(Sound, TruncatedOrMissingFilesGiveMinusOne) {
   const std::string good = ToneOgg("whole.ogg", 44100, 1, 44100);
@@ -488,8 +488,8 @@ INSTANTIATE_TEST_SUITE_P(Pages, SoundDamage,
                          ::testing::Values(DamageCase{"BytesChanged", ChangePageBytes},
                                            DamageCase{"Zeroed", ZeroPage},
                                            DamageCase{"Missing", RemovePage}),
-                         [](const ::testing::TestParamInfo<DamageCase>& info) {
-                           return info.param.name;
+                         [](const ::testing::TestParamInfo<DamageCase>& test) {
+                           return test.param.name;
                          });
 
 //---------------------------------------------------------------- Long files

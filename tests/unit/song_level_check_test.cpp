@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "before-music-start", 1},
         ProblemCase{"LargerThanALevelFile", std::string(songtool::kMaxLevelFileBytes + 1, '1'), 60,
                     44100, "file-too-large", 0}),
-    [](const testing::TestParamInfo<ProblemCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ProblemCase>& test) { return std::string(test.param.name); });
 
 TEST(LevelCheck, ACleanChartHasNoProblem) {
   LevelCheck check = Check(

@@ -76,6 +76,6 @@ INSTANTIATE_TEST_SUITE_P(
                               1, false, ""},
                     ValueCase{"AFileTheGameStopsReading", "T=a\r\nC=b\r\nB=1\r\nL=2\r\nO=3\r\n\xff",
                               6, 1, false, ""}),
-    [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ValueCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

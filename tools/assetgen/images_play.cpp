@@ -269,8 +269,8 @@ void MakeLongGlow(const std::string& path) {
   SaveCanvas(c, path);
 }
 
-void MakeGradeLabels(const std::string& g, PictureId id, bool withJapanese) {
-  const std::string path = PicturePath(g, id);
+void MakeGradeLabels(const std::string& dir, PictureId id, bool withJapanese) {
+  const std::string path = PicturePath(dir, id);
   const int cellWidth = kPictures[id].cellWidth;
   const int cellHeight = kPictures[id].cellHeight;
   Canvas c = NewPictureCanvas(id);
