@@ -19,7 +19,6 @@ constexpr int kButtonsFrom = 120;
 constexpr int kBarWidth = 704;
 constexpr int kScoreDigits = 9;
 constexpr int kFigureDigits = 4;
-constexpr int kQueryAnyPress = 0;
 
 // Comet colours by index: the lane colours.
 const int kCometColour[5][3] = {

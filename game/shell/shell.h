@@ -63,7 +63,7 @@ extern ButtonHold ButtonState[kButtonCount];
 extern const int ButtonKeys[kButtonCount];  // scan codes of D F J K L
 // ButtonQuery codes are 10 x button + kind; code 0 asks whether any button was pressed.
 enum ButtonQueryKind : int { ButtonShortRelease = 1, ButtonLongRelease = 2, ButtonPress = 3 };
-constexpr int AnyPress = 0;
+constexpr int kQueryAnyPress = 0;  // any button pressed this frame
 int PollButtons();
 bool AskButton(int query);  // a ButtonQuery code 0..43
 // The poll on given key states: heldBefore = held for all, then held counts up or drops to 0.

@@ -32,7 +32,6 @@ TrailSprite LightTrail[kTrailLength];
 const unsigned kWhite = kit::Colour(255, 255, 255);
 
 // Queries of the play buttons: D, F, J, K short releases and L short or long.
-constexpr int kQueryAnyPress = 0;
 constexpr int kQueryPrevSong = 1;
 constexpr int kQueryNextSong = 11;
 constexpr int kQueryPrevLevel = 21;
