@@ -85,6 +85,7 @@ bool RunFrame() {
 int KestruneMain() {
   Settings.volume = 64;
   ReadSettings();
+  ReadOptions();
   // Without a window there is nothing to play; the settings stay as they were.
   if (!StartKit()) return 1;
   if (kit::Present() == 0) {
@@ -92,6 +93,7 @@ int KestruneMain() {
     }
   }
   WriteSettings();
+  WriteOptions();
   kit::Shutdown();
   return 0;
 }

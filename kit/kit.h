@@ -103,6 +103,8 @@ int GetMouseButtons();                    // bit set of MouseButton
 int TakeWheel();                          // notches since the last call (up positive), then reset
 // The scan code for a key name ("A", "F12", "Space", "LShift", "Escape" ...), or -1.
 int ScanCodeFromName(const char* name);
+// The name ScanCodeFromName reads back as the scan code; nullptr for a key without a name.
+const char* KeyNameOf(int scanCode);
 
 // What the live driver hears from the system, in the kit's own terms. The driver starts every
 // message step with BeginInputStep and hands each event to ApplyInputEvent; tests feed the same

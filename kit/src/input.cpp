@@ -119,7 +119,20 @@ const KeyName kKeyNames[] = {
     {"F20", KeyF20}, {"F21", KeyF21}, {"F22", KeyF22}, {"F23", KeyF23}, {"F24", KeyF24},
     {"Menu", KeyApps}, {"LSuper", KeyLWin}, {"RSuper", KeyRWin}, {"Oem102", KeyOem102},
     {"NumPadEquals", KeyNumPadEquals}, {"Kana", KeyKana}, {"Ro", KeyRo}, {"Yen", KeyYen},
-    {"Henkan", KeyConvert}, {"Muhenkan", KeyNoConvert},
+    {"Henkan", KeyConvert}, {"Muhenkan", KeyNoConvert}, {"Minus", KeyMinus},
+    {"Equals", KeyEquals}, {"LBracket", KeyLBracket}, {"RBracket", KeyRBracket},
+    {"Semicolon", KeySemicolon}, {"Apostrophe", KeyApostrophe}, {"Grave", KeyGrave},
+    {"Backslash", KeyBackslash}, {"Comma", KeyComma}, {"Period", KeyPeriod},
+    {"Slash", KeySlash}, {"NumPad0", KeyNumPad0}, {"NumPad1", KeyNumPad1},
+    {"NumPad2", KeyNumPad2}, {"NumPad3", KeyNumPad3}, {"NumPad4", KeyNumPad4},
+    {"NumPad5", KeyNumPad5}, {"NumPad6", KeyNumPad6}, {"NumPad7", KeyNumPad7},
+    {"NumPad8", KeyNumPad8}, {"NumPad9", KeyNumPad9}, {"NumPadEnter", KeyNumPadEnter},
+};
+
+// The digits 0..9 by value, for names read back.
+const KeyName kDigits[] = {
+    {"0", Key0}, {"1", Key1}, {"2", Key2}, {"3", Key3}, {"4", Key4},
+    {"5", Key5}, {"6", Key6}, {"7", Key7}, {"8", Key8}, {"9", Key9},
 };
 
 // Letters in keyboard order with their codes.
@@ -300,6 +313,19 @@ int ScanCodeFromName(const char* name) {
     if (SDL_strcasecmp(k.name, name) == 0) return k.code;
   }
   return -1;
+}
+
+const char* KeyNameOf(int scanCode) {
+  for (const KeyName& k : kLetters) {
+    if (k.code == scanCode) return k.name;
+  }
+  for (const KeyName& k : kDigits) {
+    if (k.code == scanCode) return k.name;
+  }
+  for (const KeyName& k : kKeyNames) {
+    if (k.code == scanCode) return k.name;
+  }
+  return nullptr;
 }
 
 }  // namespace kit
