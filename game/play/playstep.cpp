@@ -55,6 +55,8 @@ void UpdateLaneSounds() {
 }
 
 float SamplePlayClock() {
+  // Presses judged at their moment are placed back from this moment on the music.
+  playState.clockMoment = kit::ClockSeconds();
   if (playState.musicWaiting != 0) return -1.0f;
   return static_cast<float>(static_cast<double>(kit::GetSoundPosition(MusicHandle)) / kTickFrames);
 }

@@ -25,6 +25,9 @@ struct PadHeld {
 struct InputState {
   char keys[kKeyCount] = {};
   char keyLatched[kKeyCount] = {};
+  // When each key last went down, on the clock of Now(); only where keyStamped is set.
+  double keyDownAt[kKeyCount] = {};
+  char keyStamped[kKeyCount] = {};
   int mouseX = 0, mouseY = 0;
   int buttons = 0;
   int buttonsLatched = 0;
@@ -188,8 +191,16 @@ void ReleaseEverything() {
 
 namespace detail {
 
+// A key that was up goes down at `moment` (now when below 0); a repeat keeps the first moment.
+void StampKeyDown(int scanCode, double moment) {
+  if (input.keys[scanCode] != 0) return;
+  input.keyDownAt[scanCode] = moment >= 0.0 ? moment : Now();
+  input.keyStamped[scanCode] = 1;
+}
+
 void SetKeyState(int scanCode, bool down) {
   if (scanCode <= 0 || scanCode >= kKeyCount) return;
+  if (down) StampKeyDown(scanCode, -1.0);
   input.keys[scanCode] = down ? 1 : 0;
   input.keyLatched[scanCode] = 0;
 }
@@ -205,8 +216,9 @@ void SetMouseButton(int button, bool down) {
   }
   input.buttonsLatched &= ~button;
 }
-void KeyEvent(int scanCode, bool down) {
+void KeyEvent(int scanCode, bool down, double moment) {
   if (scanCode <= 0 || scanCode >= kKeyCount) return;
+  if (down) StampKeyDown(scanCode, moment);
   input.keys[scanCode] = down ? 1 : 0;
   if (down) input.keyLatched[scanCode] = 1;
 }
@@ -257,6 +269,13 @@ void GetMousePoint(int* x, int* y) {
   if (y) *y = input.mouseY;
 }
 
+double KeyDownMoment(int scanCode) {
+  if (scanCode <= 0 || scanCode >= kKeyCount || input.keyStamped[scanCode] == 0) return -1.0;
+  return input.keyDownAt[scanCode];
+}
+
+double ClockSeconds() { return detail::Now(); }
+
 int GetMouseButtons() {
   input.readSinceStep = true;
   return input.buttons | input.buttonsLatched;
@@ -281,7 +300,8 @@ void ApplyInputEvent(const InputEvent& event) {
   switch (event.kind) {
     case InputEvent::KeyDown:
     case InputEvent::KeyUp:
-      detail::KeyEvent(detail::ScanCodeFromSdl(event.code), event.kind == InputEvent::KeyDown);
+      detail::KeyEvent(detail::ScanCodeFromSdl(event.code), event.kind == InputEvent::KeyDown,
+                       event.moment);
       break;
     case InputEvent::ButtonDown:
     case InputEvent::ButtonUp:
