@@ -1,5 +1,6 @@
 // select.cpp -- the song select scene: the sliding song list, details, levels and the question
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "kit.h"
@@ -30,6 +31,8 @@ struct TrailSprite {
 TrailSprite LightTrail[kTrailLength];
 
 const unsigned kWhite = kit::Colour(255, 255, 255);
+// Where the overlay's key guide begins.
+constexpr int kKeyGuideTop = 724;
 
 // Queries of the play buttons: D, F, J, K short releases and L short or long.
 constexpr int kQueryAnyPress = 0;
@@ -83,8 +86,10 @@ void Confirm() {
     kit::SetBlend(kit::BlendAlpha, 200);
     kit::DrawBox(0, 0, kScreenWidth, kScreenHeight, kit::Colour(0, 0, 0), true);
     kit::SetBlend(kit::BlendOpaque, 0);
-    kit::DrawText(64, 350, "この曲で遊びますか？Yes=L No=Other", kit::Colour(255, 128, 128),
-                  Assets.font32);
+    char question[96] = {};
+    std::snprintf(question, sizeof question, "この曲で遊びますか？Yes=%s No=Other",
+                  PlayKeyName(4));
+    kit::DrawText(64, 350, question, kit::Colour(255, 128, 128), Assets.font32);
     // The title's bytes may be Shift-JIS while the brackets are UTF-8: one encoding per string.
     kit::DrawFormatText(96, 400, kWhite, Assets.font32, "「%s」",
                         kit::ToUtf8(CurrentSongEntry()->title).c_str());
@@ -210,6 +215,23 @@ void DrawLevelCursor(int t, int bounce) {
   kit::SetColourMultiplier(255, 255, 255);
 }
 
+// The overlay's key guide shows D F J K L; other bound keys are written over it.
+void DrawBoundKeyGuide() {
+  bool bound = false;
+  for (int b = 0; b < kButtonCount; b++) bound = bound || Options.keys[b] != kDefaultPlayKeys[b];
+  if (!bound) return;
+  static const char* const kRoles[kButtonCount] = {"前の曲", "次の曲", "レベル↑", "レベル↓",
+                                                   "決定 / Play"};
+  kit::DrawBox(0, kKeyGuideTop, kScreenWidth, kScreenHeight, kit::Colour(14, 20, 52), true);
+  int x = 40;
+  for (int b = 0; b < kButtonCount; b++) {
+    char text[64] = {};
+    std::snprintf(text, sizeof text, "[%s] %s", PlayKeyName(b), kRoles[b]);
+    kit::DrawText(x, kKeyGuideTop + 12, text, kWhite, Assets.font24);
+    x += kit::GetTextWidth(text, Assets.font24) + 36;
+  }
+}
+
 }  // namespace
 
 void SelectInit() {
@@ -271,6 +293,7 @@ void SelectStep() {
   CurrentSong = rememberedSong;
 
   kit::DrawImage(0, 0, Assets.selectOverlay, true);
+  DrawBoundKeyGuide();
   if (t < 64 && TitleScreenshot != 0) {
     kit::SetBlend(kit::BlendAdd, 255 - 4 * t);
     kit::DrawImage(0, 0, TitleScreenshot, false);
