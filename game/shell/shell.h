@@ -19,6 +19,8 @@ enum SceneCodes : int {
   SceneTitle = 11,
   SceneSelectInit = 20,
   SceneSelect = 21,
+  SceneOptionsInit = 22,
+  SceneOptions = 23,
   ScenePlayLoad = 30,
   ScenePlay = 31,
   SceneResultInit = 40,

@@ -33,6 +33,7 @@ TrailSprite LightTrail[kTrailLength];
 const unsigned kWhite = kit::Colour(255, 255, 255);
 // Where the overlay's key guide begins.
 constexpr int kKeyGuideTop = 724;
+constexpr int kTabHelpX = 830;
 
 // Queries of the play buttons: D, F, J, K short releases and L short or long.
 constexpr int kQueryAnyPress = 0;
@@ -294,6 +295,7 @@ void SelectStep() {
 
   kit::DrawImage(0, 0, Assets.selectOverlay, true);
   DrawBoundKeyGuide();
+  kit::DrawText(kTabHelpX, kKeyGuideTop + 14, "[Tab] オプション", kWhite, Assets.font24);
   if (t < 64 && TitleScreenshot != 0) {
     kit::SetBlend(kit::BlendAdd, 255 - 4 * t);
     kit::DrawImage(0, 0, TitleScreenshot, false);
@@ -308,6 +310,14 @@ void SelectStep() {
   selectState.frame = t + 1;
   if (t + 1 < kIntroFrames) {
     if (AskButton(kQueryAnyPress)) selectState.frame = kIntroFrames;
+    return;
+  }
+  // Tab opens the options screen while browsing.
+  const bool tab = kit::CheckKey(kit::KeyTab) == 1;
+  const bool openOptions = tab && !selectState.tabWasDown && selectState.ConfirmCounter == 0;
+  selectState.tabWasDown = tab;
+  if (openOptions) {
+    SceneCode = SceneOptionsInit;
     return;
   }
   if (selectState.ConfirmCounter != 0) {
