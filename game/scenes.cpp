@@ -2,6 +2,7 @@
 // that knows all of them.
 #include "scenes.h"
 
+#include "options/options.h"
 #include "play/play.h"
 #include "result/result.h"
 #include "shell/shell.h"
@@ -40,6 +41,14 @@ void RunScene() {
     case SceneSelect:
       SelectStep();
       break;
+    case SceneOptionsInit:
+      OptionsInit();
+      SceneCode = SceneOptions;
+      OptionsStep();
+      break;
+    case SceneOptions:
+      OptionsStep();
+      break;
     case ScenePlayLoad:
       // The load takes its whole frame and hands over itself: to the play, or to the notice.
       PlayInit();
@@ -71,7 +80,12 @@ void RunScene() {
 bool RunFrame() {
   if (kit::ClearScreen() != 0) return false;
   if (PollButtons() != 0) return false;
-  if (kit::CheckKey(kit::KeyEscape) == 1) return false;
+  // The options screen takes Escape as "back"; the press that left it does not end the program.
+  static bool escapeTaken = false;
+  const bool escape = kit::CheckKey(kit::KeyEscape) == 1;
+  if (escape && SceneCode == SceneOptions && OptionsTakesEscape()) escapeTaken = true;
+  if (!escape) escapeTaken = false;
+  if (escape && !escapeTaken) return false;
   // F12 takes effect in this same frame: the title set-up runs below. In the boot's frame the
   // boot must still run (nothing else loads the assets), and it goes on into the title itself.
   if (kit::CheckKey(kit::KeyF12) == 1) {
@@ -85,6 +99,7 @@ bool RunFrame() {
 int KestruneMain() {
   Settings.volume = 64;
   ReadSettings();
+  ReadOptions();
   // Without a window there is nothing to play; the settings stay as they were.
   if (!StartKit()) return 1;
   if (kit::Present() == 0) {
@@ -92,6 +107,7 @@ int KestruneMain() {
     }
   }
   WriteSettings();
+  WriteOptions();
   kit::Shutdown();
   return 0;
 }

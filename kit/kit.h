@@ -109,8 +109,16 @@ void GetMousePoint(int* x, int* y);       // in draw-target pixels, through the 
 enum MouseButton : int { MouseLeft = 1, MouseRight = 2, MouseMiddle = 4 };
 int GetMouseButtons();                    // bit set of MouseButton
 int TakeWheel();                          // notches since the last call (up positive), then reset
+// Seconds on the kit's clock: the real one (live) or the frames presented / 60 (scripted). Key-down
+// moments are stamped on it, and the sound positions read at a moment belong to it.
+double ClockSeconds();
+// When the key last went down, on ClockSeconds(), to the millisecond the system reports (live);
+// -1 when it never went down. A key held down without a new press keeps its moment.
+double KeyDownMoment(int scanCode);
 // The scan code for a key name ("A", "F12", "Space", "LShift", "Escape" ...), or -1.
 int ScanCodeFromName(const char* name);
+// The name ScanCodeFromName reads back as the scan code; nullptr for a key without a name.
+const char* KeyNameOf(int scanCode);
 
 // What the live driver hears from the system, in the kit's own terms. The driver starts every
 // message step with BeginInputStep and hands each event to ApplyInputEvent; tests feed the same
@@ -126,6 +134,7 @@ struct InputEvent {
   // pads: the button's number.
   int code = 0;
   int pad = 0;  // pads: the system's number for the pad, unique while it stays plugged in
+  double moment = -1.0;  // keys: when it happened on ClockSeconds(); below 0 = now
 };
 // Starts a message step: a key or button latched by a tap is let go of once the program has
 // read the input since the last step began, and from then on reads as it is.
@@ -364,12 +373,15 @@ Answer AskYesNoCancel(const char* text, const char* caption);
 
 struct ScriptEvent {
   enum Verb : int { Down, Up, Move, Press, Release, Wheel, Shot, Quit, SetAnswer, Close };
-  int frame = 0;
+  int frame = 0;       // the frame whose message step applies it
+  double moment = -1;  // a down between frames ("1203.5 down D"): its fractional frame; else -1
   Verb verb = Down;
   int a = 0, b = 0;   // key code, or x y, or button (1 left, 2 right), wheel notches, Answer
   std::string file;   // for Shot
 };
-// Parses the runner's script text ("FRAME VERB ARGS" per line); false with a message on error.
+// Parses the runner's script text ("FRAME VERB ARGS" per line); false with a message on error. A
+// down (or tap, hold) may come between two frames: "1203.5 down D" goes down half a frame before
+// frame 1204 is read, and is stamped so (KeyDownMoment).
 bool ParseScript(const std::string& text, std::vector<ScriptEvent>* events, std::string* error);
 
 struct ScriptedOptions {
@@ -390,6 +402,9 @@ std::string StopReason();
 long ScriptFramesRun();
 // Input set directly by tests, on top of the script.
 void ScriptSetKey(int scanCode, bool down);
+// The key goes down `frames` frames (0 to 1) before the coming frame reads the input, as a down
+// event between two frames: a press at a sub-frame moment.
+void ScriptKeyDownBefore(int scanCode, double frames);
 void ScriptSetMouse(int x, int y);
 void ScriptSetMouseButton(int button, bool down);
 void ScriptAddWheel(int notches);

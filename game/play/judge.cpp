@@ -1,4 +1,5 @@
 // judge.cpp -- judges the frame's presses and holds against the chart and scores them
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -19,17 +20,21 @@ namespace {
 // The records the judge may look at: firstLive to horizonEnd inclusive, within the array.
 int WindowLast() { return playState.horizonEnd < kMaxNotes ? playState.horizonEnd : kMaxNotes - 1; }
 
-// The closest unhit record of the lane to playTime; a later record must be a whole tick closer.
-int FindCandidate(int lane, std::int32_t* bestDistance) {
+// A press is placed this far back at most: a stamp older than that is not this press's.
+constexpr double kLongestPressAge = 0.5;
+
+// The closest unhit record of the lane to the clock `at`; a later record must be a whole tick
+// closer.
+int FindCandidate(int lane, float at, std::int32_t* bestDistance) {
   std::int32_t best = kLargestValue;
   int bestK = -1;
   for (int k = playState.firstLive; k <= WindowLast(); k++) {
     const Note& n = chart.notes[k];
     if (n.lane != lane || n.unhit == 0) continue;
     float t = static_cast<float>(n.time);
-    float d = std::fabs(playState.playTime - t);
+    float d = std::fabs(at - t);
     // Records are in time order: once ahead of the clock and farther, the rest are farther still.
-    if (t > playState.playTime && d > static_cast<float>(best)) break;
+    if (t > at && d > static_cast<float>(best)) break;
     if (static_cast<float>(best) > d) {
       bestK = k;
       best = static_cast<std::int32_t>(d);
@@ -83,12 +88,15 @@ void AddPopup(int grade, int laneIndex) {
   }
 }
 
-void JudgePress(int lane) {
+// Judges a press of the lane's button at the clock `at`.
+void JudgePress(int lane, float at) {
   std::int32_t distance = 0;
-  int k = FindCandidate(lane, &distance);
+  int k = FindCandidate(lane, at, &distance);
   if (k < 0) return;
   int grade = GradeOfDistance(distance);
   if (grade < 0) return;
+  playState.hitOffsetSum += static_cast<double>(at) - chart.notes[k].time;
+  playState.hitOffsetCount++;
   UpdateCombo(k);
   chart.notes[k].unhit = 0;
   playResult.score += kJudgeWindows[grade].points;
@@ -118,12 +126,44 @@ void JudgeHold(int lane) {
   }
 }
 
+float PressClock(int button) {
+  const double down = kit::KeyDownMoment(Options.keys[button]);
+  if (down < 0.0) return playState.playTime;
+  const double age = std::clamp(playState.clockMoment - down, 0.0, kLongestPressAge);
+  return static_cast<float>(playState.playTime - age * playState.ticksPerSecond);
+}
+
+// Presses judged at their own moments, earliest first; then the holds, at the frame's clock.
+void JudgeAtPresses() {
+  int order[kButtonCount] = {};
+  float at[kButtonCount] = {};
+  int pressed = 0;
+  for (int i = 0; i < kButtonCount; i++) {
+    if (!AskButton(3 + 10 * i)) continue;
+    at[i] = PressClock(i);
+    int slot = pressed++;
+    while (slot > 0 && at[order[slot - 1]] > at[i]) {
+      order[slot] = order[slot - 1];
+      slot--;
+    }
+    order[slot] = i;
+  }
+  for (int p = 0; p < pressed; p++) JudgePress(order[p] + 1, at[order[p]]);
+  for (int i = 0; i < kButtonCount; i++) {
+    if (ButtonState[i].held >= 1) JudgeHold(i + 1);
+  }
+}
+
 }  // namespace
 
 void JudgeInput() {
+  if (Options.judgeAtPress) {
+    JudgeAtPresses();
+    return;
+  }
   for (int i = 0; i < kButtonCount; i++) {
     int lane = i + 1;
-    if (AskButton(3 + 10 * i)) JudgePress(lane);
+    if (AskButton(3 + 10 * i)) JudgePress(lane, playState.playTime);
     if (ButtonState[i].held >= 1) JudgeHold(lane);
   }
 }

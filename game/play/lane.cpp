@@ -49,8 +49,12 @@ void MakeStrip(float x1, float x2, float y, float za, float zb, kit::Colour8 col
   MakeQuad(corners, colour, out);
 }
 
+// The clock the lane is drawn at: the play clock moved by the visual offset, so that a note reaches
+// the line on screen when it is judged, on a display that shows frames late.
+float DrawClock() { return playState.playTime + playState.visualOffsetTicks; }
+
 void BuildFloor(kit::Vertex3D floor[kFloorVertices]) {
-  float scroll = static_cast<float>(static_cast<std::int32_t>(playState.playTime) % 300) / 600.0f;
+  float scroll = static_cast<float>(static_cast<std::int32_t>(DrawClock()) % 300) / 600.0f;
   const kit::Colour8 white200 = kit::Colour8{255, 255, 255, 200};
   for (int q = 0; q < 2; q++) {
     float shift = 13.0f * q;
@@ -92,15 +96,14 @@ void DrawExplosions() {
 int WindowEnd() { return std::min(playState.horizonEnd, kMaxNotes); }
 
 bool LaneLit(const Note& n) {
-  return ButtonState[n.lane - 1].held != 0 &&
-         static_cast<double>(playState.playTime) > n.time - 4.0;
+  return ButtonState[n.lane - 1].held != 0 && static_cast<double>(DrawClock()) > n.time - 4.0;
 }
 
 void DrawNoteBodies() {
   kit::Vertex3D quad[kQuadVertices];
   for (int k = playState.firstLive; k < WindowEnd(); k++) {
     const Note& n = chart.notes[k];
-    float head = LaneX(n.time, 0, playState.playTime, playState.playSpeed);
+    float head = LaneX(n.time, 0, DrawClock(), playState.playSpeed);
     if (n.lane == 0) {
       MakeStrip(head - 0.05f, head + 0.05f, 0.02f, -5.0f, 5.0f, kit::Colour8{255, 255, 255, 255},
                 quad);
@@ -118,7 +121,7 @@ void DrawNoteBodies() {
                         lit ? LaneColourLight[b] : LaneColour[b], true);
     }
     if (n.length != 0) {
-      float tail = LaneX(n.time, n.length, playState.playTime, playState.playSpeed);
+      float tail = LaneX(n.time, n.length, DrawClock(), playState.playSpeed);
       MakeStrip(tail, head, 0.01f, z + 0.2f, z - 0.2f,
                 lit ? LaneVertexColourLight[b] : LaneVertexColour[b], quad);
       kit::DrawTriangles3D(quad, kQuadVertices, Assets.longNoteBody, true);
@@ -154,8 +157,8 @@ void DrawNoteGlows() {
     if (n.lane < 1 || n.lane > kLaneCount) continue;
     kit::SetBlend(kit::BlendAdd, 32);
     if (n.length == 0) continue;
-    float head = LaneX(n.time, 0, playState.playTime, playState.playSpeed);
-    float tail = LaneX(n.time, n.length, playState.playTime, playState.playSpeed);
+    float head = LaneX(n.time, 0, DrawClock(), playState.playSpeed);
+    float tail = LaneX(n.time, n.length, DrawClock(), playState.playSpeed);
     float z = LaneZ(n.lane);
     MakeStrip(tail + 2.0f, head - 2.0f, 0.02f, z + 2.0f, z - 2.0f, LaneVertexColour[n.lane - 1],
               quad);

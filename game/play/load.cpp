@@ -29,6 +29,13 @@ void DrawPaperSheet() {
 
 }  // namespace
 
+void SetPlayOffsets(int musicRate) {
+  const int rate = musicRate > 0 ? musicRate : 44100;
+  playState.ticksPerSecond = static_cast<double>(rate) / kTickFrames;
+  playState.audioOffsetTicks = MsToTicks(Options.audioOffsetMs, rate);
+  playState.visualOffsetTicks = MsToTicks(Options.visualOffsetMs, rate);
+}
+
 void ResetPlayState(std::int32_t speed, std::int32_t clearRate) {
   chart = Chart{};
   playEffects = PlayEffects{};
@@ -96,6 +103,7 @@ void PlayInit() {
       MusicHandle = kit::LoadSound(path, 3);
     }
     kit::SetSoundVolume(MusicHandle, Settings.volume);
+    SetPlayOffsets(kit::GetSoundRate(MusicHandle));
     // The reset above set every toneVolume to 0.
     for (int i = 0; i < kLaneCount; i++) {
       // Silent from the first sample: the play raises the volume at a press.

@@ -57,6 +57,15 @@ struct PlayState {
   std::int32_t comboFlash = 0;  // 512 at a combo increase, -4 per frame
   double comboScale = 0.0;      // 0.5 at a combo increase, +0.1 per frame up to 1.0
   std::int32_t toneVolume[kLaneCount] = {};
+  // The player's offsets in ticks of the music: the audio offset is taken off the music's position
+  // before anything is compared with it; the visual offset moves only where the lane is drawn.
+  float audioOffsetTicks = 0.0f;
+  float visualOffsetTicks = 0.0f;
+  double ticksPerSecond = 100.0;  // of the music's own rate
+  double clockMoment = 0.0;       // kit::ClockSeconds() when the frame's clock was sampled
+  // The signed distances of this play's hits from their notes, in ticks (late positive).
+  double hitOffsetSum = 0.0;
+  std::int32_t hitOffsetCount = 0;
 };
 extern PlayState playState;
 
@@ -64,6 +73,8 @@ constexpr int kIntroFrames = 400;
 // Resets the chart, the effect pools, the play state and the play result, one assignment each;
 // hitBurst and PlayScreenshot stay.
 void ResetPlayState(std::int32_t speed, std::int32_t clearRate);
+// The player's offsets (Options) in ticks of a music of this rate (44.1 kHz when unknown).
+void SetPlayOffsets(int musicRate);
 // Reads the level file at path into chart, each record shifted by offset, sorted, overlap
 // applied and totals computed. False when the file cannot be opened (chart left empty).
 bool LoadChartFile(const char* path, std::int32_t offset);
@@ -97,6 +108,8 @@ void UpdateLaneSounds();
 float SamplePlayClock();
 // Moves horizonEnd and firstLive for the current playTime.
 void MovePlayWindow();
+// Ticks of a music at `rate` sample frames a second in `ms` milliseconds (44.1 kHz: 0.1 a ms).
+float MsToTicks(int ms, int rate);
 // The frame's clock and judgement in the play's order: the window moves with the clock of the
 // frame before, drawFrame (when not null) draws with that same clock, then after the intro the
 // clock takes clockSample and the song's end is looked for, then the presses and holds are judged

@@ -55,6 +55,8 @@ void UpdateLaneSounds() {
 }
 
 float SamplePlayClock() {
+  // Presses judged at their moment are placed back from this moment on the music.
+  playState.clockMoment = kit::ClockSeconds();
   if (playState.musicWaiting != 0) return -1.0f;
   return static_cast<float>(static_cast<double>(kit::GetSoundPosition(MusicHandle)) / kTickFrames);
 }
@@ -78,12 +80,16 @@ void MovePlayWindow() {
   }
 }
 
+float MsToTicks(int ms, int rate) {
+  return static_cast<float>(static_cast<double>(ms) * rate / (1000.0 * kTickFrames));
+}
+
 void AdvancePlay(float clockSample, void (*drawFrame)()) {
   playState.previousTick = static_cast<std::int32_t>(playState.playTime);
   MovePlayWindow();
   if (drawFrame != nullptr) drawFrame();
   if (playState.frame > kIntroFrames) {
-    playState.playTime = clockSample;
+    playState.playTime = clockSample - playState.audioOffsetTicks;
     if (kit::IsSoundPlaying(MusicHandle) == 0) EndPlay();
   }
   if (playState.playTime != 0.0f) JudgeInput();

@@ -1,4 +1,4 @@
-// buttons.cpp -- samples the five play keys once a frame and answers the button questions.
+// buttons.cpp -- samples the five bound play keys once a frame and answers the button questions.
 #include "shell/shell.h"
 
 ButtonHold ButtonState[kButtonCount];
@@ -33,7 +33,7 @@ bool AskButtonOf(const ButtonHold state[kButtonCount], int query) {
 
 int PollButtons() {
   bool down[kButtonCount] = {};
-  for (int b = 0; b < kButtonCount; ++b) down[b] = kit::CheckKey(ButtonKeys[b]) == 1;
+  for (int b = 0; b < kButtonCount; ++b) down[b] = kit::CheckKey(Options.keys[b]) == 1;
   UpdateButtons(ButtonState, down);
   return 0;
 }

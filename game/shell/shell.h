@@ -19,6 +19,8 @@ enum SceneCodes : int {
   SceneTitle = 11,
   SceneSelectInit = 20,
   SceneSelect = 21,
+  SceneOptionsInit = 22,
+  SceneOptions = 23,
   ScenePlayLoad = 30,
   ScenePlay = 31,
   SceneResultInit = 40,
@@ -54,13 +56,16 @@ std::string DefaultSettingsText();
 
 constexpr int kButtonCount = 5;
 constexpr int LongPressFrames = 20;
+// D F J K L: the play keys when the player has chosen none.
+constexpr int kDefaultPlayKeys[kButtonCount] = {kit::KeyD, kit::KeyF, kit::KeyJ, kit::KeyK,
+                                                kit::KeyL};
 struct ButtonHold {
   std::int32_t held = 0;
   std::int32_t heldBefore = 0;
 };
 // Polled once per frame before the scene step.
 extern ButtonHold ButtonState[kButtonCount];
-extern const int ButtonKeys[kButtonCount];  // scan codes of D F J K L
+extern const int ButtonKeys[kButtonCount];  // scan codes of D F J K L, the default keys
 // ButtonQuery codes are 10 x button + kind; code 0 asks whether any button was pressed.
 enum ButtonQueryKind : int { ButtonShortRelease = 1, ButtonLongRelease = 2, ButtonPress = 3 };
 constexpr int kQueryAnyPress = 0;  // any button pressed this frame
@@ -70,6 +75,37 @@ bool AskButton(int query);  // a ButtonQuery code 0..43
 void UpdateButtons(ButtonHold state[kButtonCount], const bool down[kButtonCount]);
 // The answer to a ButtonQuery code for the given state; codes outside 0..43 are false.
 bool AskButtonOf(const ButtonHold state[kButtonCount], int query);
+
+//---------------------------------------------------------------- options.cpp
+
+// Offsets beyond a second are no machine's latency: such a value is refused.
+constexpr int kMaxOffsetMs = 1000;
+// The player's options, kept in Options.txt beside Setting.txt.
+struct PlayerOptions {
+  // The time from the music's mixed position to the ear: positive judges presses that much later.
+  int audioOffsetMs = 0;
+  // The time from a drawn frame to the eye: positive draws the notes that much ahead.
+  int visualOffsetMs = 0;
+  int keys[kButtonCount] = {kit::KeyD, kit::KeyF, kit::KeyJ, kit::KeyK, kit::KeyL};
+  bool judgeAtPress = false;  // false: a press is judged at the frame that sees it
+};
+// Read once before the kit starts, changed by the options screen, written at exit.
+extern PlayerOptions Options;
+// Lines of the file this game does not know, written back after its own.
+extern std::string OptionsKeptLines;
+// Whether the file is written at exit: it was read, or the player changed something.
+extern bool OptionsToSave;
+void ReadOptions();
+void WriteOptions();
+// The options a file's bytes give; lines of unknown names go to `kept` ("\n" after each), and
+// what was refused and replaced by its default to `problems` (one line, empty when none).
+PlayerOptions ParseOptions(const std::string& bytes, std::string* kept, std::string* problems);
+// The file's text with "\n" line ends: the game's lines in a fixed order, then `kept`.
+std::string FormatOptions(const PlayerOptions& options, const std::string& kept);
+// Escape, F12 and Tab keep their own roles, and a key without a name cannot be saved.
+bool KeyRefusedForPlay(int scanCode);
+// The name of the key bound to a button ("D").
+const char* PlayKeyName(int button);
 
 //---------------------------------------------------------------- random.cpp
 

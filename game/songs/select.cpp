@@ -1,5 +1,6 @@
 // select.cpp -- the song select scene: the sliding song list, details, levels and the question
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "kit.h"
@@ -30,6 +31,11 @@ struct TrailSprite {
 TrailSprite LightTrail[kTrailLength];
 
 const unsigned kWhite = kit::Colour(255, 255, 255);
+// Where the overlay's key guide begins.
+constexpr int kKeyGuideTop = 724;
+// The Tab help sits at the right end of the guide, clear of the screen's edge by this much.
+constexpr int kTabHelpMargin = 16;
+constexpr const char* kTabHelp = "[Tab] オプション";
 
 // Queries of the play buttons: D, F, J, K short releases and L short or long.
 constexpr int kQueryPrevSong = 1;
@@ -82,8 +88,9 @@ void Confirm() {
     kit::SetBlend(kit::BlendAlpha, 200);
     kit::DrawBox(0, 0, kScreenWidth, kScreenHeight, kit::Colour(0, 0, 0), true);
     kit::SetBlend(kit::BlendOpaque, 0);
-    kit::DrawText(64, 350, "この曲で遊びますか？Yes=L No=Other", kit::Colour(255, 128, 128),
-                  Assets.font32);
+    char question[96] = {};
+    std::snprintf(question, sizeof question, "この曲で遊びますか？Yes=%s No=Other", PlayKeyName(4));
+    kit::DrawText(64, 350, question, kit::Colour(255, 128, 128), Assets.font32);
     // The title's bytes may be Shift-JIS while the brackets are UTF-8: one encoding per string.
     kit::DrawFormatText(96, 400, kWhite, Assets.font32, "「%s」",
                         kit::ToUtf8(CurrentSongEntry()->title).c_str());
@@ -150,8 +157,7 @@ void DrawLevelRows(const SongEntry& c, int t, int bounce) {
       kit::DrawFormatText(64, y, kWhite, Assets.font32, "%d:", r + 1);
       for (int j = 0; j < stars; ++j) {
         kit::DrawImage(110 + 36 * j, y, Assets.star, true);
-        int sparkle =
-            static_cast<int>(std::fabs(std::sin((t - 2 * j) * kDegree)) * 255 - 250) * 51;
+        int sparkle = static_cast<int>(std::fabs(std::sin((t - 2 * j) * kDegree)) * 255 - 250) * 51;
         if (sparkle < 128) sparkle = 0;
         if (sparkle > 255) sparkle = 255;
         kit::SetBlend(kit::BlendAdd, sparkle);
@@ -207,6 +213,28 @@ void DrawLevelCursor(int t, int bounce) {
   kit::SetColourMultiplier(255, 255, blue);
   kit::DrawImage(54, y + 345 - bounce, Assets.levelCursor, true);
   kit::SetColourMultiplier(255, 255, 255);
+}
+
+// The overlay's key guide shows D F J K L; other bound keys are written over it.
+void DrawBoundKeyGuide() {
+  bool bound = false;
+  for (int b = 0; b < kButtonCount; b++) bound = bound || Options.keys[b] != kDefaultPlayKeys[b];
+  if (!bound) return;
+  static const char* const kRoles[kButtonCount] = {"前の曲", "次の曲", "レベル↑", "レベル↓",
+                                                   "決定"};
+  kit::DrawBox(0, kKeyGuideTop, kScreenWidth, kScreenHeight, kit::Colour(14, 20, 52), true);
+  int x = 40;
+  for (int b = 0; b < kButtonCount; b++) {
+    char text[64] = {};
+    std::snprintf(text, sizeof text, "[%s] %s", PlayKeyName(b), kRoles[b]);
+    kit::DrawText(x, kKeyGuideTop + 12, text, kWhite, Assets.font24);
+    x += kit::GetTextWidth(text, Assets.font24) + 24;
+  }
+}
+
+void DrawTabHelp() {
+  const int x = kScreenWidth - kTabHelpMargin - kit::GetTextWidth(kTabHelp, Assets.font24);
+  kit::DrawText(x, kKeyGuideTop + 12, kTabHelp, kWhite, Assets.font24);
 }
 
 }  // namespace
@@ -270,6 +298,8 @@ void SelectStep() {
   CurrentSong = rememberedSong;
 
   kit::DrawImage(0, 0, Assets.selectOverlay, true);
+  DrawBoundKeyGuide();
+  DrawTabHelp();
   if (t < 64 && TitleScreenshot != 0) {
     kit::SetBlend(kit::BlendAdd, 255 - 4 * t);
     kit::DrawImage(0, 0, TitleScreenshot, false);
@@ -284,6 +314,14 @@ void SelectStep() {
   selectState.frame = t + 1;
   if (t + 1 < kIntroFrames) {
     if (AskButton(kQueryAnyPress)) selectState.frame = kIntroFrames;
+    return;
+  }
+  // Tab opens the options screen while browsing.
+  const bool tab = kit::CheckKey(kit::KeyTab) == 1;
+  const bool openOptions = tab && !selectState.tabWasDown && selectState.ConfirmCounter == 0;
+  selectState.tabWasDown = tab;
+  if (openOptions) {
+    SceneCode = SceneOptionsInit;
     return;
   }
   if (selectState.ConfirmCounter != 0) {

@@ -38,6 +38,7 @@ struct SelectState {
   std::int32_t ConfirmCounter = 0;
   float LightPos[2] = {512, 384};  // the wandering light
   float LightTarget[2] = {0, 0};   // the point it drifts toward
+  bool tabWasDown = true;          // a Tab already down on entry opens nothing
 };
 extern SelectState selectState;
 void SelectInit();  // scene 20: the scan, then the set-up

@@ -25,6 +25,9 @@ struct PadHeld {
 struct InputState {
   char keys[kKeyCount] = {};
   char keyLatched[kKeyCount] = {};
+  // When each key last went down, on the clock of Now(); only where keyStamped is set.
+  double keyDownAt[kKeyCount] = {};
+  char keyStamped[kKeyCount] = {};
   int mouseX = 0, mouseY = 0;
   int buttons = 0;
   int buttonsLatched = 0;
@@ -119,7 +122,20 @@ const KeyName kKeyNames[] = {
     {"F20", KeyF20}, {"F21", KeyF21}, {"F22", KeyF22}, {"F23", KeyF23}, {"F24", KeyF24},
     {"Menu", KeyApps}, {"LSuper", KeyLWin}, {"RSuper", KeyRWin}, {"Oem102", KeyOem102},
     {"NumPadEquals", KeyNumPadEquals}, {"Kana", KeyKana}, {"Ro", KeyRo}, {"Yen", KeyYen},
-    {"Henkan", KeyConvert}, {"Muhenkan", KeyNoConvert},
+    {"Henkan", KeyConvert}, {"Muhenkan", KeyNoConvert}, {"Minus", KeyMinus},
+    {"Equals", KeyEquals}, {"LBracket", KeyLBracket}, {"RBracket", KeyRBracket},
+    {"Semicolon", KeySemicolon}, {"Apostrophe", KeyApostrophe}, {"Grave", KeyGrave},
+    {"Backslash", KeyBackslash}, {"Comma", KeyComma}, {"Period", KeyPeriod},
+    {"Slash", KeySlash}, {"NumPad0", KeyNumPad0}, {"NumPad1", KeyNumPad1},
+    {"NumPad2", KeyNumPad2}, {"NumPad3", KeyNumPad3}, {"NumPad4", KeyNumPad4},
+    {"NumPad5", KeyNumPad5}, {"NumPad6", KeyNumPad6}, {"NumPad7", KeyNumPad7},
+    {"NumPad8", KeyNumPad8}, {"NumPad9", KeyNumPad9}, {"NumPadEnter", KeyNumPadEnter},
+};
+
+// The digits 0..9 by value, for names read back.
+const KeyName kDigits[] = {
+    {"0", Key0}, {"1", Key1}, {"2", Key2}, {"3", Key3}, {"4", Key4},
+    {"5", Key5}, {"6", Key6}, {"7", Key7}, {"8", Key8}, {"9", Key9},
 };
 
 // Letters in keyboard order with their codes.
@@ -175,8 +191,16 @@ void ReleaseEverything() {
 
 namespace detail {
 
+// A key that was up goes down at `moment` (now when below 0); a repeat keeps the first moment.
+void StampKeyDown(int scanCode, double moment) {
+  if (input.keys[scanCode] != 0) return;
+  input.keyDownAt[scanCode] = moment >= 0.0 ? moment : Now();
+  input.keyStamped[scanCode] = 1;
+}
+
 void SetKeyState(int scanCode, bool down) {
   if (scanCode <= 0 || scanCode >= kKeyCount) return;
+  if (down) StampKeyDown(scanCode, -1.0);
   input.keys[scanCode] = down ? 1 : 0;
   input.keyLatched[scanCode] = 0;
 }
@@ -192,8 +216,9 @@ void SetMouseButton(int button, bool down) {
   }
   input.buttonsLatched &= ~button;
 }
-void KeyEvent(int scanCode, bool down) {
+void KeyEvent(int scanCode, bool down, double moment) {
   if (scanCode <= 0 || scanCode >= kKeyCount) return;
+  if (down) StampKeyDown(scanCode, moment);
   input.keys[scanCode] = down ? 1 : 0;
   if (down) input.keyLatched[scanCode] = 1;
 }
@@ -244,6 +269,13 @@ void GetMousePoint(int* x, int* y) {
   if (y) *y = input.mouseY;
 }
 
+double KeyDownMoment(int scanCode) {
+  if (scanCode <= 0 || scanCode >= kKeyCount || input.keyStamped[scanCode] == 0) return -1.0;
+  return input.keyDownAt[scanCode];
+}
+
+double ClockSeconds() { return detail::Now(); }
+
 int GetMouseButtons() {
   input.readSinceStep = true;
   return input.buttons | input.buttonsLatched;
@@ -268,7 +300,8 @@ void ApplyInputEvent(const InputEvent& event) {
   switch (event.kind) {
     case InputEvent::KeyDown:
     case InputEvent::KeyUp:
-      detail::KeyEvent(detail::ScanCodeFromSdl(event.code), event.kind == InputEvent::KeyDown);
+      detail::KeyEvent(detail::ScanCodeFromSdl(event.code), event.kind == InputEvent::KeyDown,
+                       event.moment);
       break;
     case InputEvent::ButtonDown:
     case InputEvent::ButtonUp:
@@ -300,6 +333,19 @@ int ScanCodeFromName(const char* name) {
     if (SDL_strcasecmp(k.name, name) == 0) return k.code;
   }
   return -1;
+}
+
+const char* KeyNameOf(int scanCode) {
+  for (const KeyName& k : kLetters) {
+    if (k.code == scanCode) return k.name;
+  }
+  for (const KeyName& k : kDigits) {
+    if (k.code == scanCode) return k.name;
+  }
+  for (const KeyName& k : kKeyNames) {
+    if (k.code == scanCode) return k.name;
+  }
+  return nullptr;
 }
 
 }  // namespace kit

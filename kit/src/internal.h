@@ -151,7 +151,8 @@ std::vector<std::string> DataFallbackFolders(const std::string& path);
 // The state the drivers write and the input calls read. Events latch a key or button that goes
 // down until the program has read it (BeginInputStep lets go); the Set calls set the state as it
 // is, for tests.
-void KeyEvent(int scanCode, bool down);
+// `moment` is when the key went down on the clock of Now(); below 0 it went down now.
+void KeyEvent(int scanCode, bool down, double moment = -1.0);
 void MouseButtonEvent(int button, bool down);
 void SetKeyState(int scanCode, bool down);
 void SetMouseTarget(int x, int y);      // already in draw-target pixels

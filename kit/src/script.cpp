@@ -1,4 +1,5 @@
 // script.cpp -- reads the scripted runner's event scripts ("FRAME VERB ARGS" per line)
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -55,13 +56,28 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>* events, std:
     std::string frameWord, verb;
     if (!(words >> frameWord)) continue;
     long frame = 0;
-    if (!ParseInt(frameWord, &frame) || frame < 0) return fail("the frame must be a number 0 or more");
+    double moment = -1.0;
+    if (!ParseInt(frameWord, &frame)) {
+      // A moment between two frames, applied by the next frame's message step.
+      char* end = nullptr;
+      moment = std::strtod(frameWord.c_str(), &end);
+      if (frameWord.empty() || *end != '\0' || !(moment >= 0.0) || moment > 2e9) {
+        return fail("the frame must be a number 0 or more");
+      }
+      frame = static_cast<long>(std::ceil(moment));
+      if (static_cast<double>(frame) == moment) moment = -1.0;
+    }
+    if (frame < 0) return fail("the frame must be a number 0 or more");
     if (!(words >> verb)) return fail("a verb must follow the frame");
+    if (moment >= 0.0 && verb != "down" && verb != "tap" && verb != "hold") {
+      return fail("only down, tap and hold may come between frames");
+    }
     std::vector<std::string> args;
     std::string word;
     while (words >> word) args.push_back(word);
     ScriptEvent e;
     e.frame = static_cast<int>(frame);
+    e.moment = moment;
     auto need = [&](size_t n) { return args.size() == n; };
     if (verb == "down" || verb == "up" || verb == "tap" || verb == "hold") {
       size_t count = verb == "hold" ? 2 : 1;
@@ -78,6 +94,7 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>* events, std:
       if (length > 0) {
         ScriptEvent up = e;
         up.verb = ScriptEvent::Up;
+        up.moment = -1.0;
         up.frame = static_cast<int>(frame + length);
         events->push_back(up);
       }

@@ -320,6 +320,32 @@ TEST_F(PlayDraw, NoteAtTheClockSitsOnTheJudgementLine) {
   EXPECT_EQ(CallsWith("DrawLine x1=32 y1=632 x2=736 y2=632 col=ffffff w=1").size(), 1u);
 }
 
+// The visual offset draws the lane ahead of the play clock: with 50 ms (5 ticks at 44.1 kHz) a
+// note 5 ticks ahead of the clock is already on the line, and -50 ms holds it back by as much.
+TEST_F(PlayDraw, VisualOffsetMovesWhereNotesAreDrawnByItsTicks) {
+  struct Case {
+    int offsetMs;
+    float expectedX;
+  };
+  for (const Case c : {Case{50, 0.0f}, Case{-50, 10.0f * 100 / 600}, Case{0, 5.0f * 100 / 600}}) {
+    SetChart({Tap(1005, 3)}, 100);
+    Options.visualOffsetMs = c.offsetMs;
+    SetPlayOffsets(44100);
+    Options = PlayerOptions{};
+    playState.playTime = 1000.0f;
+    kit::ClearTrace();
+    DrawLane();
+    std::vector<Traced> spheres = CallsWith(" DrawSphere3D ");
+    ASSERT_EQ(spheres.size(), 1u);
+    float x = 1.0f, y = 1.0f, z = 1.0f;
+    const std::string& line = spheres[0].line;
+    ASSERT_EQ(std::sscanf(line.c_str() + line.find("DrawSphere3D") + 12, "%f %f %f", &x, &y, &z),
+              3);
+    EXPECT_NEAR(x, c.expectedX, 0.01f) << c.offsetMs << " ms";
+    EXPECT_EQ(playState.playTime, 1000.0f) << "the play clock itself stays";
+  }
+}
+
 TEST_F(PlayDraw, LaneCentresOnTheLineMeetTheTwoDimensionalEffects) {
   DrawLane();
   // Where the camera shows the lane centres on the line, and the effects placed near them.

@@ -265,6 +265,47 @@ TEST_F(SelectScene, TheQuestionTakesShortLAsYesAndShortOthersAsNo) {
   }
 }
 
+// With other keys bound, the roles of D F J K L go with them: the old keys do nothing, the
+// question names the confirm key and the key guide shows the bound names.
+TEST_F(SelectScene, BoundKeysTakeTheButtonsRolesAndTheGuideShowsThem) {
+  const int keys[kButtonCount] = {kit::KeyS, kit::KeyD, kit::KeyK, kit::KeyL, kit::KeyM};
+  for (int b = 0; b < kButtonCount; b++) Options.keys[b] = keys[b];
+  AddSongs(kThreeSongs);
+  Enter();
+  ToBrowsing();
+  Tap(kit::KeyF);
+  Tap(kit::KeyJ);
+  EXPECT_EQ(SongIndex(), 0);
+  EXPECT_EQ(CurrentLevelIndex(), 0);
+  Tap(kit::KeyD);  // now the next song
+  EXPECT_EQ(SongIndex(), 1);
+  Tap(kit::KeyL);  // now the next level
+  EXPECT_EQ(CurrentLevelIndex(), 1);
+  kit::ClearTrace();
+  Frames(1);
+  EXPECT_TRUE(scenetest::TraceHas("[M]")) << "the key guide names the confirm key";
+  Tap(kit::KeyM);
+  ASSERT_EQ(selectState.ConfirmCounter, 1);
+  kit::ClearTrace();
+  Frames(1);
+  EXPECT_TRUE(scenetest::TraceHas("Yes=M No=Other"));
+  Options = PlayerOptions{};
+}
+
+// With the default keys nothing is drawn over the overlay's own key guide.
+TEST_F(SelectScene, DefaultKeysLeaveTheOverlaysGuideAlone) {
+  AddSongs(kThreeSongs);
+  Enter();
+  ToBrowsing();
+  kit::ClearTrace();
+  Frames(1);
+  EXPECT_FALSE(scenetest::TraceHas("[L]"));
+  Tap(kit::KeyL);
+  kit::ClearTrace();
+  Frames(1);
+  EXPECT_TRUE(scenetest::TraceHas("Yes=L No=Other"));
+}
+
 TEST_F(SelectScene, HandsOverExactly275FramesAfterYes) {
   AddSongs(kThreeSongs);
   Assets.soundSelect = kit::LoadSound("Musics/c_third/intro.ogg", 3);

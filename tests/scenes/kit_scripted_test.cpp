@@ -13,6 +13,7 @@ struct LoopLog {
   std::vector<int> spaceHeld;
   std::vector<int> wheel;
   std::vector<int> mouseX;
+  std::vector<double> spaceAge;  // frames since Space last went down, -1 before it ever did
 };
 
 LoopLog RunLoop(const std::string& script, long maxFrames, int loadAt = -1) {
@@ -32,6 +33,8 @@ LoopLog RunLoop(const std::string& script, long maxFrames, int loadAt = -1) {
   while (kit::ProcessMessages() == 0) {
     kit::ClearScreen();
     log.spaceHeld.push_back(kit::CheckKey(kit::KeySpace));
+    const double down = kit::KeyDownMoment(kit::KeySpace);
+    log.spaceAge.push_back(down < 0 ? -1.0 : (kit::ClockSeconds() - down) * 60.0);
     log.wheel.push_back(kit::TakeWheel());
     int x = 0, y = 0;
     kit::GetMousePoint(&x, &y);
@@ -54,6 +57,19 @@ TEST(ScriptedDriver, EventsOfFrameNReachTheNthIterationAndQuitEndsBeforeIt) {
   EXPECT_EQ(log.spaceHeld, space);
   EXPECT_EQ(log.wheel, wheel);
   EXPECT_EQ(log.mouseX.front(), 7);
+}
+
+// A down between two frames is seen by the next frame and stamped with its own moment; a down
+// on a frame is stamped with that frame's moment. Held without a new down, the moment stays.
+TEST(ScriptedDriver, ADownBetweenFramesKeepsItsMoment) {
+  LoopLog log = RunLoop("2.25 down Space\n4 up Space\n5 down Space\n7 quit\n", -1);
+  const std::vector<int> space = {0, 0, 0, 1, 0, 1, 1};
+  EXPECT_EQ(log.spaceHeld, space);
+  ASSERT_EQ(log.spaceAge.size(), 7u);
+  EXPECT_EQ(log.spaceAge[2], -1.0);
+  EXPECT_NEAR(log.spaceAge[3], 0.75, 1e-6);
+  EXPECT_NEAR(log.spaceAge[5], 0.0, 1e-6);
+  EXPECT_NEAR(log.spaceAge[6], 1.0, 1e-6);
 }
 
 TEST(ScriptedDriver, AKeyDownAndUpInOneFrameIsHeldInThatFrameOnly) {

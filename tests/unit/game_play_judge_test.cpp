@@ -234,6 +234,64 @@ INSTANTIATE_TEST_SUITE_P(Speeds, JudgePassLimit,
                                          PassCase{200, 6.67f, 80}, PassCase{40, 14.0f, 40},
                                          PassCase{100, 14.0f, 0}));
 
+// The audio offset is taken off the music's position before the judge compares it with a note:
+// 60 ms at 44.1 kHz is 6 ticks, so a press at the music's 1010 is judged 4 ticks after a note at
+// 1000. A negative offset judges earlier; 0 judges where the music stands. The pass limit (6 ticks
+// at speed 200) goes by the shifted clock too: at the music's 1018 with 100 ms the note has passed.
+struct OffsetCase {
+  int offsetMs;
+  float musicClock;
+  int points;  // 0 when the press finds no note
+};
+
+class JudgeAudioOffset : public testing::TestWithParam<OffsetCase> {};
+
+TEST_P(JudgeAudioOffset, PressIsJudgedAtTheMusicMinusTheOffset) {
+  SetChart({{1000, 1, 0}}, 200);
+  Options.audioOffsetMs = GetParam().offsetMs;
+  SetPlayOffsets(44100);
+  Options = PlayerOptions{};
+  const float step = 100.0f / 60.0f;
+  for (float t = 900.0f; t < GetParam().musicClock - step / 2; t += step) Frame(t, 0);
+  Frame(GetParam().musicClock - step, 0);
+  Frame(GetParam().musicClock, 1u);
+  EXPECT_EQ(playResult.score, GetParam().points);
+  EXPECT_NEAR(playState.playTime, GetParam().musicClock - GetParam().offsetMs / 10.0f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, JudgeAudioOffset,
+                         testing::Values(OffsetCase{0, 1010.0f, 0}, OffsetCase{60, 1010.0f, 80},
+                                         OffsetCase{100, 1010.0f, 100},
+                                         OffsetCase{100, 1015.0f, 80}, OffsetCase{100, 1018.0f, 0},
+                                         OffsetCase{0, 996.0f, 80}, OffsetCase{-50, 996.0f, 100},
+                                         OffsetCase{-50, 990.0f, 80}, OffsetCase{0, 1003.0f, 100}));
+
+// Holds go by the same shifted clock: a long note from 1000 to 1100 held while the music runs from
+// 1000 to 1080 earns the ticks the shifted clock spends inside it: 80 without an offset, 60 when
+// 200 ms (20 ticks) are taken off.
+TEST(JudgeAudioOffsetHold, LongNoteEarnsTheTicksOfTheShiftedClockInsideIt) {
+  for (int offsetMs : {0, 200}) {
+    SetChart({{1000, 5, 100}}, 100);
+    Options.audioOffsetMs = offsetMs;
+    SetPlayOffsets(44100);
+    Options = PlayerOptions{};
+    // Held from long before, so that the press finds nothing and only the hold scores.
+    Frame(900.0f, 0);
+    Frame(901.0f, 1u << 4);
+    float clock = 1000.0f;
+    Frame(clock, 1u << 4);
+    while (clock < 1080.0f) {
+      clock += 100.0f / 60.0f;
+      Frame(clock, 1u << 4);
+    }
+    // Each end may gain or lose a tick or two to the frames' whole-tick steps.
+    const int inside = offsetMs == 0 ? 80 : 60;
+    EXPECT_EQ(chart.notes[0].unhit, 1);
+    EXPECT_GE(playResult.score, inside - 2) << offsetMs << " ms";
+    EXPECT_LE(playResult.score, inside + 3) << offsetMs << " ms";
+  }
+}
+
 // A held long note makes a spark with a random scatter; with every slot in use there is no spark
 // and no draw, so the game's one random sequence stays where it was.
 TEST(Judge, HeldLongNoteDrawsItsSparksScatterOnlyForAFreeSlot) {

@@ -64,9 +64,30 @@ TEST(ParseScript, EveryVerbBecomesItsEvents) {
   EXPECT_EQ(events[10].file, "out/a.png");
 }
 
+// A down, tap or hold may come between frames: the next frame applies it with its moment; the
+// release of a tap or hold comes on whole frames after that.
+TEST(ParseScript, PressesBetweenFramesKeepTheirFraction) {
+  std::vector<kit::ScriptEvent> events;
+  std::string error;
+  ASSERT_TRUE(kit::ParseScript("1203.5 down D\n10.25 tap F\n7.0 down J\n", &events, &error))
+      << error;
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0].frame, 1204);
+  EXPECT_EQ(events[0].moment, 1203.5);
+  EXPECT_EQ(events[1].frame, 11);
+  EXPECT_EQ(events[1].moment, 10.25);
+  EXPECT_EQ(events[2].verb, kit::ScriptEvent::Up);
+  EXPECT_EQ(events[2].frame, 12);
+  EXPECT_EQ(events[2].moment, -1.0);
+  EXPECT_EQ(events[3].frame, 7);
+  EXPECT_EQ(events[3].moment, -1.0);
+}
+
 TEST(ParseScript, MistakesAreReportedWithTheirLine) {
   const char* bad[] = {"x tap D", "1 tap", "1 tap Nope", "1 hold D 0", "1 move 3",
-                       "1 press middle2", "1 fly", "-1 quit", "1 quit now"};
+                       "1 press middle2", "1 fly", "-1 quit", "1 quit now",
+                       "1.5 up D", "1.5 move 3 4", "1.5x down D", "nan down D",
+                       "-0.5 down D"};
   for (const char* text : bad) {
     std::vector<kit::ScriptEvent> events;
     std::string error;

@@ -104,8 +104,9 @@ void MakeFanfare(const std::string& path) {
 }
 
 // A short wooden tick; the accent is higher and brighter.
-void MakeClick(const std::string& path, double hz, double loudness, int serial) {
-  Track t = Seconds(0.12);
+void MakeClick(const std::string& path, double hz, double loudness, int serial,
+               double seconds = 0.12) {
+  Track t = Seconds(seconds);
   Rng rng(static_cast<uint64_t>(serial));
   for (size_t i = 0; i < t.Frames(); i++) {
     double s = static_cast<double>(i) / kRate;
@@ -125,6 +126,8 @@ void MakeGameSounds(const std::string& soundDir) {
   MakeStartCue(JoinPath(soundDir, "start.ogg"));
   MakeClearCue(JoinPath(soundDir, "clear.ogg"));
   MakeFanfare(JoinPath(soundDir, "clear2.ogg"));
+  // The options' click track: exactly one beat at 120 a minute, looped by the game.
+  MakeClick(JoinPath(soundDir, "beat.ogg"), 1760, 0.85, 0x4B530306, 0.5);
   loops.join();
 }
 

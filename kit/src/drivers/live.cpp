@@ -31,13 +31,16 @@ void ChooseSwapInterval() {
   if (!live.vsync) SDL_GL_SetSwapInterval(0);
 }
 
-// Sleeps most of the way, then spins the last stretch for a precise wake-up.
+// Sleeps most of the way, then spins the last stretch for a precise wake-up. SDL stamps an event
+// when it takes it from the system, so the sleep is cut into milliseconds with the system's events
+// taken after each: a key pressed meanwhile keeps its moment to the millisecond, not the frame's.
 void WaitUntil(double deadline) {
   for (;;) {
     double remaining = deadline - Now();
     if (remaining <= 0) return;
     if (remaining > 0.002) {
-      SDL_Delay(static_cast<Uint32>((remaining - 0.0015) * 1000.0));
+      SDL_Delay(1);
+      SDL_PumpEvents();
     }
   }
 }
@@ -93,6 +96,9 @@ bool ToInputEvent(const SDL_Event& event, InputEvent* out) {
     case SDL_KEYUP:
       out->kind = event.type == SDL_KEYDOWN ? InputEvent::KeyDown : InputEvent::KeyUp;
       out->code = event.key.keysym.scancode;
+      // SDL stamps the event in whole milliseconds of its own tick count when the system hands it
+      // over; the press happened that long before now.
+      out->moment = Now() - static_cast<double>(SDL_GetTicks() - event.key.timestamp) / 1000.0;
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:

@@ -21,9 +21,15 @@ struct ScriptedState {
 };
 ScriptedState scripted;
 
+// A down between frames is stamped that much before the moment of the frame that applies it.
+double EventMoment(const ScriptEvent& e) {
+  if (e.moment < 0.0) return -1.0;
+  return detail::Now() - (e.frame - e.moment) / 60.0;
+}
+
 void ApplyEvent(const ScriptEvent& e) {
   switch (e.verb) {
-    case ScriptEvent::Down: detail::KeyEvent(e.a, true); break;
+    case ScriptEvent::Down: detail::KeyEvent(e.a, true, EventMoment(e)); break;
     case ScriptEvent::Up: detail::KeyEvent(e.a, false); break;
     case ScriptEvent::Move: detail::SetMouseTarget(e.a, e.b); break;
     case ScriptEvent::Press: detail::MouseButtonEvent(e.a, true); break;
@@ -110,8 +116,12 @@ void UseScriptedDriver(const ScriptedOptions& options) {
   scripted = ScriptedState{};
   scripted.on = true;
   scripted.options = options;
+  // By frame, and within a frame in the order the events happened: downs between frames first.
+  auto when = [](const ScriptEvent& e) { return e.moment >= 0.0 ? e.moment : e.frame; };
   std::stable_sort(scripted.options.events.begin(), scripted.options.events.end(),
-                   [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+                   [&](const ScriptEvent& a, const ScriptEvent& b) {
+                     return a.frame != b.frame ? a.frame < b.frame : when(a) < when(b);
+                   });
   detail::ClearInput();
   detail::StartTrace(options.trace, options.tracePath);
 }
@@ -120,6 +130,9 @@ bool IsScripted() { return scripted.on; }
 std::string StopReason() { return scripted.stopReason; }
 long ScriptFramesRun() { return scripted.step; }
 void ScriptSetKey(int scanCode, bool down) { detail::SetKeyState(scanCode, down); }
+void ScriptKeyDownBefore(int scanCode, double frames) {
+  detail::KeyEvent(scanCode, true, detail::Now() - frames / 60.0);
+}
 void ScriptSetMouse(int x, int y) { detail::SetMouseTarget(x, y); }
 void ScriptSetMouseButton(int button, bool down) { detail::SetMouseButton(button, down); }
 void ScriptAddWheel(int notches) { detail::AddWheel(notches); }

@@ -1,0 +1,166 @@
+// game_options_scene_test.cpp -- the options screen on the scripted driver: moving and changing,
+// rebinding with its refusals, and both calibrations proposing the offset the presses show
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "kit.h"
+#include "options/options.h"
+#include "scenes.h"
+#include "shell/shell.h"
+#include "support/game_player.h"
+#include "support/scene_fixture.h"
+
+namespace {
+
+using scenetest::Frames;
+using scenetest::Tap;
+
+class OptionsScene : public scenetest::ScriptedSceneTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(StartScriptedKit("options", 1024, 768));
+    scenetest::MakeGameFolder("options-scene");
+    Assets = AssetTable{};
+    for (ButtonHold& b : ButtonState) b = ButtonHold{};
+    Options = PlayerOptions{};
+    OptionsToSave = false;
+    BeatSound = -1;
+    MusicHandle = -1;
+    SceneCode = SceneOptionsInit;
+    ASSERT_TRUE(RunFrame());
+    ASSERT_EQ(SceneCode, SceneOptions);
+  }
+  void TearDown() override {
+    Options = PlayerOptions{};
+    OptionsToSave = false;
+    BeatSound = -1;
+    StopScriptedKit();
+  }
+  void ToRow(int row) {
+    while (optionsState.row != row) Tap(kit::KeyDown);
+  }
+  // Presses a play button `lateMs` after each beat of the running calibration, at the moment
+  // between frames where that falls; returns when the calibration has ended.
+  void PressAfterEachBeat(double lateMs) {
+    int frames = 0;
+    while (optionsState.mode == ModeCalibrate && frames < 1000) {
+      kit::ScriptSetKey(Options.keys[2], false);
+      // The time since the latest beat at the moment the coming frame reads the input.
+      double since = 0.0;
+      if (optionsState.visual) {
+        since = (optionsState.calibrationFrame % kFramesPerBeat) / 60.0;
+      } else {
+        since =
+            kit::GetSoundPosition(BeatSound) / static_cast<double>(kit::GetSoundRate(BeatSound));
+      }
+      const double late = lateMs / 1000.0;
+      if (since >= late && since - 1.0 / 60.0 < late) {
+        kit::ScriptKeyDownBefore(Options.keys[2], (since - late) * 60.0);
+      }
+      ASSERT_TRUE(RunFrame());
+      frames++;
+    }
+  }
+};
+
+TEST_F(OptionsScene, ArrowsMoveAndChangeAndTabGoesBackToTheSelect) {
+  Tap(kit::KeyRight);
+  Tap(kit::KeyRight);
+  EXPECT_EQ(Options.audioOffsetMs, 2);
+  Tap(kit::KeyDown);
+  Tap(kit::KeyLeft);
+  EXPECT_EQ(Options.visualOffsetMs, -1);
+  ToRow(RowJudgement);
+  Tap(kit::KeyReturn);
+  EXPECT_TRUE(Options.judgeAtPress);
+  // Held, the value runs on after a moment.
+  ToRow(RowAudioOffset);
+  Tap(kit::KeyRight, 40);
+  EXPECT_EQ(Options.audioOffsetMs, 2 + 1 + 20);
+  Tap(kit::KeyTab);
+  // Back in the select, which a Tab still held does not leave again.
+  EXPECT_EQ(SceneCode, SceneSelect);
+  EXPECT_EQ(scenetest::ReadFile("Options.txt").substr(0, 20), "audio_offset_ms=23\r\n");
+}
+
+TEST_F(OptionsScene, EscapeGoesBackWithoutEndingTheGame) {
+  kit::ScriptSetKey(kit::KeyEscape, true);
+  ASSERT_TRUE(RunFrame());
+  EXPECT_EQ(SceneCode, SceneSelectInit);
+  // Still held while the select starts: the game goes on.
+  EXPECT_TRUE(RunFrame());
+  EXPECT_TRUE(RunFrame());
+  kit::ScriptSetKey(kit::KeyEscape, false);
+  EXPECT_TRUE(RunFrame());
+  kit::ScriptSetKey(kit::KeyEscape, true);
+  EXPECT_FALSE(RunFrame()) << "a new Escape in the select ends the game as before";
+  kit::ScriptSetKey(kit::KeyEscape, false);
+}
+
+TEST_F(OptionsScene, RebindingRefusesABoundKeyAndTheGamesOwnKeys) {
+  ToRow(RowKey1 + 1);
+  struct Case {
+    int key;
+    int expected;  // button 1's key afterwards
+  };
+  const Case cases[] = {{kit::KeyJ, kit::KeyF},      {kit::KeyF12, kit::KeyF},
+                        {kit::KeyEscape, kit::KeyF}, {kit::KeyTab, kit::KeyF},
+                        {kit::KeyG, kit::KeyG},      {kit::KeyF, kit::KeyF}};
+  for (const Case& c : cases) {
+    Tap(kit::KeyReturn);
+    ASSERT_EQ(optionsState.mode, ModeRebind);
+    Tap(c.key);
+    if (SceneCode != SceneOptions) {
+      // F12 goes to the title whatever the scene; come back for the next case.
+      SceneCode = SceneOptionsInit;
+      ASSERT_TRUE(RunFrame());
+      ToRow(RowKey1 + 1);
+    }
+    EXPECT_EQ(optionsState.mode, ModeBrowse) << c.key;
+    EXPECT_EQ(Options.keys[1], c.expected) << c.key;
+  }
+}
+
+TEST_F(OptionsScene, AudioCalibrationWithPressesThirtyMsLateProposesThirty) {
+  ToRow(RowCalibrateAudio);
+  Tap(kit::KeyReturn);
+  ASSERT_EQ(optionsState.mode, ModeCalibrate);
+  ASSERT_NE(BeatSound, -1) << "the beat sound is staged under Date/Sounds";
+  PressAfterEachBeat(30.0);
+  ASSERT_EQ(optionsState.mode, ModeProposal);
+  std::printf("audio calibration: proposed %+.3f ms, spread %.3f ms from %d presses\n",
+              optionsState.proposal.offsetMs, optionsState.proposal.spreadMs, optionsState.presses);
+  EXPECT_GE(optionsState.presses, kCalibrationBeats - 1);
+  EXPECT_NEAR(optionsState.proposal.offsetMs, 30.0, 1.0);
+  EXPECT_LT(optionsState.proposal.spreadMs, 1.0);
+  Tap(kit::KeyReturn);
+  EXPECT_EQ(Options.audioOffsetMs, 30);
+}
+
+TEST_F(OptionsScene, VisualCalibrationWithPressesFortyMsAfterTheFlashProposesForty) {
+  ToRow(RowCalibrateVisual);
+  Tap(kit::KeyReturn);
+  ASSERT_EQ(optionsState.mode, ModeCalibrate);
+  PressAfterEachBeat(40.0);
+  ASSERT_EQ(optionsState.mode, ModeProposal);
+  std::printf("visual calibration: proposed %+.3f ms, spread %.3f ms\n",
+              optionsState.proposal.offsetMs, optionsState.proposal.spreadMs);
+  EXPECT_NEAR(optionsState.proposal.offsetMs, 40.0, 1.0);
+  Tap(kit::KeyEscape);
+  EXPECT_EQ(Options.visualOffsetMs, 0) << "a proposal left is not taken";
+  EXPECT_EQ(SceneCode, SceneOptions);
+}
+
+// The proposal drops the two presses farthest from the median before it takes the mean.
+TEST(OffsetProposal, DropsTheTwoFarthestAndNeedsFourPresses) {
+  const double presses[] = {30, 31, 29, 30, 250, -180, 30, 30};
+  const OffsetProposal p = ProposeOffset(presses, 8);
+  ASSERT_TRUE(p.made);
+  EXPECT_DOUBLE_EQ(p.offsetMs, 30.0);
+  EXPECT_NEAR(p.spreadMs, std::sqrt(2.0 / 6.0), 1e-9);
+  EXPECT_FALSE(ProposeOffset(presses, 3).made);
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// game_shell_options_test.cpp -- Options.txt: what a file's bytes give, what is refused, and what
+// is written back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "shell/shell.h"
+
+namespace {
+
+constexpr int kDefaults[kButtonCount] = {kit::KeyD, kit::KeyF, kit::KeyJ, kit::KeyK, kit::KeyL};
+constexpr int kAzerty[kButtonCount] = {kit::KeyS, kit::KeyD, kit::KeyK, kit::KeyL, kit::KeyM};
+
+struct OptionsCase {
+  const char* name;
+  std::string bytes;
+  int audio;
+  int visual;
+  const int* keys;
+  bool press;
+  bool problem;      // one line on standard error
+  std::string kept;  // lines written back after the game's own
+};
+
+class OptionsFile : public testing::TestWithParam<OptionsCase> {};
+
+TEST_P(OptionsFile, ReadsWhatIsGoodAndDefaultsTheRest) {
+  const OptionsCase& c = GetParam();
+  std::string kept = "stale";
+  std::string problems = "stale";
+  const PlayerOptions o = ParseOptions(c.bytes, &kept, &problems);
+  EXPECT_EQ(o.audioOffsetMs, c.audio);
+  EXPECT_EQ(o.visualOffsetMs, c.visual);
+  for (int b = 0; b < kButtonCount; ++b) EXPECT_EQ(o.keys[b], c.keys[b]) << "button " << b;
+  EXPECT_EQ(o.judgeAtPress, c.press);
+  EXPECT_EQ(!problems.empty(), c.problem) << problems;
+  EXPECT_EQ(problems.find('\n'), std::string::npos) << problems;
+  EXPECT_EQ(kept, c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OptionsFile,
+    testing::Values(
+        OptionsCase{"Empty", "", 0, 0, kDefaults, false, false, ""},
+        OptionsCase{"AllSetCrLf",
+                    "audio_offset_ms=35\r\nvisual_offset_ms=-12\r\nkey1=S\r\nkey2=D\r\n"
+                    "key3=K\r\nkey4=L\r\nkey5=M\r\njudge_at=press\r\n",
+                    35, -12, kAzerty, true, false, ""},
+        OptionsCase{"LfOnly", "audio_offset_ms=-1000\njudge_at=frame\n", -1000, 0, kDefaults, false,
+                    false, ""},
+        OptionsCase{"KeyNamesAnyCase", "key1=s\nkey2=d\nkey3=k\nkey4=l\nkey5=m\n", 0, 0, kAzerty,
+                    false, false, ""},
+        OptionsCase{"UnknownNamesKept", "colour=blue\r\naudio_offset_ms=5\r\nno equals sign\r\n", 5,
+                    0, kDefaults, false, true, "colour=blue\nno equals sign\n"},
+        OptionsCase{"KeyThatDoesNotExist", "key3=Banana\n", 0, 0, kDefaults, false, true, ""},
+        OptionsCase{"TwoRolesOnOneKey", "key1=S\nkey2=S\nkey3=K\nkey4=L\nkey5=M\n", 0, 0, kDefaults,
+                    false, true, ""},
+        OptionsCase{"DefaultKeyTakenByAnother", "key1=F\n", 0, 0, kDefaults, false, true, ""},
+        OptionsCase{"OffsetOfAMillion", "audio_offset_ms=1000000\nvisual_offset_ms=7\n", 0, 7,
+                    kDefaults, false, true, ""},
+        OptionsCase{"OffsetJustPastTheBound", "visual_offset_ms=-1001\n", 0, 0, kDefaults, false,
+                    true, ""},
+        OptionsCase{"OffsetNotANumber", "audio_offset_ms=12ms\nvisual_offset_ms=\n", 0, 0,
+                    kDefaults, false, true, ""},
+        OptionsCase{"ReservedKeys", "key1=Escape\nkey2=F12\nkey3=Tab\n", 0, 0, kDefaults, false,
+                    true, ""},
+        OptionsCase{"JudgementNeitherWord", "judge_at=sometimes\n", 0, 0, kDefaults, false, true,
+                    ""},
+        OptionsCase{"BinaryJunk", std::string("\xff\x00\x01=\x02\n", 6), 0, 0, kDefaults, false,
+                    true, std::string("\xff\x00\x01=\x02\n", 6)}),
+    [](const testing::TestParamInfo<OptionsCase>& info) { return info.param.name; });
+
+TEST(OptionsText, DefaultsAreWrittenInAFixedOrder) {
+  EXPECT_EQ(FormatOptions(PlayerOptions{}, ""),
+            "audio_offset_ms=0\nvisual_offset_ms=0\nkey1=D\nkey2=F\nkey3=J\nkey4=K\nkey5=L\n"
+            "judge_at=frame\n");
+}
+
+TEST(OptionsText, WrittenTextReadsBackTheSameWithTheKeptLines) {
+  PlayerOptions o;
+  o.audioOffsetMs = -250;
+  o.visualOffsetMs = 999;
+  for (int b = 0; b < kButtonCount; ++b) o.keys[b] = kAzerty[b];
+  o.keys[4] = kit::KeySemicolon;
+  o.judgeAtPress = true;
+  const std::string text = FormatOptions(o, "future=1\n");
+  std::string kept, problems;
+  const PlayerOptions back = ParseOptions(text, &kept, &problems);
+  EXPECT_EQ(back.audioOffsetMs, o.audioOffsetMs);
+  EXPECT_EQ(back.visualOffsetMs, o.visualOffsetMs);
+  for (int b = 0; b < kButtonCount; ++b) EXPECT_EQ(back.keys[b], o.keys[b]) << "button " << b;
+  EXPECT_EQ(back.judgeAtPress, o.judgeAtPress);
+  EXPECT_EQ(kept, "future=1\n");
+}
+
+TEST(OptionsKeys, EveryNamedKeyButTheGamesOwnCanBeBound) {
+  for (int code = 1; code < kit::kKeyCount; ++code) {
+    const char* name = kit::KeyNameOf(code);
+    const bool own = code == kit::KeyEscape || code == kit::KeyF12 || code == kit::KeyTab;
+    EXPECT_EQ(KeyRefusedForPlay(code), own || name == nullptr) << code;
+    if (name != nullptr) {
+      EXPECT_EQ(kit::ScanCodeFromName(name), code) << name;
+    }
+  }
+}
+
+// The file as the game meets it: a bad file is read with one line on standard error and written
+// back whole at exit; a missing file stays missing until something is changed.
+class OptionsOnDisk : public testing::Test {
+ protected:
+  void SetUp() override {
+    previous = std::filesystem::current_path();
+    dir = std::filesystem::path(testing::TempDir()) / "options-on-disk";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+    Options = PlayerOptions{};
+    OptionsKeptLines.clear();
+    OptionsToSave = false;
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
+    Options = PlayerOptions{};
+    OptionsKeptLines.clear();
+    OptionsToSave = false;
+  }
+  static std::string Read(const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::filesystem::path dir, previous;
+};
+
+TEST_F(OptionsOnDisk, BadFileSaysSoOnceAndIsRewrittenWhole) {
+  std::ofstream("Options.txt", std::ios::binary)
+      << "audio_offset_ms=1000000\r\nkey2=Nope\r\nmine=1\r\nkey4=J\r\n";
+  testing::internal::CaptureStderr();
+  ReadOptions();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("Options.txt"), std::string::npos) << said;
+  EXPECT_EQ(Options.audioOffsetMs, 0);
+  EXPECT_EQ(Options.keys[3], kit::KeyK);
+  WriteOptions();
+  EXPECT_EQ(Read("Options.txt"),
+            "audio_offset_ms=0\r\nvisual_offset_ms=0\r\nkey1=D\r\nkey2=F\r\nkey3=J\r\n"
+            "key4=K\r\nkey5=L\r\njudge_at=frame\r\nmine=1\r\n");
+}
+
+TEST_F(OptionsOnDisk, MissingFileGivesTheDefaultsSilentlyAndStaysMissingUnchanged) {
+  testing::internal::CaptureStderr();
+  ReadOptions();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(Options.keys[0], kit::KeyD);
+  WriteOptions();
+  EXPECT_FALSE(std::filesystem::exists("Options.txt"));
+  OptionsToSave = true;
+  WriteOptions();
+  EXPECT_EQ(Read("Options.txt").substr(0, 19), "audio_offset_ms=0\r\n");
+}
+
+}  // namespace
