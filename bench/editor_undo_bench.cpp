@@ -15,9 +15,9 @@ namespace {
 
 // What one step changes.
 enum StepKind : int {
-  OneNote = 0,     // one note's lane, on the swatch
-  EveryNote = 1,   // every note's time, all selected, on the time row
-  ShiftAll = 2,    // the first note deleted: every slot moves down
+  OneNote = 0,    // one note's lane, on the swatch
+  EveryNote = 1,  // every note's time, all selected, on the time row
+  ShiftAll = 2,   // the first note deleted: every slot moves down
 };
 
 void FullChart() {
@@ -65,9 +65,12 @@ void MakeStep(StepKind kind) {
 
 const char* KindName(StepKind kind) {
   switch (kind) {
-    case OneNote: return "one note";
-    case EveryNote: return "every note";
-    default: return "shift all";
+    case OneNote:
+      return "one note";
+    case EveryNote:
+      return "every note";
+    default:
+      return "shift all";
   }
 }
 
@@ -85,7 +88,10 @@ void BM_UndoRedoOneStep(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 2);
   state.SetLabel(KindName(kind));
 }
-BENCHMARK(BM_UndoRedoOneStep)->Arg(OneNote)->Arg(EveryNote)->Arg(ShiftAll)
+BENCHMARK(BM_UndoRedoOneStep)
+    ->Arg(OneNote)
+    ->Arg(EveryNote)
+    ->Arg(ShiftAll)
     ->Unit(benchmark::kMicrosecond);
 
 // A thousand steps of one kind on a 4096-note chart; the counter is the history's memory.
@@ -107,8 +113,12 @@ void BM_ThousandStepsMemory(benchmark::State& state) {
   state.counters["steps"] = UndoStepCount();
   state.SetLabel(KindName(kind));
 }
-BENCHMARK(BM_ThousandStepsMemory)->Arg(OneNote)->Arg(EveryNote)->Arg(ShiftAll)
-    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ThousandStepsMemory)
+    ->Arg(OneNote)
+    ->Arg(EveryNote)
+    ->Arg(ShiftAll)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The editor on the scripted driver in a folder of its own with the staged demo set.
 void StartEditorOnce() {

@@ -58,8 +58,10 @@ const std::string& SongPath() {
         const long t = at + i;
         const double root = 110.0 * (1 + (t / kSongRate) % 4);
         const double x = 2 * M_PI * t / kSongRate;
-        buffer[0][i] = static_cast<float>(0.2 * std::sin(root * x) + 0.1 * std::sin(1.5 * root * x));
-        buffer[1][i] = static_cast<float>(0.2 * std::sin(root * x) + 0.1 * std::sin(1.25 * root * x));
+        buffer[0][i] =
+            static_cast<float>(0.2 * std::sin(root * x) + 0.1 * std::sin(1.5 * root * x));
+        buffer[1][i] =
+            static_cast<float>(0.2 * std::sin(root * x) + 0.1 * std::sin(1.25 * root * x));
       }
       vorbis_analysis_wrote(&vd, static_cast<int>(n));
       at += n;

@@ -31,8 +31,8 @@ extern std::int32_t CursorTime;  // time on the judgement line, in ticks
 extern std::int32_t ResumeTime;  // where playback starts and where a stop returns
 extern bool playing;             // the music plays and the cursor follows it
 enum DragModeCode : int { DragNone = 0, DragSeekBar = 1, DragListBar = 2 };
-extern int DragMode;             // which control owns the current left-button drag
-extern bool SeekDragging;        // a seek-bar drag blocks the edit area
+extern int DragMode;       // which control owns the current left-button drag
+extern bool SeekDragging;  // a seek-bar drag blocks the edit area
 
 // Assets: loaded at start-up and kept for the run; the music is replaced by each load.
 constexpr int kNoMusic = -1;
@@ -65,9 +65,9 @@ struct EditorInput {
   std::int32_t keys[kScanCodes] = {};  // hold counters by scan code
   std::int32_t pointerX = 0;           // not clamped to the window
   std::int32_t pointerY = 0;
-  std::int32_t left = 0;               // hold counters of the mouse buttons
+  std::int32_t left = 0;  // hold counters of the mouse buttons
   std::int32_t right = 0;
-  std::int32_t wheel = 0;              // notches since the last frame, away from the user > 0
+  std::int32_t wheel = 0;  // notches since the last frame, away from the user > 0
 };
 extern EditorInput editorInput;
 
@@ -109,8 +109,8 @@ struct EditSelection {
   bool marked[kMaxEditNotes] = {};
 };
 extern EditSelection Selection;
-extern int FocusIndex;                  // the slot the note panel shows
-extern std::vector<EditNote> Clipboard; // times relative to the earliest copied note
+extern int FocusIndex;                   // the slot the note panel shows
+extern std::vector<EditNote> Clipboard;  // times relative to the earliest copied note
 
 void ClearSelection();
 void AddToSelection(int index);       // at the end, unless already there
@@ -143,8 +143,8 @@ struct GridSettings {
   std::int32_t beatsPerMeasure = 4;  // B
   std::int32_t offset = 0;           // O, ticks
   std::int32_t bpm = 60;
-  std::int32_t division = 1;         // D: lines per beat
-  std::int32_t subDivision = 1;      // S: lines per division
+  std::int32_t division = 1;     // D: lines per beat
+  std::int32_t subDivision = 1;  // S: lines per division
 };
 // Changed by the settings rows and a load.
 extern GridSettings gridSettings;
@@ -175,11 +175,11 @@ int BoxColumn(int x);
 
 struct PlacementState {
   std::int32_t pendingStart = 0;
-  std::int32_t pendingEnd = 0;    // 0 at the start of every frame
+  std::int32_t pendingEnd = 0;  // 0 at the start of every frame
   std::int32_t pendingLineY = 0;
   int placedIndex = 0;
   bool placing = false;
-  int hoverLane = 0;              // 0 at the start of every frame
+  int hoverLane = 0;  // 0 at the start of every frame
 };
 struct BoxSelect {
   bool active = false;

@@ -35,8 +35,8 @@ bool ShiftHeld() { return Held(editorInput.keys[kScanLShift]); }
 bool AltHeld() { return Held(editorInput.keys[kScanLAlt]); }
 
 bool PointerIn(int x1, int y1, int x2, int y2) {
-  return editorInput.pointerX >= x1 && editorInput.pointerX <= x2 &&
-         editorInput.pointerY >= y1 && editorInput.pointerY <= y2;
+  return editorInput.pointerX >= x1 && editorInput.pointerX <= x2 && editorInput.pointerY >= y1 &&
+         editorInput.pointerY <= y2;
 }
 
 bool PointerIn(const EditorRect& r) { return PointerIn(r.x1, r.y1, r.x2, r.y2); }

@@ -40,7 +40,8 @@ std::int32_t NextBeatAfter(std::int32_t t, const GridSettings& grid) {
 int MetronomeStep() {
   if (!playing || NextClickTime == -1) return 0;
   const GridSettings& g = gridSettings;
-  if (static_cast<std::int64_t>(CursorTime) <= static_cast<std::int64_t>(NextClickTime) + g.offset) {
+  if (static_cast<std::int64_t>(CursorTime) <=
+      static_cast<std::int64_t>(NextClickTime) + g.offset) {
     return 0;
   }
   const double b = BeatLength(g);

@@ -41,7 +41,8 @@ std::int32_t RecoveryNumber(const std::string& name) {
   if (name.size() <= prefix.size() + suffix.size()) return -1;
   if (name.compare(0, prefix.size(), prefix) != 0) return -1;
   if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return -1;
-  const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  const std::string digits =
+      name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
   if (digits.size() > 9 || (digits.size() > 1 && digits[0] == '0')) return -1;
   std::int32_t n = 0;
   for (char c : digits) {

@@ -13,7 +13,6 @@ BoxSelect boxSelect;
 
 namespace {
 
-
 // Settings read from a config file may lie below 1; every division treats them as 1.
 double AtLeastOne(std::int32_t v) { return v < 1 ? 1.0 : static_cast<double>(v); }
 
@@ -341,7 +340,8 @@ void FinishBoxSelect() {
 }
 
 EditNote PendingNote() {
-  const std::int64_t length = static_cast<std::int64_t>(placement.pendingEnd) - placement.pendingStart;
+  const std::int64_t length =
+      static_cast<std::int64_t>(placement.pendingEnd) - placement.pendingStart;
   return EditNote{std::max(placement.pendingStart, 0), placement.hoverLane,
                   ClampTime(std::max<std::int64_t>(length, 0))};
 }
@@ -393,10 +393,9 @@ void RunEditArea() {
   placement.hoverLane = HoverLane(in.pointerX);
 
   if (Held(in.left)) {
-    placement.pendingEnd = AltHeld()
-                               ? TimeAtY(CursorTime, in.pointerY)
-                               : TimeAtY(CursorTime, SnappedLineY(CursorTime, gridSettings,
-                                                                  in.pointerY));
+    placement.pendingEnd =
+        AltHeld() ? TimeAtY(CursorTime, in.pointerY)
+                  : TimeAtY(CursorTime, SnappedLineY(CursorTime, gridSettings, in.pointerY));
     if (Pressed(in.left)) {
       PlaceNote();
     } else if (placement.placing && placement.placedIndex < editChart.count) {
@@ -418,7 +417,8 @@ void RunEditArea() {
 
   if (!playing) {
     const std::int64_t step = ShiftHeld() ? 1 : 10;
-    std::int64_t t = static_cast<std::int64_t>(CursorTime) + static_cast<std::int64_t>(in.wheel) * step;
+    std::int64_t t =
+        static_cast<std::int64_t>(CursorTime) + static_cast<std::int64_t>(in.wheel) * step;
     CursorTime = ClampTime(std::max<std::int64_t>(t, 0));
     ResumeTime = CursorTime;
   }

@@ -45,9 +45,9 @@ struct EditHistory {
   std::deque<EditStep> steps;  // oldest first; steps[0 .. done - 1] are done, the rest undone
   std::size_t done = 0;
   std::size_t bytes = 0;
-  bool open = false;            // a step takes the chart's changes until the next press
-  SelectionRecord openBefore;   // the selection when the open step began
-  SelectionRecord frameStart;   // the selection at the start of this frame
+  bool open = false;           // a step takes the chart's changes until the next press
+  SelectionRecord openBefore;  // the selection when the open step began
+  SelectionRecord frameStart;  // the selection at the start of this frame
 };
 EditHistory history;
 ChartImage base;
@@ -238,6 +238,7 @@ int UndoStepCount() { return static_cast<int>(history.done) + (history.open ? 1 
 int RedoStepCount() { return static_cast<int>(history.steps.size() - history.done); }
 
 std::size_t EditHistoryBytes() {
-  return history.bytes + sizeof history + history.openBefore.runs.capacity() * sizeof(std::int32_t) +
+  return history.bytes + sizeof history +
+         history.openBefore.runs.capacity() * sizeof(std::int32_t) +
          history.frameStart.runs.capacity() * sizeof(std::int32_t);
 }

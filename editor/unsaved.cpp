@@ -21,11 +21,11 @@ SavedChart saved;
 
 // Wiped with the editor's state.
 struct UnsavedState {
-  bool titleUnsaved = false;    // what the window title shows
-  bool escapeSpent = false;     // this hold of Escape has been answered; it acts again once up
-  bool letGo = false;           // the user chose to leave without saving
-  bool dirtyTimerOn = false;    // the recovery clock runs while changes are unsaved
-  double lastRecovery = 0;      // when the recovery clock last started or wrote
+  bool titleUnsaved = false;  // what the window title shows
+  bool escapeSpent = false;   // this hold of Escape has been answered; it acts again once up
+  bool letGo = false;         // the user chose to leave without saving
+  bool dirtyTimerOn = false;  // the recovery clock runs while changes are unsaved
+  double lastRecovery = 0;    // when the recovery clock last started or wrote
 };
 UnsavedState unsaved;
 

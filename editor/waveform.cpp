@@ -18,8 +18,8 @@ constexpr int kTimelineBottom = kTimeline.y2 + 1;
 // Kept for the run; the envelope is let go when the music it belongs to goes.
 struct WaveformState {
   bool shown = false;
-  int music = kNoMusic;      // the music the envelope is of
-  int envelope = -1;         // the kit's envelope while it is worked out
+  int music = kNoMusic;  // the music the envelope is of
+  int envelope = -1;     // the kit's envelope while it is worked out
   bool ready = false;
   std::vector<float> peaks;  // one a tick
 };

@@ -9,8 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::int32_t cursor = 0;
   GridSettings grid;
-  const int lines = ReadConfigText(std::string(reinterpret_cast<const char*>(data), size), &cursor,
-                                   &grid);
+  const int lines =
+      ReadConfigText(std::string(reinterpret_cast<const char*>(data), size), &cursor, &grid);
   if (lines < 0 || lines > 6) __builtin_trap();
 
   // Settings a hand-made file can hold (0, negative, huge) must neither divide by zero nor

@@ -59,7 +59,7 @@ long FrameCount();
 // than a frame behind starts a new count instead of rushing to catch up.
 struct FramePacer {
   double period = 1.0 / 60.0;
-  double next = 0;       // when the next frame is due
+  double next = 0;  // when the next frame is due
   bool started = false;
 };
 // The time to wait until before presenting the frame that is ready at `now`.
@@ -69,6 +69,7 @@ double PaceFrame(FramePacer* pacer, double now);
 
 // Scan codes in PC keyboard set-1 numbering as DirectInput counts them (Escape 1, D 32, F12 88
 // ...): a key that sends an E0 prefix has 128 added (Right Ctrl 157, Left 203 ...).
+// clang-format off
 enum Key : int {
   KeyEscape = 1, Key1 = 2, Key2 = 3, Key3 = 4, Key4 = 5, Key5 = 6, Key6 = 7, Key7 = 8, Key8 = 9,
   Key9 = 10, Key0 = 11, KeyMinus = 12, KeyEquals = 13, KeyBack = 14, KeyTab = 15,
@@ -98,17 +99,18 @@ enum Key : int {
   KeyLWin = 219, KeyRWin = 220, KeyApps = 221,  // the Super keys and the Menu key
   KeyHanja = 241, KeyHangul = 242,               // Korean keyboard
 };
+// clang-format on
 constexpr int kKeyCount = 256;
 
 // A key or button that went down since the program last read these reads as held the next time,
 // even if it is up again by then: a tap shorter than a frame still counts.
-int CheckKey(int scanCode);               // 1 while held, else 0
+int CheckKey(int scanCode);                 // 1 while held, else 0
 void GetKeyStates(char states[kKeyCount]);  // 1 or 0 per scan code
-int CheckAnyInput();                      // non-zero while any key, pad or mouse button is held
-void GetMousePoint(int* x, int* y);       // in draw-target pixels, through the window's scaling
+int CheckAnyInput();                        // non-zero while any key, pad or mouse button is held
+void GetMousePoint(int* x, int* y);         // in draw-target pixels, through the window's scaling
 enum MouseButton : int { MouseLeft = 1, MouseRight = 2, MouseMiddle = 4 };
-int GetMouseButtons();                    // bit set of MouseButton
-int TakeWheel();                          // notches since the last call (up positive), then reset
+int GetMouseButtons();  // bit set of MouseButton
+int TakeWheel();        // notches since the last call (up positive), then reset
 // Seconds on the kit's clock: the real one (live) or the frames presented / 60 (scripted). Key-down
 // moments are stamped on it, and the sound positions read at a moment belong to it.
 double ClockSeconds();
@@ -125,7 +127,12 @@ const char* KeyNameOf(int scanCode);
 // two calls by hand, without a window.
 struct InputEvent {
   enum Kind : int {
-    KeyDown, KeyUp, ButtonDown, ButtonUp, PadButtonDown, PadButtonUp,
+    KeyDown,
+    KeyUp,
+    ButtonDown,
+    ButtonUp,
+    PadButtonDown,
+    PadButtonUp,
     PadRemoved,  // a pad was unplugged: its buttons are let go
     FocusLost,   // the window lost the keyboard: every key, button and pad button is let go
   };
@@ -133,7 +140,7 @@ struct InputEvent {
   // Keys: the key's USB HID usage (the system's key position, 4 = A); buttons: a MouseButton;
   // pads: the button's number.
   int code = 0;
-  int pad = 0;  // pads: the system's number for the pad, unique while it stays plugged in
+  int pad = 0;           // pads: the system's number for the pad, unique while it stays plugged in
   double moment = -1.0;  // keys: when it happened on ClockSeconds(); below 0 = now
 };
 // Starts a message step: a key or button latched by a tap is let go of once the program has
@@ -152,7 +159,7 @@ struct Colour8 {
 Colour8 PackColour8(int r, int g, int b, int a);
 
 enum Blend : int { BlendOpaque = 0, BlendAlpha = 1, BlendAdd = 2 };
-void SetBlend(Blend mode, int param);      // param clamped to 0..255; opaque ignores it
+void SetBlend(Blend mode, int param);           // param clamped to 0..255; opaque ignores it
 void SetColourMultiplier(int r, int g, int b);  // 255, 255, 255 = unchanged
 void SetClip(int x1, int y1, int x2, int y2);   // x2, y2 exclusive
 void ResetClip();
@@ -164,8 +171,7 @@ void DrawImageStretched(int x1, int y1, int x2, int y2, int image, bool transpar
 void DrawImageStretchedF(float x1, float y1, float x2, float y2, int image, bool transparent);
 // Centred at (cx, cy), scaled, rotated clockwise by angle radians.
 void DrawImageRotated(int cx, int cy, double scale, double angle, int image, bool transparent);
-void DrawImageRotatedF(float cx, float cy, double scale, double angle, int image,
-                       bool transparent);
+void DrawImageRotatedF(float cx, float cy, double scale, double angle, int image, bool transparent);
 // The w x h part of the image starting at (srcX, srcY), top-left at (x, y).
 void DrawImagePart(int x, int y, int srcX, int srcY, int w, int h, int image, bool transparent);
 void DrawImagePartF(float x, float y, int srcX, int srcY, int w, int h, int image,
@@ -186,7 +192,7 @@ void DrawTriangleF(float x1, float y1, float x2, float y2, float x3, float y3, u
 void PreloadImages(const char* const* paths, int count);
 // Preloaded files not loaded yet.
 int PreloadedImagesPending();
-int LoadImage(const char* path);           // PNG; -1 on failure
+int LoadImage(const char* path);  // PNG; -1 on failure
 // Cut into `count` cells of w x h, `cols` per row, numbered row by row; all -1 on failure.
 int LoadImageCells(const char* path, int count, int cols, int rows, int w, int h, int* handles);
 void FreeImage(int image);
@@ -196,8 +202,8 @@ int MakeScreenImage(int w, int h, bool withAlpha);
 // Copies the rectangle (x1, y1)-(x2, y2) of what was drawn this frame into image's top-left.
 void CaptureScreen(int x1, int y1, int x2, int y2, int image);
 
-int LoadPixels(const char* path);          // a PNG into a pixel buffer; -1 on failure
-int CreatePixels(int w, int h);            // transparent black
+int LoadPixels(const char* path);  // a PNG into a pixel buffer; -1 on failure
+int CreatePixels(int w, int h);    // transparent black
 void FreePixels(int pixels);
 bool GetPixelsSize(int pixels, int* w, int* h);
 // Outside the buffer reads 0, 0, 0, 0 and writes nothing.
@@ -268,20 +274,20 @@ void FreeSound(int sound);                     // safe while playing
 enum PlayMode : int { PlayOnce = 0, PlayLoop = 1 };
 void PlaySound(int sound, PlayMode mode, bool fromStart);
 void StopSound(int sound);
-int IsSoundPlaying(int sound);                 // 1, 0, or -1 for a bad handle
-void SetSoundVolume(int sound, int volume);    // 0..255, logarithmic; 255 = unchanged
-void SetSoundRate(int sound, int hz);          // playback rate in samples per second
-int GetSoundRate(int sound);                   // the file's own rate, or -1
-long GetSoundPosition(int sound);              // sample frames of the sound's own rate, or -1
+int IsSoundPlaying(int sound);               // 1, 0, or -1 for a bad handle
+void SetSoundVolume(int sound, int volume);  // 0..255, logarithmic; 255 = unchanged
+void SetSoundRate(int sound, int hz);        // playback rate in samples per second
+int GetSoundRate(int sound);                 // the file's own rate, or -1
+long GetSoundPosition(int sound);            // sample frames of the sound's own rate, or -1
 void SetSoundPosition(int sound, long frames);
-long GetSoundLength(int sound);                // sample frames, or -1
+long GetSoundLength(int sound);  // sample frames, or -1
 // The loudness envelope of a sound, worked out on a helper thread while the program runs on:
 // the peak (0..1) of every `binFrames` sample frames. -1 for a bad handle; the envelope holds
 // the sound's samples until it is freed, so the sound may be freed first.
 int LoadSoundEnvelope(int sound, int binFrames);
 // True with the peaks once worked out; false while the helper is still at it or for -1.
 bool GetSoundEnvelope(int envelope, std::vector<float>* peaks);
-void FreeSoundEnvelope(int envelope);          // stops the helper early; no-op for -1
+void FreeSoundEnvelope(int envelope);  // stops the helper early; no-op for -1
 
 //---------------------------------------------------------------- Files
 
@@ -376,8 +382,8 @@ struct ScriptEvent {
   int frame = 0;       // the frame whose message step applies it
   double moment = -1;  // a down between frames ("1203.5 down D"): its fractional frame; else -1
   Verb verb = Down;
-  int a = 0, b = 0;   // key code, or x y, or button (1 left, 2 right), wheel notches, Answer
-  std::string file;   // for Shot
+  int a = 0, b = 0;  // key code, or x y, or button (1 left, 2 right), wheel notches, Answer
+  std::string file;  // for Shot
 };
 // Parses the runner's script text ("FRAME VERB ARGS" per line); false with a message on error. A
 // down (or tap, hold) may come between two frames: "1203.5 down D" goes down half a frame before
@@ -386,9 +392,9 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>* events, std:
 
 struct ScriptedOptions {
   std::vector<ScriptEvent> events;
-  long maxFrames = -1;       // stop after this many frames (-1 = no limit)
-  std::string tracePath;     // draw trace written here when not empty
-  bool trace = false;        // keep the draw trace in memory (TraceLog)
+  long maxFrames = -1;    // stop after this many frames (-1 = no limit)
+  std::string tracePath;  // draw trace written here when not empty
+  bool trace = false;     // keep the draw trace in memory (TraceLog)
   // Clears, draws, presents and screen captures reach no pixels (the trace still records the
   // calls): for tools that run a program's logic faster than real time and never look at a frame.
   bool skipDrawing = false;

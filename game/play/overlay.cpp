@@ -110,5 +110,6 @@ void DrawGaugeAndScore() {
 
 void DrawFadeIn() {
   if (playState.frame >= kFadeInFrames) return;
-  kit::DrawImageStretched(0, 0, kScreenWidth, kScreenHeight, BurnFrames[31 - playState.frame / 2], true);
+  kit::DrawImageStretched(0, 0, kScreenWidth, kScreenHeight, BurnFrames[31 - playState.frame / 2],
+                          true);
 }

@@ -1,11 +1,12 @@
 // result.cpp -- the result scene: the score, the verdict, the judgement figures and the ranking
+#include "result/result.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "kit.h"
 #include "play/playresult.h"
-#include "result/result.h"
 #include "shell/shell.h"
 
 ResultState resultState;

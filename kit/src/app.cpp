@@ -80,7 +80,8 @@ bool Init() {
   }
   app.sdlStarted = true;
   if (!scripted && !detail::LiveHasDisplay()) {
-    std::fprintf(stderr, "kit: no display to open a window on (is DISPLAY or WAYLAND_DISPLAY set?)\n");
+    std::fprintf(stderr,
+                 "kit: no display to open a window on (is DISPLAY or WAYLAND_DISPLAY set?)\n");
     Shutdown();
     return false;
   }
@@ -91,10 +92,10 @@ bool Init() {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 
-  bool opened = scripted ? detail::ScriptedCreateWindow(config.width, config.height)
-                         : detail::LiveCreateWindow(config.title.c_str(), config.width,
-                                                    config.height, config.windowed,
-                                                    config.resizable);
+  bool opened = scripted
+                    ? detail::ScriptedCreateWindow(config.width, config.height)
+                    : detail::LiveCreateWindow(config.title.c_str(), config.width, config.height,
+                                               config.windowed, config.resizable);
   if (!opened) {
     std::fprintf(stderr, "kit: no window: %s\n", SDL_GetError());
     Shutdown();

@@ -43,6 +43,7 @@ struct SdlKey {
   int code = 0;
 };
 // SDL's scancodes (USB HID keyboard usages) to the table's numbers.
+// clang-format off
 const SdlKey kSdlKeys[] = {
     {SDL_SCANCODE_ESCAPE, KeyEscape}, {SDL_SCANCODE_1, Key1}, {SDL_SCANCODE_2, Key2},
     {SDL_SCANCODE_3, Key3}, {SDL_SCANCODE_4, Key4}, {SDL_SCANCODE_5, Key5},
@@ -103,12 +104,14 @@ const SdlKey kSdlKeys[] = {
     // 半角/全角 has no code of its own: on a PC keyboard it is the key where Grave is.
     {SDL_SCANCODE_LANG5, KeyGrave},
 };
+// clang-format on
 
 struct KeyName {
   const char* name = "";
   int code = 0;
 };
 // The names scripts use for keys, besides single letters and digits.
+// clang-format off
 const KeyName kKeyNames[] = {
     {"Escape", KeyEscape}, {"F1", KeyF1}, {"F2", KeyF2}, {"F3", KeyF3}, {"F4", KeyF4},
     {"F5", KeyF5}, {"F6", KeyF6}, {"F7", KeyF7}, {"F8", KeyF8}, {"F9", KeyF9}, {"F10", KeyF10},
@@ -131,20 +134,25 @@ const KeyName kKeyNames[] = {
     {"NumPad5", KeyNumPad5}, {"NumPad6", KeyNumPad6}, {"NumPad7", KeyNumPad7},
     {"NumPad8", KeyNumPad8}, {"NumPad9", KeyNumPad9}, {"NumPadEnter", KeyNumPadEnter},
 };
+// clang-format on
 
 // The digits 0..9 by value, for names read back.
+// clang-format off
 const KeyName kDigits[] = {
     {"0", Key0}, {"1", Key1}, {"2", Key2}, {"3", Key3}, {"4", Key4},
     {"5", Key5}, {"6", Key6}, {"7", Key7}, {"8", Key8}, {"9", Key9},
 };
+// clang-format on
 
 // Letters in keyboard order with their codes.
+// clang-format off
 const KeyName kLetters[] = {
     {"A", KeyA}, {"B", KeyB}, {"C", KeyC}, {"D", KeyD}, {"E", KeyE}, {"F", KeyF}, {"G", KeyG},
     {"H", KeyH}, {"I", KeyI}, {"J", KeyJ}, {"K", KeyK}, {"L", KeyL}, {"M", KeyM}, {"N", KeyN},
     {"O", KeyO}, {"P", KeyP}, {"Q", KeyQ}, {"R", KeyR}, {"S", KeyS}, {"T", KeyT}, {"U", KeyU},
     {"V", KeyV}, {"W", KeyW}, {"X", KeyX}, {"Y", KeyY}, {"Z", KeyZ},
 };
+// clang-format on
 
 PadHeld* FindPad(int pad, bool add) {
   for (PadHeld& p : input.pads) {

@@ -15,9 +15,9 @@ namespace kit::detail {
 
 //---------------------------------------------------------------- Driver state (app.cpp)
 
-bool Scripted();           // the scripted driver is in use
-bool DrawingSkipped();     // the scripted driver was asked to reach no pixels
-int TargetWidth();         // draw target size
+bool Scripted();        // the scripted driver is in use
+bool DrawingSkipped();  // the scripted driver was asked to reach no pixels
+int TargetWidth();      // draw target size
 int TargetHeight();
 // Seconds on the driver's clock: real time (live) or frames / 60 (scripted).
 double Now();
@@ -78,9 +78,9 @@ void DrawColour(unsigned colour, float* r, float* g, float* b, float* a);
 // One loaded image or one cell of it: a part of a GL texture.
 struct ImageRec {
   GLuint texture = 0;
-  int texW = 0, texH = 0;      // the whole texture
+  int texW = 0, texH = 0;          // the whole texture
   int x = 0, y = 0, w = 0, h = 0;  // this image's part of it, in pixels
-  bool ownsTexture = false;    // the first cell owns the texture shared by its siblings
+  bool ownsTexture = false;        // the first cell owns the texture shared by its siblings
 };
 // nullptr for -1, freed or unknown handles.
 const ImageRec* FindImage(int image);
@@ -155,7 +155,7 @@ std::vector<std::string> DataFallbackFolders(const std::string& path);
 void KeyEvent(int scanCode, bool down, double moment = -1.0);
 void MouseButtonEvent(int button, bool down);
 void SetKeyState(int scanCode, bool down);
-void SetMouseTarget(int x, int y);      // already in draw-target pixels
+void SetMouseTarget(int x, int y);  // already in draw-target pixels
 void SetMouseButton(int button, bool down);
 void AddWheel(int notches);
 void ClearInput();
@@ -170,9 +170,9 @@ std::u32string DecodeText(const char* text);
 
 //---------------------------------------------------------------- 3D (render3d.cpp)
 
-void Init3D();        // after the GL context exists
+void Init3D();  // after the GL context exists
 void Shutdown3D();
-void Reset3DCamera(); // the default camera of ResetDrawTarget
+void Reset3DCamera();  // the default camera of ResetDrawTarget
 
 //---------------------------------------------------------------- Sound (sound.cpp, mixer.cpp)
 
@@ -191,7 +191,7 @@ void ReleaseSoundData(SoundData* data);      // safe while it decodes; nullptr i
 int SoundDataRate(const SoundData* data);
 // Blocks until `frames` frames have decoded or decoding has ended (offline rendering only).
 void WaitForSoundData(const SoundData* data, std::int64_t frames);
-void WaitForSoundDecoders();                 // once every sound is released
+void WaitForSoundDecoders();  // once every sound is released
 // The data of a sound handle, held once more for the caller (nullptr for a bad handle).
 SoundData* RetainSoundDataOf(int sound);
 
@@ -203,9 +203,9 @@ void StopSoundEnvelopes();
 struct MixSource {
   const float* samples = nullptr;  // interleaved, `channels` (1 or 2) per frame
   int channels = 1;
-  std::int64_t decoded = 0;        // frames that may be read
-  std::int64_t length = 0;         // frames in the sound
-  bool complete = false;           // nothing more will decode
+  std::int64_t decoded = 0;  // frames that may be read
+  std::int64_t length = 0;   // frames in the sound
+  bool complete = false;     // nothing more will decode
 };
 MixSource ViewSoundData(const SoundData* data);
 // Voice positions are source frames in 32.32 fixed point.

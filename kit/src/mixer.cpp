@@ -99,7 +99,8 @@ MixResult MixVoiceInto(const MixSource& source, bool loop, std::int64_t step, fl
   // Playing faster than the output rate lowers the kernel's band to the output's Nyquist.
   const float bandwidth = static_cast<float>(std::clamp(1.0 / speed, double{kMinBandwidth}, 1.0));
   const float tableScale = kCutoff * bandwidth * kSincResolution;
-  const int half = std::min(kMaxHalfTaps, static_cast<int>(std::ceil(kSincZeros / (kCutoff * bandwidth))));
+  const int half =
+      std::min(kMaxHalfTaps, static_cast<int>(std::ceil(kSincZeros / (kCutoff * bandwidth))));
   const bool exact = step == kOne;
 
   // A frame index outside the sound reads silence, or wraps round when looping.

@@ -115,9 +115,12 @@ int BlendKey(bool honourAlpha) {
 
 const char* BlendName() {
   switch (state.blend) {
-    case BlendAlpha: return "alpha";
-    case BlendAdd: return "add";
-    default: return "opaque";
+    case BlendAlpha:
+      return "alpha";
+    case BlendAdd:
+      return "add";
+    default:
+      return "opaque";
   }
 }
 
@@ -222,8 +225,7 @@ void RotatedImage(const ImageRec* img, float cx, float cy, float halfW, float ha
     xs[i] = cx + (lx[i] * cs - ly[i] * sn) * s;
     ys[i] = cy + (lx[i] * sn + ly[i] * cs) * s;
   }
-  ImageQuad(img, 0, 0, static_cast<float>(img->w), static_cast<float>(img->h), xs, ys,
-            transparent);
+  ImageQuad(img, 0, 0, static_cast<float>(img->w), static_cast<float>(img->h), xs, ys, transparent);
 }
 
 void ReadPresented() {
@@ -272,8 +274,7 @@ bool InitRenderer(int w, int h, int samples) {
   glGenBuffers(1, &gl.vbo);
   glBindVertexArray(gl.vao);
   glBindBuffer(GL_ARRAY_BUFFER, gl.vbo);
-  glBufferData(GL_ARRAY_BUFFER, sizeof(SpriteVertex) * kMaxBatchVertices, nullptr,
-               GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, sizeof(SpriteVertex) * kMaxBatchVertices, nullptr, GL_STREAM_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), nullptr);
   glEnableVertexAttribArray(1);
@@ -301,8 +302,8 @@ bool InitRenderer(int w, int h, int samples) {
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, gl.samples, GL_DEPTH24_STENCIL8, w, h);
   } else {
     gl.targetColourTex = CreateTexture(w, h, nullptr);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                           gl.targetColourTex, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gl.targetColourTex,
+                           0);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
   }
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
@@ -386,8 +387,9 @@ void FlushSprites() {
   glUniform1i(gl.imageLoc, 0);
   glUniform1i(gl.honourLoc, batch.honourAlpha ? 1 : 0);
   // Pixel centres inside the clip, in GL window coordinates.
-  glUniform4f(gl.clipLoc, static_cast<float>(state.clipX1), static_cast<float>(gl.height - state.clipY2),
-              static_cast<float>(state.clipX2), static_cast<float>(gl.height - state.clipY1));
+  glUniform4f(gl.clipLoc, static_cast<float>(state.clipX1),
+              static_cast<float>(gl.height - state.clipY2), static_cast<float>(state.clipX2),
+              static_cast<float>(gl.height - state.clipY1));
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, batch.texture);
   glBindVertexArray(gl.vao);
@@ -416,8 +418,10 @@ void QueueQuad(GLuint texture, int texW, int texH, const SpriteCorner corners[4]
 }
 
 void DrawColour(unsigned colour, float* r, float* g, float* b, float* a) {
-  *r = static_cast<float>((colour >> 16) & 0xff) * static_cast<float>(state.mulR) / (255.0f * 255.0f);
-  *g = static_cast<float>((colour >> 8) & 0xff) * static_cast<float>(state.mulG) / (255.0f * 255.0f);
+  *r = static_cast<float>((colour >> 16) & 0xff) * static_cast<float>(state.mulR) /
+       (255.0f * 255.0f);
+  *g =
+      static_cast<float>((colour >> 8) & 0xff) * static_cast<float>(state.mulG) / (255.0f * 255.0f);
   *b = static_cast<float>(colour & 0xff) * static_cast<float>(state.mulB) / (255.0f * 255.0f);
   *a = static_cast<float>(state.blendParam) / 255.0f;
 }
@@ -496,8 +500,8 @@ void CopyTargetToTexture(int x, int y, int w, int h, GLuint texture, int dstX, i
 
 }  // namespace detail
 
-using detail::state;
 using detail::gl;
+using detail::state;
 
 int ClearScreen() {
   if (!gl.ready || detail::DrawingSkipped()) return 0;
@@ -527,8 +531,10 @@ void SetColourMultiplier(int r, int g, int b) {
 }
 
 void SetClip(int x1, int y1, int x2, int y2) {
-  int nx1 = std::clamp(std::min(x1, x2), 0, gl.width), nx2 = std::clamp(std::max(x1, x2), 0, gl.width);
-  int ny1 = std::clamp(std::min(y1, y2), 0, gl.height), ny2 = std::clamp(std::max(y1, y2), 0, gl.height);
+  int nx1 = std::clamp(std::min(x1, x2), 0, gl.width),
+      nx2 = std::clamp(std::max(x1, x2), 0, gl.width);
+  int ny1 = std::clamp(std::min(y1, y2), 0, gl.height),
+      ny2 = std::clamp(std::max(y1, y2), 0, gl.height);
   if (nx1 != state.clipX1 || nx2 != state.clipX2 || ny1 != state.clipY1 || ny2 != state.clipY2) {
     detail::FlushSprites();
   }
@@ -585,8 +591,8 @@ void DrawImageStretchedF(float x1, float y1, float x2, float y2, int image, bool
   if (!img) return;
   if (detail::TraceOn()) {
     char args[128] = {};
-    std::snprintf(args, sizeof args, "h=%d x1=%.2f y1=%.2f x2=%.2f y2=%.2f t=%d", image, x1, y1,
-                  x2, y2, transparent ? 1 : 0);
+    std::snprintf(args, sizeof args, "h=%d x1=%.2f y1=%.2f x2=%.2f y2=%.2f t=%d", image, x1, y1, x2,
+                  y2, transparent ? 1 : 0);
     detail::TraceDraw("DrawImageStretchedF", args);
   }
   detail::AxisImage(img, 0, 0, static_cast<float>(img->w), static_cast<float>(img->h), x1, y1, x2,
@@ -604,8 +610,8 @@ void DrawImageRotated(int cx, int cy, double scale, double angle, int image, boo
   }
   // Whole-pixel centring keeps an unrotated, unscaled image on the pixel grid.
   detail::RotatedImage(img, static_cast<float>(cx), static_cast<float>(cy),
-                       static_cast<float>(img->w / 2), static_cast<float>(img->h / 2), scale,
-                       angle, transparent);
+                       static_cast<float>(img->w / 2), static_cast<float>(img->h / 2), scale, angle,
+                       transparent);
 }
 
 void DrawImageRotatedF(float cx, float cy, double scale, double angle, int image,
@@ -687,8 +693,8 @@ void DrawLineF(float x1, float y1, float x2, float y2, unsigned colour, float th
   if (!gl.ready) return;
   if (detail::TraceOn()) {
     char args[160] = {};
-    std::snprintf(args, sizeof args, "x1=%.2f y1=%.2f x2=%.2f y2=%.2f col=%06x w=%.2f", x1, y1,
-                  x2, y2, colour & 0xffffff, thickness);
+    std::snprintf(args, sizeof args, "x1=%.2f y1=%.2f x2=%.2f y2=%.2f col=%06x w=%.2f", x1, y1, x2,
+                  y2, colour & 0xffffff, thickness);
     detail::TraceDraw("DrawLineF", args);
   }
   detail::ThickLine(x1, y1, x2, y2, colour, thickness);

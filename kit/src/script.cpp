@@ -100,7 +100,8 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>* events, std:
       }
     } else if (verb == "move") {
       long x = 0, y = 0;
-      if (!need(2) || !ParseInt(args[0], &x) || !ParseInt(args[1], &y)) return fail("move takes X Y");
+      if (!need(2) || !ParseInt(args[0], &x) || !ParseInt(args[1], &y))
+        return fail("move takes X Y");
       e.verb = ScriptEvent::Move;
       e.a = static_cast<int>(x);
       e.b = static_cast<int>(y);

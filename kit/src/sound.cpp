@@ -41,7 +41,7 @@ constexpr std::int64_t kKernelReach = 80;
 enum class Output { Offline, Device, Timer };
 
 struct Voice {
-  bool active = false;    // being mixed (or advanced by the clock)
+  bool active = false;  // being mixed (or advanced by the clock)
   bool loop = false;
   bool draining = false;  // mixed to its end, still on its way out of the device
   detail::MixVoice mix;
@@ -66,7 +66,7 @@ struct Sound {
   float gain = 1.0f;
   int buffers = 1;
   int nextVoice = 0;
-  int currentVoice = -1;   // the voice of the latest play
+  int currentVoice = -1;    // the voice of the latest play
   std::int64_t cursor = 0;  // frames: where a play from the current position starts
   Voice voices[kMaxBuffers];
 };

@@ -28,7 +28,7 @@ struct EnvelopeJob {
   int binFrames = 1;
   std::atomic<bool> stop{false};
   std::atomic<bool> done{false};
-  std::vector<float> peaks;   // the helper's until done, then read-only
+  std::vector<float> peaks;  // the helper's until done, then read-only
 };
 
 struct EnvelopeSlot {

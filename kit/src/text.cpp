@@ -220,8 +220,7 @@ bool RenderPart(FT_Glyph source, const Font& font, int edge, GlyphPart* part) {
   FT_Glyph glyph = nullptr;
   if (FT_Glyph_Copy(source, &glyph) != 0) return true;
   if (edge > 0 && glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-    FT_Stroker_Set(text.stroker, edge * 64, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND,
-                   0);
+    FT_Stroker_Set(text.stroker, edge * 64, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
     FT_Glyph_StrokeBorder(&glyph, text.stroker, 0, 1);
   }
   FT_Render_Mode mode = font.antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO;
@@ -255,7 +254,8 @@ const Glyph* FindGlyph(int fontHandle, const Font& font, char32_t cp) {
       index = other;
     }
   }
-  FT_Int32 flags = FT_LOAD_NO_BITMAP | (font.antialias ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
+  FT_Int32 flags =
+      FT_LOAD_NO_BITMAP | (font.antialias ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
   if (FT_Load_Glyph(face, index, flags) != 0) return nullptr;
   Glyph g;
   // Thicker than the middle of the 0..9 scale reads as bold.
@@ -299,7 +299,8 @@ int OpenFont(const std::string& faceUtf8, int size, int thickness, int outline, 
   font.antialias = antialias;
   font.face = OpenFace(file, index, font.size);
   if (!font.face) return -1;
-  if (haveFallback && fallbackFile != file) font.fallback = OpenFace(fallbackFile, fallbackIndex, font.size);
+  if (haveFallback && fallbackFile != file)
+    font.fallback = OpenFace(fallbackFile, fallbackIndex, font.size);
   font.ascender = static_cast<int>((font.face->size->metrics.ascender + 63) >> 6);
   font.alive = true;
   text.fonts.push_back(font);
@@ -358,7 +359,8 @@ void DrawString(float x, float y, const char* s, unsigned colour, int fontHandle
       const Glyph* glyph = &glyphs[i];
       const GlyphPart& part = pass == 0 ? glyph->edge : glyph->fill;
       if (part.w > 0 && part.h > 0) {
-        float left = penX + static_cast<float>(part.left), top = baseY - static_cast<float>(part.top);
+        float left = penX + static_cast<float>(part.left),
+              top = baseY - static_cast<float>(part.top);
         float right = left + static_cast<float>(part.w), bottom = top + static_cast<float>(part.h);
         detail::SpriteCorner c[4];
         float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
@@ -418,7 +420,13 @@ std::string FormatUtf8(const char* format, va_list args) {
     char buffer[512] = {};
     std::string fmt = conversion + length + conv;
     switch (conv) {
-      case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c':
+      case 'd':
+      case 'i':
+      case 'u':
+      case 'x':
+      case 'X':
+      case 'o':
+      case 'c':
         if (length == "l") {
           std::snprintf(buffer, sizeof buffer, fmt.c_str(), va_arg(args, long));
         } else if (length == "ll" || length == "q" || length == "j") {
@@ -430,7 +438,14 @@ std::string FormatUtf8(const char* format, va_list args) {
         }
         out += buffer;
         break;
-      case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
+      case 'f':
+      case 'F':
+      case 'e':
+      case 'E':
+      case 'g':
+      case 'G':
+      case 'a':
+      case 'A':
         if (length == "L") {
           std::snprintf(buffer, sizeof buffer, fmt.c_str(), va_arg(args, long double));
         } else {
@@ -480,7 +495,8 @@ void ShutdownText() {
 }  // namespace detail
 
 std::string ToUtf8(const std::string& s) {
-  bool ascii = std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  bool ascii =
+      std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii || IsNonAsciiUtf8(s)) return s;
   std::string out;
   iconv_t cd = FromCp932();
@@ -563,7 +579,8 @@ void FreeFont(int font) {
   if (f.fallback) FT_Done_Face(f.fallback);
   f = Font{};
   for (auto it = text.glyphs.begin(); it != text.glyphs.end();) {
-    it = (it->first >> 32) == static_cast<std::uint64_t>(font) ? text.glyphs.erase(it) : std::next(it);
+    it = (it->first >> 32) == static_cast<std::uint64_t>(font) ? text.glyphs.erase(it)
+                                                               : std::next(it);
   }
   if (text.defaultFont == font) text.defaultFont = 0;
 }
@@ -572,8 +589,7 @@ void DrawText(int x, int y, const char* s, unsigned colour, int font, unsigned o
   DrawString(static_cast<float>(x), static_cast<float>(y), s, colour, font, outlineColour);
 }
 
-void DrawTextF(float x, float y, const char* s, unsigned colour, int font,
-               unsigned outlineColour) {
+void DrawTextF(float x, float y, const char* s, unsigned colour, int font, unsigned outlineColour) {
   DrawString(x, y, s, colour, font, outlineColour);
 }
 

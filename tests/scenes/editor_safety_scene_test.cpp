@@ -248,9 +248,10 @@ TEST_F(EditorSafety, EscapeWithUnsavedChangesAsksAndDoesAsAnswered) {
     kit::ScriptSetKey(kit::KeyEscape, true);
     EXPECT_EQ(EditorFrame(), !c.ends);
     ASSERT_FALSE(NewMessages().empty());
-    EXPECT_EQ(NewMessages()[0], kQuestion + std::string(c.answer == kit::AnswerYes ? " -> yes"
-                                                        : c.answer == kit::AnswerNo ? " -> no"
-                                                                                    : " -> cancel"));
+    EXPECT_EQ(NewMessages()[0],
+              kQuestion + std::string(c.answer == kit::AnswerYes  ? " -> yes"
+                                      : c.answer == kit::AnswerNo ? " -> no"
+                                                                  : " -> cancel"));
     // Asked, the unsaved chart went to the recovery file first.
     if (!c.saved) {
       EXPECT_EQ(ReadFile("Level0.recover.txt"), kit::ToCrLf(FormatLevelText(editChart)));
@@ -281,8 +282,8 @@ TEST_F(EditorSafety, ASaveThatFailsAfterYesKeepsTheEditorOpen) {
   kit::ScriptSetKey(kit::KeyEscape, true);
   EXPECT_TRUE(EditorFrame());
   kit::ScriptSetKey(kit::KeyEscape, false);
-  EXPECT_EQ(NewMessages(), (std::vector<std::string>{kQuestion + std::string(" -> yes"),
-                                                     "ERROR: セーブ失敗"}));
+  EXPECT_EQ(NewMessages(),
+            (std::vector<std::string>{kQuestion + std::string(" -> yes"), "ERROR: セーブ失敗"}));
   EXPECT_TRUE(ChartHasUnsavedChanges());
   EXPECT_TRUE(fs::exists("Level9.recover.txt"));
 }
@@ -467,7 +468,8 @@ TEST_F(EditorSafety, ASaveKeepsTheFileItReplacesAndSaysWhenItCannot) {
   testing::internal::CaptureStderr();
   Chord({kit::KeyLCtrl, kit::KeyS});
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(NewMessages().back(), "セーブ: セーブ完了\nバックアップ Level0.txt.bak は作れませんでした");
+  EXPECT_EQ(NewMessages().back(),
+            "セーブ: セーブ完了\nバックアップ Level0.txt.bak は作れませんでした");
   EXPECT_EQ(ReadFile("Level0.txt"), kit::ToCrLf(FormatLevelText(editChart)));
   EXPECT_FALSE(ChartHasUnsavedChanges());
 }

@@ -24,8 +24,8 @@ namespace {
 
 using scenetest::Chord;
 using scenetest::Click;
-using scenetest::ReleaseAll;
 using scenetest::ReadFile;
+using scenetest::ReleaseAll;
 using scenetest::Step;
 using scenetest::TraceHas;
 
@@ -201,8 +201,12 @@ TEST_F(EditorScene, PipesAndFoldersInPlaceOfTheSetCountAsMissing) {
   const Case cases[] = {
       {"pipes", Stand::Pipe, Stand::Pipe, Stand::Pipe, both, 0},
       {"folders", Stand::Folder, Stand::Folder, Stand::Folder, both, 0},
-      {"config a pipe", Stand::Nothing, Stand::File, Stand::Pipe,
-       {"ERROR: 音声ファイルが見つかりません"}, 2},
+      {"config a pipe",
+       Stand::Nothing,
+       Stand::File,
+       Stand::Pipe,
+       {"ERROR: 音声ファイルが見つかりません"},
+       2},
   };
   int number = 20;
   for (const Case& c : cases) {
@@ -325,8 +329,8 @@ TEST_F(EditorScene, DrawTraceShowsGridNotesAndLabels) {
   EXPECT_TRUE(TraceHas("DrawLine x1=16 y1=416 x2=224 y2=416 col=800000"));
   EXPECT_TRUE(TraceHas("DrawLine x1=16 y1=16 x2=224 y2=16 col=800000"));
   for (int y : {316, 216, 116}) {
-    EXPECT_TRUE(TraceHas("DrawLine x1=16 y1=" + std::to_string(y) + " x2=224 y2=" +
-                         std::to_string(y) + " col=004000"));
+    EXPECT_TRUE(TraceHas("DrawLine x1=16 y1=" + std::to_string(y) +
+                         " x2=224 y2=" + std::to_string(y) + " col=004000"));
   }
   EXPECT_TRUE(TraceHas("DrawLine x1=16 y1=417 x2=32 y2=417 col=0000ff"));
   // The hold note: its stretched cell and its head.

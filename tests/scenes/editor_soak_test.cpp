@@ -38,7 +38,9 @@ using soak::StatusKb;
 
 int FreeSoundSlots() { return soak::FreeSoundSlots(editorAssets.beatClick); }
 
-int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+int Lines(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
 
 // Ctrl+O, scroll one beat later, a click on lane 1 above the judgement line, Ctrl+S.
 void LoadEditSave() {

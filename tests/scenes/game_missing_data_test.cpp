@@ -12,8 +12,8 @@
 #include "play/play.h"
 #include "scenes.h"
 #include "shell/shell.h"
-#include "support/scene_fixture.h"
 #include "songs/songs.h"
+#include "support/scene_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -158,7 +158,7 @@ fs::path MakeGameFolder(const MissingDataCase& c) {
   if (c.song == NoSong) return dir;
   const fs::path song = dir / "Musics" / "Hollow";
   fs::create_directories(song);
-  const char* files[] = {"Setting.txt", "level1.txt", "level2.txt", "level3.txt", "level4.txt",
+  const char* files[] = {"Setting.txt", "level1.txt", "level2.txt", "level3.txt",  "level4.txt",
                          "music.ogg",   "intro.ogg",  "credit.png", "rankdate.rnk"};
   if (c.song == SettingsOnly) {
     WriteFile(song / "Setting.txt", kSongSettings);

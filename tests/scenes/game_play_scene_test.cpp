@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "kit.h"
-#include "support/ogg_fixture.h"
-#include "support/scene_fixture.h"
 #include "play/play.h"
 #include "scenes.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
+#include "support/ogg_fixture.h"
+#include "support/scene_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -133,7 +133,6 @@ class PlayScene : public scenetest::ScriptedSceneTest {
     }
     return total;
   }
-
 };
 
 TEST_F(PlayScene, MissingLevelFileGoesToTheNoticeWithoutLoadingMusic) {

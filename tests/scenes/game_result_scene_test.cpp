@@ -10,13 +10,13 @@
 #include <string>
 
 #include "kit.h"
-#include "support/ogg_fixture.h"
-#include "support/scene_fixture.h"
 #include "play/play.h"
 #include "result/result.h"
 #include "scenes.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
+#include "support/ogg_fixture.h"
+#include "support/scene_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -51,8 +51,8 @@ class ResultScene : public scenetest::ScriptedSceneTest {
     CurrentLevel = 0;
     // Three tap notes, the first one alone, all hit; a bar line between them.
     chart = Chart{};
-    const Note notes[] = {{100, 1, 0, 0, 0}, {150, 0, 0, 1, 1}, {200, 2, 0, 0, 0},
-                          {300, 3, 0, 0, 0}};
+    const Note notes[] = {
+        {100, 1, 0, 0, 0}, {150, 0, 0, 1, 1}, {200, 2, 0, 0, 0}, {300, 3, 0, 0, 0}};
     for (int k = 0; k < 4; ++k) chart.notes[k] = notes[k];
     chart.lineCount = 4;
     chart.noteCount = 3;
@@ -86,7 +86,6 @@ class ResultScene : public scenetest::ScriptedSceneTest {
       if (line.find(needle) != std::string::npos) return true;
     return false;
   }
-
 };
 
 TEST_F(ResultScene, AScoreExactlyAtTheThresholdFillsTheSecondBarYetFails) {

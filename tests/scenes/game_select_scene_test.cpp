@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "kit.h"
-#include "support/game_player.h"
-#include "support/ogg_fixture.h"
-#include "support/scene_fixture.h"
 #include "scenes.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
+#include "support/game_player.h"
+#include "support/ogg_fixture.h"
+#include "support/scene_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -35,7 +35,8 @@ struct SongSpec {
 };
 
 std::string SettingsFile(const SongSpec& s) {
-  std::string text = std::string("Title=") + s.folder + "\nComposer=someone\nBPM=120\nTime=60\n"
+  std::string text = std::string("Title=") + s.folder +
+                     "\nComposer=someone\nBPM=120\nTime=60\n"
                      "Offset=0\n";
   for (int r = 0; r < 4; ++r)
     text += "Speed=10\nStars=" + std::to_string(s.stars[r]) + "\nClear=7000\n";
@@ -99,7 +100,6 @@ class SelectScene : public scenetest::ScriptedSceneTest {
       if (line.find(needle) != std::string::npos) return true;
     return false;
   }
-
 };
 
 const std::vector<SongSpec> kThreeSongs = {
@@ -243,9 +243,9 @@ TEST_F(SelectScene, TheQuestionTakesShortLAsYesAndShortOthersAsNo) {
     int counterAfterRelease;
   };
   const Case cases[] = {
-      {kit::KeyL, 3, 2},   {kit::KeyL, 25, 1},  {kit::KeyD, 3, -1}, {kit::KeyF, 19, -1},
-      {kit::KeyJ, 3, -1},  {kit::KeyK, 3, -1},  {kit::KeyD, 20, 1}, {kit::KeyF, 25, 1},
-      {kit::KeyJ, 25, 1},  {kit::KeyK, 40, 1},
+      {kit::KeyL, 3, 2},  {kit::KeyL, 25, 1}, {kit::KeyD, 3, -1}, {kit::KeyF, 19, -1},
+      {kit::KeyJ, 3, -1}, {kit::KeyK, 3, -1}, {kit::KeyD, 20, 1}, {kit::KeyF, 25, 1},
+      {kit::KeyJ, 25, 1}, {kit::KeyK, 40, 1},
   };
   AddSongs(kThreeSongs);
   Enter();

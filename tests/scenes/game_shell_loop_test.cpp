@@ -7,9 +7,9 @@
 #include "play/play.h"
 #include "scenes.h"
 #include "shell/shell.h"
+#include "songs/songs.h"
 #include "support/game_player.h"
 #include "support/scene_fixture.h"
-#include "songs/songs.h"
 
 namespace {
 

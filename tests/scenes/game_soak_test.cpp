@@ -97,9 +97,9 @@ TEST(GameSoak, CyclesThroughEveryPlaySceneWithFlatMemoryAndHandles) {
   fs::create_directories(song);
   const fs::path data = dir / "Date";
   WriteFile(song / "Setting.txt",
-             "Title=Tiny\r\nComposer=Soak\r\nBPM=120\r\nTime=3\r\nOffset=0\r\n"
-             "Speed1=100\r\nStar1=1\r\nClear1=6000\r\nSpeed2=0\r\nStar2=0\r\nClear2=0\r\n"
-             "Speed3=0\r\nStar3=0\r\nClear3=0\r\nSpeed4=0\r\nStar4=0\r\nClear4=0\r\n");
+            "Title=Tiny\r\nComposer=Soak\r\nBPM=120\r\nTime=3\r\nOffset=0\r\n"
+            "Speed1=100\r\nStar1=1\r\nClear1=6000\r\nSpeed2=0\r\nStar2=0\r\nClear2=0\r\n"
+            "Speed3=0\r\nStar3=0\r\nClear3=0\r\nSpeed4=0\r\nStar4=0\r\nClear4=0\r\n");
   WriteFile(song / "level1.txt", "0,0,0\r\n50,1,0\r\n80,3,40\r\n100,0,0\r\n150,5,0\r\n");
   fs::copy_file(data / "Sounds" / "clear.ogg", song / "music.ogg");
   fs::copy_file(data / "Sounds" / "select.ogg", song / "intro.ogg");
@@ -140,8 +140,8 @@ TEST(GameSoak, CyclesThroughEveryPlaySceneWithFlatMemoryAndHandles) {
     EXPECT_EQ(s.files, first.files) << "cycle " << cycle;
   }
   EXPECT_GT(bestScore, 0);
-  std::printf("game soak: %d cycles, rss %ld -> %ld kB, peak %ld -> %ld kB\n", cycles,
-              first.rssKb, lastSample.rssKb, first.peakKb, lastSample.peakKb);
+  std::printf("game soak: %d cycles, rss %ld -> %ld kB, peak %ld -> %ld kB\n", cycles, first.rssKb,
+              lastSample.rssKb, first.peakKb, lastSample.peakKb);
   RecordProperty("rss_first_kb", std::to_string(first.rssKb));
   RecordProperty("rss_last_kb", std::to_string(lastSample.rssKb));
   // The sanitizer's quarantine holds freed memory back on purpose; leaks are its own check.

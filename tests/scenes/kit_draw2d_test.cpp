@@ -72,9 +72,9 @@ class Draw2D : public ::testing::Test {
       std::abs(got.b - want.b) <= tolerance) {
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << "got (" << got.r << "," << got.g << "," << got.b
-                                       << ") want (" << want.r << "," << want.g << ","
-                                       << want.b << ")";
+  return ::testing::AssertionFailure()
+         << "got (" << got.r << "," << got.g << "," << got.b << ") want (" << want.r << ","
+         << want.g << "," << want.b << ")";
 }
 
 int RedImage() {
@@ -123,9 +123,8 @@ TEST_F(Draw2D, StretchedImageFillsTheRectangleWithTheFarEdgesExclusive) {
 
 TEST_F(Draw2D, RotationByARightAngleTurnsTheImageClockwise) {
   // Left half red, right half blue; a quarter turn clockwise puts red on top.
-  std::string path = WriteTestPng("halves.png", 8, 4, [](int x, int) {
-    return x < 4 ? 0xff0000ffu : 0x0000ffffu;
-  });
+  std::string path = WriteTestPng("halves.png", 8, 4,
+                                  [](int x, int) { return x < 4 ? 0xff0000ffu : 0x0000ffffu; });
   int image = kit::LoadImage(path.c_str());
   ASSERT_GT(image, 0);
   kit::DrawImageRotated(50, 50, 1.0, M_PI / 2, image, false);
@@ -136,9 +135,8 @@ TEST_F(Draw2D, RotationByARightAngleTurnsTheImageClockwise) {
 }
 
 TEST_F(Draw2D, PartOfAnImageShowsOnlyThatPart) {
-  std::string path = WriteTestPng("quad.png", 8, 8, [](int x, int y) {
-    return x >= 4 && y >= 4 ? 0x00ff00ffu : 0xff0000ffu;
-  });
+  std::string path = WriteTestPng(
+      "quad.png", 8, 8, [](int x, int y) { return x >= 4 && y >= 4 ? 0x00ff00ffu : 0xff0000ffu; });
   int image = kit::LoadImage(path.c_str());
   kit::DrawImagePart(60, 60, 4, 4, 4, 4, image, false);
   EXPECT_TRUE(Near(Probe(60, 60), {0, 255, 0}));
@@ -184,9 +182,8 @@ TEST_F(Draw2D, ClipCutsEverythingOutsideTheRectangle) {
 TEST_F(Draw2D, CellsAreNumberedRowByRow) {
   // 2 x 2 cells of 4 x 4: red, green / blue, white.
   const unsigned colours[4] = {0xff0000ffu, 0x00ff00ffu, 0x0000ffffu, 0xffffffffu};
-  std::string path = WriteTestPng("cells.png", 8, 8, [&](int x, int y) {
-    return colours[(y / 4) * 2 + x / 4];
-  });
+  std::string path =
+      WriteTestPng("cells.png", 8, 8, [&](int x, int y) { return colours[(y / 4) * 2 + x / 4]; });
   int cells[4] = {};
   ASSERT_EQ(kit::LoadImageCells(path.c_str(), 4, 2, 2, 4, 4, cells), 0);
   const Rgb want[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
@@ -277,7 +274,9 @@ TEST_F(Draw2D, TextLooksTheSameAfterTheGlyphStoreFillsAndStartsAgain) {
   int font = kit::CreateFont("ＭＳ 明朝", 24, 2, 1, true);
   int big = kit::CreateFont("ＭＳ 明朝", 64, 2, 2, true);
   // Between texels, so that filtering reaches each glyph's neighbourhood in the store.
-  auto drawTitle = [&] { kit::DrawTextF(10.5f, 100.25f, "曲をえらんで Title", kit::Colour(255, 200, 100), font, 0); };
+  auto drawTitle = [&] {
+    kit::DrawTextF(10.5f, 100.25f, "曲をえらんで Title", kit::Colour(255, 200, 100), font, 0);
+  };
   auto snapshot = [&] {
     std::vector<int> pixels;
     for (int y = 95; y < 135; ++y) {
@@ -357,7 +356,8 @@ TEST_F(Draw2D, BadFilesAndDeadHandlesDrawNothingAndDoNotCrash) {
   kit::DrawImage(0, 0, -1, true);
   kit::DrawImage(0, 0, freed, true);
   kit::DrawImageRotated(10, 10, 2.0, 1.0, 0, true);
-  kit::DrawText(0, 100, "\x81\xff\xfd bad bytes", kit::Colour(255, 255, 255), kit::CreateFont("No Such Face", 16, 2, 0, true));
+  kit::DrawText(0, 100, "\x81\xff\xfd bad bytes", kit::Colour(255, 255, 255),
+                kit::CreateFont("No Such Face", 16, 2, 0, true));
   EXPECT_TRUE(Near(Probe(4, 4), {0, 0, 0}));
   EXPECT_GT(kit::CreateFont("No Such Face", 16, 2, 0, true), 0);
 }
@@ -388,9 +388,11 @@ TEST_F(Draw2D, TraceNamesTheCallHandleCoordinatesBlendAndColour) {
   ASSERT_EQ(kit::TraceLog().size(), 2u);
   std::string image = kit::TraceLog()[0], box = kit::TraceLog()[1];
   EXPECT_NE(image.find("DrawImage h=" + std::to_string(RedImage()) + " x=3 y=4 t=1 blend=add:77"),
-            std::string::npos) << image;
+            std::string::npos)
+      << image;
   EXPECT_NE(box.find("DrawBox x1=1 y1=2 x2=3 y2=4 col=123456 fill=1 blend=add:77 mul=ffffff"),
-            std::string::npos) << box;
+            std::string::npos)
+      << box;
 }
 
 // A frame of everything, kept for a person to look at.

@@ -47,7 +47,8 @@ class ImagePreload : public ::testing::Test {
 
 TEST_F(ImagePreload, PreloadedFilesLoadAsTheyDoOnTheSpot) {
   std::vector<std::string> paths;
-  for (int i = 0; i < 12; ++i) paths.push_back(WritePng("preload" + std::to_string(i) + ".png", 40 + i, 30, i * 9));
+  for (int i = 0; i < 12; ++i)
+    paths.push_back(WritePng("preload" + std::to_string(i) + ".png", 40 + i, 30, i * 9));
   const std::string corrupt = ::testing::TempDir() + "preload_corrupt.png";
   std::ofstream(corrupt, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n garbage", 17);
   paths.push_back(corrupt);
@@ -91,7 +92,8 @@ TEST_F(ImagePreload, ImagesAndCellsComeFromThePreload) {
 
 TEST_F(ImagePreload, ShutdownWithPreloadsPendingForgetsThem) {
   std::vector<std::string> paths;
-  for (int i = 0; i < 30; ++i) paths.push_back(WritePng("preload_big" + std::to_string(i) + ".png", 512, 256, i));
+  for (int i = 0; i < 30; ++i)
+    paths.push_back(WritePng("preload_big" + std::to_string(i) + ".png", 512, 256, i));
   std::vector<const char*> names;
   for (const std::string& path : paths) names.push_back(path.c_str());
   kit::PreloadImages(names.data(), static_cast<int>(names.size()));

@@ -1,4 +1,5 @@
-// kit_question_test.cpp -- yes/no/cancel questions and the window's close box on the scripted driver
+// kit_question_test.cpp -- yes/no/cancel questions and the window's close box on the scripted
+// driver
 #include <gtest/gtest.h>
 
 #include <string>

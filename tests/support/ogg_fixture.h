@@ -9,8 +9,7 @@
 #include <vector>
 
 // Encodes interleaved float samples as Ogg Vorbis; empty when the encoder refuses the format.
-inline std::string EncodeOgg(const std::vector<float>& pcm, int rate, int channels,
-                             float quality) {
+inline std::string EncodeOgg(const std::vector<float>& pcm, int rate, int channels, float quality) {
   vorbis_info info;
   vorbis_info_init(&info);
   if (vorbis_encode_init_vbr(&info, channels, rate, quality) != 0) {

@@ -1,4 +1,5 @@
-// assets_images_test.cpp -- every staged image and sound exists with the size, cells and openings its scenes need
+// assets_images_test.cpp -- every staged image and sound exists with the size, cells and openings
+// its scenes need
 #include <gtest/gtest.h>
 #include <png.h>
 #include <vorbis/vorbisfile.h>
@@ -15,7 +16,9 @@ struct Picture {
   int width = 0;
   int height = 0;
   std::vector<unsigned char> rgba;
-  unsigned char Alpha(int x, int y) const { return rgba[(static_cast<size_t>(y) * width + x) * 4 + 3]; }
+  unsigned char Alpha(int x, int y) const {
+    return rgba[(static_cast<size_t>(y) * width + x) * 4 + 3];
+  }
 };
 
 bool ReadPicture(const std::string& path, Picture* out) {
@@ -31,8 +34,12 @@ bool ReadPicture(const std::string& path, Picture* out) {
   return ok;
 }
 
-std::string Game(const std::string& relative) { return std::string(KESTRUNE_GAME_DIR) + "/" + relative; }
-std::string Editor(const std::string& relative) { return std::string(KESTRUNE_EDITOR_DIR) + "/" + relative; }
+std::string Game(const std::string& relative) {
+  return std::string(KESTRUNE_GAME_DIR) + "/" + relative;
+}
+std::string Editor(const std::string& relative) {
+  return std::string(KESTRUNE_EDITOR_DIR) + "/" + relative;
+}
 
 // An image and how the program cuts it: columns x rows cells of cellWidth x cellHeight.
 struct ImageCase {
@@ -122,7 +129,8 @@ TEST(StagedImages, EditorBackgroundKeepsTheTimelineDarkAndTheListLight) {
   // grid lines are drawn in dark colours and the list's text in black
   EXPECT_LT(luminance(50, 300), 24);
   EXPECT_GT(luminance(300, 200), 180);
-  for (int y : {64, 96, 160, 192, 224, 256, 288, 352, 384}) EXPECT_GT(luminance(470, y + 8), 180) << y;
+  for (int y : {64, 96, 160, 192, 224, 256, 288, 352, 384})
+    EXPECT_GT(luminance(470, y + 8), 180) << y;
 }
 
 struct SoundCase {
@@ -133,10 +141,10 @@ struct SoundCase {
 
 TEST(StagedSounds, EverySoundIsOggAt44100WithItsLength) {
   const std::vector<SoundCase> sounds = {
-      {Game("Date/Sounds/Low.ogg"), 0.2, 10},     {Game("Date/Sounds/result.ogg"), 8, 60},
-      {Game("Date/Sounds/title.ogg"), 8, 60},     {Game("Date/Sounds/select.ogg"), 0.2, 5},
-      {Game("Date/Sounds/clear.ogg"), 0.2, 5},    {Game("Date/Sounds/clear2.ogg"), 0.2, 6},
-      {Game("Date/Sounds/start.ogg"), 0.2, 5},    {Editor("Date/click1.ogg"), 0.01, 1},
+      {Game("Date/Sounds/Low.ogg"), 0.2, 10},  {Game("Date/Sounds/result.ogg"), 8, 60},
+      {Game("Date/Sounds/title.ogg"), 8, 60},  {Game("Date/Sounds/select.ogg"), 0.2, 5},
+      {Game("Date/Sounds/clear.ogg"), 0.2, 5}, {Game("Date/Sounds/clear2.ogg"), 0.2, 6},
+      {Game("Date/Sounds/start.ogg"), 0.2, 5}, {Editor("Date/click1.ogg"), 0.01, 1},
       {Editor("Date/click2.ogg"), 0.01, 1},
   };
   for (const SoundCase& s : sounds) {
@@ -159,11 +167,13 @@ TEST(StagedSounds, LaneToneLoopsWithoutAClick) {
   int section = 0;
   float** pcm = nullptr;
   long n = 0;
-  while ((n = ov_read_float(&vf, &pcm, 4096, &section)) > 0) samples.insert(samples.end(), pcm[0], pcm[0] + n);
+  while ((n = ov_read_float(&vf, &pcm, 4096, &section)) > 0)
+    samples.insert(samples.end(), pcm[0], pcm[0] + n);
   ov_clear(&vf);
   ASSERT_GT(samples.size(), 1000u);
   float largestStep = 0;
-  for (size_t i = 1; i < samples.size(); i++) largestStep = std::max(largestStep, std::abs(samples[i] - samples[i - 1]));
+  for (size_t i = 1; i < samples.size(); i++)
+    largestStep = std::max(largestStep, std::abs(samples[i] - samples[i - 1]));
   float seam = std::abs(samples.front() - samples.back());
   EXPECT_LE(seam, largestStep * 1.5f);
 }

@@ -1,4 +1,5 @@
-// assets_songs_test.cpp -- the demo songs read back as the game reads them and their charts fit their music
+// assets_songs_test.cpp -- the demo songs read back as the game reads them and their charts fit
+// their music
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
 
@@ -31,7 +32,8 @@ struct SongSetting {
   int valuesRead = 0;
 };
 
-// Reads the 17 values the way the song library does: skip to "=", take the bytes up to the line feed.
+// Reads the 17 values the way the song library does: skip to "=", take the bytes up to the line
+// feed.
 SongSetting ParseSetting(const std::string& bytes) {
   SongSetting s;
   size_t at = 0;
@@ -57,8 +59,14 @@ SongSetting ParseSetting(const std::string& bytes) {
     return t;
   };
   std::string v;
-  if (next(&v)) { s.title = text(v); s.valuesRead++; }
-  if (next(&v)) { s.composer = text(v); s.valuesRead++; }
+  if (next(&v)) {
+    s.title = text(v);
+    s.valuesRead++;
+  }
+  if (next(&v)) {
+    s.composer = text(v);
+    s.valuesRead++;
+  }
   int* numbers[15] = {&s.bpm, &s.lengthSeconds, &s.chartOffset};
   for (int l = 0; l < 4; l++) {
     numbers[3 + 3 * l] = &s.speed[l];
@@ -99,7 +107,8 @@ bool ParseLevel(const std::string& bytes, std::vector<Record>* out) {
       } else {
         digits = line.substr(pos);
       }
-      if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+      if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
       fields[f] = std::stoi(digits);
     }
     r.time = fields[0];
@@ -123,7 +132,8 @@ long OggFrames(const fs::path& path, long* rate) {
 std::vector<fs::path> SongFolders() {
   std::vector<fs::path> folders;
   for (const auto& entry : fs::directory_iterator(fs::path(KESTRUNE_GAME_DIR) / "Musics"))
-    if (entry.is_directory() && fs::exists(entry.path() / "Setting.txt")) folders.push_back(entry.path());
+    if (entry.is_directory() && fs::exists(entry.path() / "Setting.txt"))
+      folders.push_back(entry.path());
   std::sort(folders.begin(), folders.end());
   return folders;
 }

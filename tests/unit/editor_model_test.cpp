@@ -31,8 +31,8 @@ void ExpectNotes(const std::vector<EditNote>& want) {
   std::vector<EditNote> got = Notes();
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < want.size(); i++) {
-    EXPECT_TRUE(Same(got[i], want[i])) << "note " << i << ": " << got[i].time << "," << got[i].lane
-                                       << "," << got[i].length;
+    EXPECT_TRUE(Same(got[i], want[i]))
+        << "note " << i << ": " << got[i].time << "," << got[i].lane << "," << got[i].length;
   }
 }
 
@@ -62,10 +62,12 @@ TEST_F(Model, SortChartOrdersByTimeThenLaneAndDropsRepeats) {
        {{100, 1, 0}, {100, 1, 50}, {200, 1, 0}},
        {{100, 1, 0}, {200, 1, 0}}},
       {"equal times order by lane", {{100, 4, 0}, {100, 2, 0}}, {{100, 2, 0}, {100, 4, 0}}},
-      {"out of order times", {{300, 1, 0}, {100, 5, 0}, {200, 0, 0}},
+      {"out of order times",
+       {{300, 1, 0}, {100, 5, 0}, {200, 0, 0}},
        {{100, 5, 0}, {200, 0, 0}, {300, 1, 0}}},
       {"run of three at the end", {{50, 3, 1}, {50, 3, 2}, {50, 3, 3}}, {{50, 3, 3}}},
-      {"repeats after sorting", {{100, 2, 7}, {50, 1, 0}, {100, 2, 9}, {40, 1, 0}},
+      {"repeats after sorting",
+       {{100, 2, 7}, {50, 1, 0}, {100, 2, 9}, {40, 1, 0}},
        {{40, 1, 0}, {50, 1, 0}, {100, 2, 9}}},
       {"empty chart", {}, {}},
   };

@@ -58,7 +58,9 @@ TEST_F(Timeline, GridLinesFallWhereTheSettingsPutThem) {
   const Case cases[] = {
       {"a line a beat at 60 BPM", {4, 0, 60, 1, 1}, {0, 100}},
       {"offset 30 moves the grid later", {4, 30, 60, 1, 1}, {30, 130}},
-      {"division 2 and sub-division 2 give 25 ticks", {4, 0, 60, 2, 2}, {0, 25, 50, 75, 100, 125, 150}},
+      {"division 2 and sub-division 2 give 25 ticks",
+       {4, 0, 60, 2, 2},
+       {0, 25, 50, 75, 100, 125, 150}},
       {"120 BPM gives 50 ticks", {3, 0, 120, 1, 1}, {0, 50, 100, 150}},
       {"config values below 1 count as 1", {0, 0, 0, -4, 0}, {0}},
   };
@@ -351,8 +353,14 @@ TEST_F(Timeline, RightClickInALaneWithoutNotesChangesNothing) {
 }
 
 TEST_F(Timeline, BoxSelectionTakesTheNotesItSpans) {
-  SetNotes({{200, 0, 0}, {200, 1, 0}, {200, 2, 0}, {200, 3, 0}, {200, 4, 0}, {200, 5, 0},
-            {350, 3, 0}, {90, 2, 200}});
+  SetNotes({{200, 0, 0},
+            {200, 1, 0},
+            {200, 2, 0},
+            {200, 3, 0},
+            {200, 4, 0},
+            {200, 5, 0},
+            {350, 3, 0},
+            {90, 2, 200}});
   const int ctrl = kit::KeyLCtrl;
   Frame(50, YOf(100), false, {ctrl});
   Frame(50, YOf(100), true, {ctrl});

@@ -98,7 +98,7 @@ using EditHistory = Fixture;
 
 struct EditCase {
   const char* name;
-  std::function<void()> edit;     // runs whole frames, from the press to its release
+  std::function<void()> edit;               // runs whole frames, from the press to its release
   std::function<void()> prepare = nullptr;  // what comes before, when it changes no note
 };
 
@@ -108,8 +108,7 @@ void Press(Input in, const std::function<void()>& handler, int frames = 1) {
 }
 
 const EditCase kEditCases[] = {
-    {"delete the selection",
-     [] { Press(Input{{kit::KeyDelete}}, RunDeleteKey); }},
+    {"delete the selection", [] { Press(Input{{kit::KeyDelete}}, RunDeleteKey); }},
     {"paste three notes at the cursor",
      [] {
        Clipboard = {{0, 2, 0}, {20, 4, 10}, {300, 0, 0}};
@@ -122,16 +121,24 @@ const EditCase kEditCases[] = {
        Press(Input{{kit::KeyLCtrl, kit::KeyV}}, RunClipboardCommands);
      }},
     {"lane of the selection + 1 on the swatch",
-     [] { Press(Input{{}, true, false, 440, 30}, RunNotePanel); }},
+     [] {
+       Press(Input{{}, true, false, 440, 30}, RunNotePanel);
+     }},
     {"time row held: + 1 on the first frame and from the 31st",
-     [] { Press(Input{{}, true, false, 600, 80}, RunNotePanel, 45); }},
+     [] {
+       Press(Input{{}, true, false, 600, 80}, RunNotePanel, 45);
+     }},
     {"length row held with the right button: - 1 down to 0",
-     [] { Press(Input{{}, false, true, 600, 110}, RunNotePanel, 60); }},
+     [] {
+       Press(Input{{}, false, true, 600, 110}, RunNotePanel, 60);
+     }},
     {"Delete held eats the chart backwards",
      [] { Press(Input{{kit::KeyDelete}}, RunDeleteKey, 40); }},
     {"delete everything, selected all before: undone, all is selected again",
      [] { Press(Input{{kit::KeyDelete}}, RunDeleteKey); },
-     [] { Press(Input{{kit::KeyLCtrl, kit::KeyA}}, RunClipboardCommands); }},
+     [] {
+       Press(Input{{kit::KeyLCtrl, kit::KeyA}}, RunClipboardCommands);
+     }},
     {"a note placed with the mouse, dragged up for its length and sorted at the release",
      [] {
        Frame(Input{{}, false, false, 96, 300}, RunEditArea);
@@ -156,7 +163,8 @@ TEST_F(EditHistory, EveryKindOfEditIsOneStepThatUndoAndRedoTakeBackAndRedo) {
     Frame(Input{{kit::KeyLShift, kit::KeyF1}}, [] {});
     const EditorPicture after = Picture();
     ASSERT_NE(std::memcmp(before.slots.data(), after.slots.data(),
-                          sizeof(EditNote) * kMaxEditNotes) == 0 && before.count == after.count,
+                          sizeof(EditNote) * kMaxEditNotes) == 0 &&
+                  before.count == after.count,
               true)
         << "the edit changed nothing";
     EXPECT_EQ(UndoStepCount(), 1);

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ""},
         OptionsCase{"BinaryJunk", std::string("\xff\x00\x01=\x02\n", 6), 0, 0, kDefaults, false,
                     true, std::string("\xff\x00\x01=\x02\n", 6)}),
-    [](const testing::TestParamInfo<OptionsCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<OptionsCase>& test) { return test.param.name; });
 
 TEST(OptionsText, DefaultsAreWrittenInAFixedOrder) {
   EXPECT_EQ(FormatOptions(PlayerOptions{}, ""),

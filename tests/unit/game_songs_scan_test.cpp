@@ -61,7 +61,8 @@ std::vector<std::string> LinesNaming(const std::string& messages, const std::str
 }
 
 std::string SettingsFor(const std::string& title) {
-  return "Title=" + title + "\r\nComposer=c\r\nBPM=120\r\nTime=60\r\nOffset=0\r\n"
+  return "Title=" + title +
+         "\r\nComposer=c\r\nBPM=120\r\nTime=60\r\nOffset=0\r\n"
          "S=10\r\nR=3\r\nC=7000\r\n";
 }
 
@@ -86,7 +87,8 @@ class SongScan : public ::testing::Test {
   }
   void AddSong(const std::string& folder, const std::string& title, bool credit = true) {
     WriteFile(root / "Musics" / folder / "Setting.txt", SettingsFor(title));
-    if (credit) WriteFile(root / "Musics" / folder / "credit.png", std::string(kPng, sizeof kPng - 1));
+    if (credit)
+      WriteFile(root / "Musics" / folder / "credit.png", std::string(kPng, sizeof kPng - 1));
   }
   // The scan, with what it wrote on standard error.
   std::string ScanWithMessages() {
@@ -234,8 +236,10 @@ TEST_F(SongScan, EveryOtherFolderLeftOutGetsALineWithItsReason) {
       {"line\nbreak", "line\\x0Abreak", false, "no readable Setting.txt"},
   };
   for (const Case& c : cases) {
-    if (c.settings) AddSong(c.folder, c.folder, false);
-    else fs::create_directories(root / "Musics" / c.folder);
+    if (c.settings)
+      AddSong(c.folder, c.folder, false);
+    else
+      fs::create_directories(root / "Musics" / c.folder);
   }
   AddSong("b_song", "B", false);
   WriteFile(root / "Musics" / "loose.txt", SettingsFor("L"));

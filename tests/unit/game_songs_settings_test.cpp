@@ -104,9 +104,9 @@ TEST(SongSettings, LongTextIsCutToWholeCharacters) {
   };
   // 62 ASCII bytes then two-byte characters: the one that would straddle byte 63 is dropped.
   const Case cases[] = {
-      {"\x82\xA0", 62},          // Shift-JIS
-      {"\xC3\xA9", 62},          // UTF-8, two bytes
-      {"\xE3\x81\x82", 62},      // UTF-8, three bytes
+      {"\x82\xA0", 62},      // Shift-JIS
+      {"\xC3\xA9", 62},      // UTF-8, two bytes
+      {"\xE3\x81\x82", 62},  // UTF-8, three bytes
       {"a", 63},
   };
   for (const Case& c : cases) {
@@ -137,7 +137,9 @@ TEST(SongSettings, ALastValueWithoutALineBreakStillCounts) {
 }
 
 TEST(SongSettings, AByteFFEndsTheFileKeepingTheDigitsReadSoFar) {
-  SongEntry e = Read("T=a\nC=b\nB=120\nL=60\nO=0\nS1=10\nR1=4\xFF" "2\nC1=7000\n");
+  SongEntry e = Read(
+      "T=a\nC=b\nB=120\nL=60\nO=0\nS1=10\nR1=4\xFF"
+      "2\nC1=7000\n");
   EXPECT_EQ(e.stars[0], 4);
   EXPECT_EQ(e.clearRate[0], 0);
 }

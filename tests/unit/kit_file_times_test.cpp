@@ -1,6 +1,6 @@
 // kit_file_times_test.cpp -- when a file was last written, and removing files
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

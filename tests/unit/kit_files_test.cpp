@@ -392,7 +392,9 @@ TEST(TextCodes, Cp932AndUtf8MeetInUtf8) {
   EXPECT_EQ(kit::ToUtf8("\x8b\xc8"), "曲");
   EXPECT_EQ(kit::ToUtf8("曲"), "曲");
   EXPECT_EQ(kit::ToUtf8("plain"), "plain");
-  EXPECT_EQ(kit::ToCp932("曲A"), "\x8b\xc8" "A");
+  EXPECT_EQ(kit::ToCp932("曲A"),
+            "\x8b\xc8"
+            "A");
   EXPECT_EQ(kit::ToCp932("☃"), "?");
   // A lead byte with nothing after it is not a character.
   EXPECT_EQ(kit::ToUtf8("A\x81"), "A\xEF\xBF\xBD");

@@ -14,6 +14,7 @@ struct NameCase {
 };
 
 TEST(ScanCodeFromName, NamesGiveTheKeyboardTablesNumbers) {
+  // clang-format off
   const NameCase cases[] = {
       {"Escape", 1}, {"D", 32}, {"F", 33}, {"J", 36}, {"K", 37}, {"L", 38}, {"F12", 88},
       {"Left", 203}, {"Right", 205}, {"Delete", 211}, {"Space", 57}, {"LCtrl", 29},
@@ -21,25 +22,27 @@ TEST(ScanCodeFromName, NamesGiveTheKeyboardTablesNumbers) {
       {"a", 30}, {"1", 2}, {"0", 11}, {"F1", 59}, {"Up", 200}, {"Down", 208}, {"Enter", 28},
       {"RCtrl", 157}, {"RAlt", 184}, {"RShift", 54}, {"Nonsense", -1}, {"", -1},
   };
+  // clang-format on
   for (const NameCase& c : cases) EXPECT_EQ(kit::ScanCodeFromName(c.name), c.code) << c.name;
 }
 
 TEST(ParseScript, EveryVerbBecomesItsEvents) {
   std::vector<kit::ScriptEvent> events;
   std::string error;
-  ASSERT_TRUE(kit::ParseScript("# a comment\n"
-                               "0 tap D\n"
-                               "\n"
-                               "5 hold Space 3   # held three frames\n"
-                               "6 down 88\n"
-                               "7 up F12\n"
-                               "8 move 100 -20\n"
-                               "9 press left\n"
-                               "10 release right\n"
-                               "11 wheel -2\n"
-                               "12 shot out/a.png\n"
-                               "13 quit\n",
-                               &events, &error))
+  ASSERT_TRUE(
+      kit::ParseScript("# a comment\n"
+                       "0 tap D\n"
+                       "\n"
+                       "5 hold Space 3   # held three frames\n"
+                       "6 down 88\n"
+                       "7 up F12\n"
+                       "8 move 100 -20\n"
+                       "9 press left\n"
+                       "10 release right\n"
+                       "11 wheel -2\n"
+                       "12 shot out/a.png\n"
+                       "13 quit\n",
+                       &events, &error))
       << error;
   struct Want {
     int frame;
@@ -47,12 +50,12 @@ TEST(ParseScript, EveryVerbBecomesItsEvents) {
     int a, b;
   };
   const Want want[] = {
-      {0, kit::ScriptEvent::Down, 32, 0},   {1, kit::ScriptEvent::Up, 32, 0},
-      {5, kit::ScriptEvent::Down, 57, 0},   {8, kit::ScriptEvent::Up, 57, 0},
-      {6, kit::ScriptEvent::Down, 88, 0},   {7, kit::ScriptEvent::Up, 88, 0},
+      {0, kit::ScriptEvent::Down, 32, 0},    {1, kit::ScriptEvent::Up, 32, 0},
+      {5, kit::ScriptEvent::Down, 57, 0},    {8, kit::ScriptEvent::Up, 57, 0},
+      {6, kit::ScriptEvent::Down, 88, 0},    {7, kit::ScriptEvent::Up, 88, 0},
       {8, kit::ScriptEvent::Move, 100, -20}, {9, kit::ScriptEvent::Press, 1, 0},
       {10, kit::ScriptEvent::Release, 2, 0}, {11, kit::ScriptEvent::Wheel, -2, 0},
-      {12, kit::ScriptEvent::Shot, 0, 0},   {13, kit::ScriptEvent::Quit, 0, 0},
+      {12, kit::ScriptEvent::Shot, 0, 0},    {13, kit::ScriptEvent::Quit, 0, 0},
   };
   ASSERT_EQ(events.size(), std::size(want));
   for (size_t i = 0; i < events.size(); ++i) {
@@ -84,10 +87,9 @@ TEST(ParseScript, PressesBetweenFramesKeepTheirFraction) {
 }
 
 TEST(ParseScript, MistakesAreReportedWithTheirLine) {
-  const char* bad[] = {"x tap D", "1 tap", "1 tap Nope", "1 hold D 0", "1 move 3",
-                       "1 press middle2", "1 fly", "-1 quit", "1 quit now",
-                       "1.5 up D", "1.5 move 3 4", "1.5x down D", "nan down D",
-                       "-0.5 down D"};
+  const char* bad[] = {"x tap D",         "1 tap",       "1 tap Nope", "1 hold D 0", "1 move 3",
+                       "1 press middle2", "1 fly",       "-1 quit",    "1 quit now", "1.5 up D",
+                       "1.5 move 3 4",    "1.5x down D", "nan down D", "-0.5 down D"};
   for (const char* text : bad) {
     std::vector<kit::ScriptEvent> events;
     std::string error;

@@ -21,7 +21,7 @@ constexpr int kBin = 441;
 constexpr int kPartSeconds = 2;
 
 struct Part {
-  double left;   // amplitude of a 440 Hz tone in each channel
+  double left;  // amplitude of a 440 Hz tone in each channel
   double right;
 };
 // Silence, a loud part, a quiet part where only the right channel sounds.

@@ -275,7 +275,8 @@ TEST_F(Sound, VolumeChangesGlideWithoutAStep) {
   const std::vector<float> after = Render(4000);
   out.insert(out.end(), after.begin(), after.end());
   float largest = 0.0f;
-  for (std::size_t i = 2; i < out.size(); i += 2) largest = std::max(largest, std::fabs(out[i] - out[i - 2]));
+  for (std::size_t i = 2; i < out.size(); i += 2)
+    largest = std::max(largest, std::fabs(out[i] - out[i - 2]));
   EXPECT_LT(largest, 0.01f);
   // And the glide is short: silence well within 20 ms.
   for (std::size_t i = 2 * 1000; i < after.size(); ++i) ASSERT_EQ(after[i], 0.0f) << i;

@@ -51,7 +51,8 @@ void ShadePixels(Canvas& canvas, F shade);
 void PutPixel(Canvas& canvas, int x, int y, Rgba c);
 Rgba GetPixel(Canvas& canvas, int x, int y);
 
-// Mincho for display lettering, Gothic for small Japanese labels (a thin serif face blurs below ~14 px).
+// Mincho for display lettering, Gothic for small Japanese labels (a thin serif face blurs below ~14
+// px).
 enum class Face { Mincho, Gothic, Serif, SerifBold, SerifItalic, Sans, SansBold, Mono };
 enum class Align { Left, Centre, Right };
 struct TextStyle {
@@ -76,24 +77,28 @@ void KeepClear(cairo_t* cr, double x, double y, double w, double h, const std::s
 // Whether the face itself has every character of the text (drawing falls back to a face that has).
 bool FaceCovers(Face face, const std::string& utf8);
 // The ink's top relative to the baseline (negative upward) and its height.
-void TextInk(cairo_t* cr, const std::string& utf8, const TextStyle& style, double* yBearing, double* height);
+void TextInk(cairo_t* cr, const std::string& utf8, const TextStyle& style, double* yBearing,
+             double* height);
 // A picture of ten digits 0..9 side by side, each centred in its cell, filled with a vertical
 // gradient.
-void MakeDigitStrip(const std::string& gameDir, PictureId id, TextStyle style, Rgba top, Rgba bottom);
+void MakeDigitStrip(const std::string& gameDir, PictureId id, TextStyle style, Rgba top,
+                    Rgba bottom);
 // Text fitted into a cell: shrinks to the width and centres on the ink.
-void DrawCellText(cairo_t* cr, const std::string& utf8, double x, double y, double w, double h, TextStyle style,
-                  Rgba top, Rgba bottom);
+void DrawCellText(cairo_t* cr, const std::string& utf8, double x, double y, double w, double h,
+                  TextStyle style, Rgba top, Rgba bottom);
 // Draws text with a vertical gradient fill from top to bottom colour.
-void DrawGradientText(cairo_t* cr, const std::string& utf8, double x, double y, const TextStyle& style,
-                      Rgba top, Rgba bottom, Align align = Align::Left);
+void DrawGradientText(cairo_t* cr, const std::string& utf8, double x, double y,
+                      const TextStyle& style, Rgba top, Rgba bottom, Align align = Align::Left);
 
 void SetColour(cairo_t* cr, Rgba c);
 void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r);
-void StarPath(cairo_t* cr, double cx, double cy, double outer, double inner, int points, double turn);
+void StarPath(cairo_t* cr, double cx, double cy, double outer, double inner, int points,
+              double turn);
 // A soft round glow: radial gradient from colour at the centre to transparent at radius.
 void Glow(cairo_t* cr, double cx, double cy, double radius, Rgba c);
 // Scatters stars of varied brightness over a rectangle.
-void StarField(cairo_t* cr, Rng& rng, double x, double y, double w, double h, int count, double maxSize);
+void StarField(cairo_t* cr, Rng& rng, double x, double y, double w, double h, int count,
+               double maxSize);
 
 //---------------------------------------------------------------- images_title.cpp
 // Each picture to its size and path in the game's manifest, under the game's folder.
@@ -130,13 +135,26 @@ struct Track {
   explicit Track(size_t frames = 0) : left(frames, 0.f), right(frames, 0.f) {}
   size_t Frames() const { return left.size(); }
 };
-enum class Voice { Kick, Snare, Clap, HatClosed, HatOpen, Crash, Bass, Pad, Pluck, Bell, Lead, Chime };
+enum class Voice {
+  Kick,
+  Snare,
+  Clap,
+  HatClosed,
+  HatOpen,
+  Crash,
+  Bass,
+  Pad,
+  Pluck,
+  Bell,
+  Lead,
+  Chime
+};
 struct NoteEvent {
-  double start = 0;     // seconds
-  double length = 0;    // seconds
-  int pitch = 60;       // MIDI note
-  float velocity = 1;   // 0..1
-  float pan = 0;        // -1 left .. 1 right
+  double start = 0;    // seconds
+  double length = 0;   // seconds
+  int pitch = 60;      // MIDI note
+  float velocity = 1;  // 0..1
+  float pan = 0;       // -1 left .. 1 right
 };
 double MidiHz(double pitch);
 // Renders one note of a voice additively into the track (and a share into the reverb send).
@@ -181,8 +199,8 @@ void ShadePixels(Canvas& canvas, F shade) {
         v = v < 0 ? 0 : (v > 1 ? 1 : v);
         return static_cast<uint32_t>(v * a * 255.0 + 0.5);
       };
-      row[x] = (static_cast<uint32_t>(a * 255.0 + 0.5) << 24) | (channel(c.r) << 16) | (channel(c.g) << 8) |
-               channel(c.b);
+      row[x] = (static_cast<uint32_t>(a * 255.0 + 0.5) << 24) | (channel(c.r) << 16) |
+               (channel(c.g) << 8) | channel(c.b);
     }
   }
   cairo_surface_mark_dirty(canvas.surface);

@@ -29,12 +29,14 @@ Rgba Hex(uint32_t rgb, double alpha) {
 }
 
 Rgba Mix(Rgba a, Rgba b, double t) {
-  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+          a.a + (b.a - a.a) * t};
 }
 
 namespace {
 
-// The ink of every upright text drawn on a canvas, so that saving can report two labels that collide.
+// The ink of every upright text drawn on a canvas, so that saving can report two labels that
+// collide.
 struct InkBox {
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   double anchorX = 0, anchorY = 0;
@@ -45,7 +47,8 @@ std::mutex inkMutex;
 std::map<cairo_t*, std::vector<InkBox>> inkBoxes;
 
 // Call with the text's path current: records its bounds, widened by the outline, in canvas pixels.
-void RecordInk(cairo_t* cr, const std::string& utf8, double anchorX, double anchorY, double outline) {
+void RecordInk(cairo_t* cr, const std::string& utf8, double anchorX, double anchorY,
+               double outline) {
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
   // turned lettering (ring text, side labels) is laid out by hand
@@ -71,12 +74,14 @@ int ReportCollisions(cairo_t* cr, const std::string& path) {
       const InkBox& b = boxes[j];
       if (a.reserved && b.reserved) continue;
       // the same words at the same spot are layers of one label (a fill and its rim)
-      if (a.text == b.text && std::fabs(a.anchorX - b.anchorX) < 0.5 && std::fabs(a.anchorY - b.anchorY) < 0.5) continue;
+      if (a.text == b.text && std::fabs(a.anchorX - b.anchorX) < 0.5 &&
+          std::fabs(a.anchorY - b.anchorY) < 0.5)
+        continue;
       double w = std::fmin(a.x1, b.x1) - std::fmax(a.x0, b.x0);
       double h = std::fmin(a.y1, b.y1) - std::fmax(a.y0, b.y0);
       if (w > 1 && h > 1) {
-        std::fprintf(stderr, "assetgen: %s: \"%s\" collides with \"%s\" (%.0f x %.0f px)\n", path.c_str(),
-                     a.text.c_str(), b.text.c_str(), w, h);
+        std::fprintf(stderr, "assetgen: %s: \"%s\" collides with \"%s\" (%.0f x %.0f px)\n",
+                     path.c_str(), a.text.c_str(), b.text.c_str(), w, h);
         collisions++;
       }
     }
@@ -117,7 +122,9 @@ Canvas NewPictureCanvas(PictureId id) {
   return NewCanvas(PictureWidth(kPictures[id]), PictureHeight(kPictures[id]));
 }
 
-std::string PicturePath(const std::string& gameDir, PictureId id) { return JoinPath(gameDir, kPictures[id].path); }
+std::string PicturePath(const std::string& gameDir, PictureId id) {
+  return JoinPath(gameDir, kPictures[id].path);
+}
 
 void FreeCanvas(Canvas& canvas) {
   ForgetInk(canvas.cr);
@@ -132,7 +139,8 @@ void SaveCanvas(Canvas& canvas, const std::string& path) {
   cairo_surface_flush(canvas.surface);
   cairo_status_t status = cairo_surface_write_to_png(canvas.surface, path.c_str());
   if (status != CAIRO_STATUS_SUCCESS) {
-    std::fprintf(stderr, "assetgen: cannot write %s: %s\n", path.c_str(), cairo_status_to_string(status));
+    std::fprintf(stderr, "assetgen: cannot write %s: %s\n", path.c_str(),
+                 cairo_status_to_string(status));
     std::exit(1);
   }
   FreeCanvas(canvas);
@@ -144,7 +152,9 @@ void PutPixel(Canvas& canvas, int x, int y, Rgba c) {
   int stride = cairo_image_surface_get_stride(canvas.surface);
   uint32_t* p = reinterpret_cast<uint32_t*>(data + y * stride) + x;
   double a = std::fmin(std::fmax(c.a, 0.0), 1.0);
-  auto ch = [a](double v) { return static_cast<uint32_t>(std::fmin(std::fmax(v, 0.0), 1.0) * a * 255.0 + 0.5); };
+  auto ch = [a](double v) {
+    return static_cast<uint32_t>(std::fmin(std::fmax(v, 0.0), 1.0) * a * 255.0 + 0.5);
+  };
   *p = (static_cast<uint32_t>(a * 255.0 + 0.5) << 24) | (ch(c.r) << 16) | (ch(c.g) << 8) | ch(c.b);
 }
 
@@ -160,7 +170,8 @@ Rgba GetPixel(Canvas& canvas, int x, int y) {
 static double Lattice(int x, int y, int period, uint32_t seed) {
   x = ((x % period) + period) % period;
   y = ((y % period) + period) % period;
-  uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
+  uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
+               seed * 2246822519u;
   h = (h ^ (h >> 13)) * 1274126177u;
   h ^= h >> 16;
   return (h & 0xFFFFFF) / 16777215.0;
@@ -196,14 +207,26 @@ static const char* FamilyOf(Face face, cairo_font_slant_t* slant, cairo_font_wei
   *slant = CAIRO_FONT_SLANT_NORMAL;
   *weight = CAIRO_FONT_WEIGHT_NORMAL;
   switch (face) {
-    case Face::Mincho: return "IPAMincho";
-    case Face::Gothic: return "IPAGothic";
-    case Face::Serif: return "DejaVu Serif";
-    case Face::SerifBold: *weight = CAIRO_FONT_WEIGHT_BOLD; return "DejaVu Serif";
-    case Face::SerifItalic: *slant = CAIRO_FONT_SLANT_ITALIC; return "DejaVu Serif";
-    case Face::Sans: return "DejaVu Sans";
-    case Face::SansBold: *weight = CAIRO_FONT_WEIGHT_BOLD; return "DejaVu Sans";
-    case Face::Mono: *weight = CAIRO_FONT_WEIGHT_BOLD; return "DejaVu Sans Mono";
+    case Face::Mincho:
+      return "IPAMincho";
+    case Face::Gothic:
+      return "IPAGothic";
+    case Face::Serif:
+      return "DejaVu Serif";
+    case Face::SerifBold:
+      *weight = CAIRO_FONT_WEIGHT_BOLD;
+      return "DejaVu Serif";
+    case Face::SerifItalic:
+      *slant = CAIRO_FONT_SLANT_ITALIC;
+      return "DejaVu Serif";
+    case Face::Sans:
+      return "DejaVu Sans";
+    case Face::SansBold:
+      *weight = CAIRO_FONT_WEIGHT_BOLD;
+      return "DejaVu Sans";
+    case Face::Mono:
+      *weight = CAIRO_FONT_WEIGHT_BOLD;
+      return "DejaVu Sans Mono";
   }
   return "IPAMincho";
 }
@@ -220,9 +243,9 @@ static void SetFace(cairo_t* cr, Face face, double size) {
 static bool CurrentFaceCovers(cairo_t* cr, const std::string& utf8) {
   cairo_glyph_t* glyphs = nullptr;
   int count = 0;
-  cairo_status_t status = cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(cr), 0, 0, utf8.c_str(),
-                                                           static_cast<int>(utf8.size()), &glyphs, &count, nullptr,
-                                                           nullptr, nullptr);
+  cairo_status_t status = cairo_scaled_font_text_to_glyphs(
+      cairo_get_scaled_font(cr), 0, 0, utf8.c_str(), static_cast<int>(utf8.size()), &glyphs, &count,
+      nullptr, nullptr, nullptr);
   if (status != CAIRO_STATUS_SUCCESS) return false;
   bool covered = true;
   size_t byte = 0;
@@ -246,7 +269,8 @@ bool FaceCovers(Face face, const std::string& utf8) {
 }
 
 // Selects the face for this text; a face without all of its characters gives way to a Japanese face
-// that has them, and a text no installed face can show stops the generator instead of drawing boxes.
+// that has them, and a text no installed face can show stops the generator instead of drawing
+// boxes.
 static void SelectFace(cairo_t* cr, Face face, double size, const std::string& utf8) {
   SetFace(cr, face, size);
   if (CurrentFaceCovers(cr, utf8)) return;
@@ -254,8 +278,10 @@ static void SelectFace(cairo_t* cr, Face face, double size, const std::string& u
     SetFace(cr, fallback, size);
     if (CurrentFaceCovers(cr, utf8)) return;
   }
-  std::fprintf(stderr, "assetgen: no installed face has every character of \"%s\" (install fonts-ipafont-*)\n",
-               utf8.c_str());
+  std::fprintf(
+      stderr,
+      "assetgen: no installed face has every character of \"%s\" (install fonts-ipafont-*)\n",
+      utf8.c_str());
   std::exit(1);
 }
 
@@ -294,7 +320,8 @@ TextStyle FitWidth(cairo_t* cr, const std::string& utf8, TextStyle style, double
   return style;
 }
 
-void TextInk(cairo_t* cr, const std::string& utf8, const TextStyle& style, double* yBearing, double* height) {
+void TextInk(cairo_t* cr, const std::string& utf8, const TextStyle& style, double* yBearing,
+             double* height) {
   cairo_save(cr);
   SelectFace(cr, style.face, style.size, utf8);
   cairo_text_extents_t e;
@@ -304,7 +331,8 @@ void TextInk(cairo_t* cr, const std::string& utf8, const TextStyle& style, doubl
   cairo_restore(cr);
 }
 
-static void TextPath(cairo_t* cr, const std::string& utf8, double x, double y, const TextStyle& style) {
+static void TextPath(cairo_t* cr, const std::string& utf8, double x, double y,
+                     const TextStyle& style) {
   std::vector<std::string> chars = Characters(utf8);
   double pen = x;
   for (const std::string& ch : chars) {
@@ -316,7 +344,8 @@ static void TextPath(cairo_t* cr, const std::string& utf8, double x, double y, c
   }
 }
 
-static double AnchorX(cairo_t* cr, const std::string& utf8, double x, const TextStyle& style, Align align) {
+static double AnchorX(cairo_t* cr, const std::string& utf8, double x, const TextStyle& style,
+                      Align align) {
   double w = TextWidth(cr, utf8, style);
   if (align == Align::Centre) return x - w / 2;
   if (align == Align::Right) return x - w;
@@ -343,7 +372,8 @@ static void TextUnderlay(cairo_t* cr, const TextStyle& style) {
   }
 }
 
-double DrawText(cairo_t* cr, const std::string& utf8, double x, double y, const TextStyle& style, Align align) {
+double DrawText(cairo_t* cr, const std::string& utf8, double x, double y, const TextStyle& style,
+                Align align) {
   cairo_save(cr);
   SelectFace(cr, style.face, style.size, utf8);
   double left = AnchorX(cr, utf8, x, style, align);
@@ -357,8 +387,8 @@ double DrawText(cairo_t* cr, const std::string& utf8, double x, double y, const 
   return TextWidth(cr, utf8, style);
 }
 
-void DrawGradientText(cairo_t* cr, const std::string& utf8, double x, double y, const TextStyle& style, Rgba top,
-                      Rgba bottom, Align align) {
+void DrawGradientText(cairo_t* cr, const std::string& utf8, double x, double y,
+                      const TextStyle& style, Rgba top, Rgba bottom, Align align) {
   cairo_save(cr);
   SelectFace(cr, style.face, style.size, utf8);
   double left = AnchorX(cr, utf8, x, style, align);
@@ -366,7 +396,8 @@ void DrawGradientText(cairo_t* cr, const std::string& utf8, double x, double y, 
   TextPath(cr, utf8, left, y, style);
   RecordInk(cr, utf8, x, y, style.outlineWidth);
   TextUnderlay(cr, style);
-  cairo_pattern_t* p = cairo_pattern_create_linear(0, y - style.size * 0.8, 0, y + style.size * 0.1);
+  cairo_pattern_t* p =
+      cairo_pattern_create_linear(0, y - style.size * 0.8, 0, y + style.size * 0.1);
   cairo_pattern_add_color_stop_rgba(p, 0, top.r, top.g, top.b, top.a);
   cairo_pattern_add_color_stop_rgba(p, 1, bottom.r, bottom.g, bottom.b, bottom.a);
   cairo_set_source(cr, p);
@@ -384,7 +415,8 @@ void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r) 
   cairo_close_path(cr);
 }
 
-void StarPath(cairo_t* cr, double cx, double cy, double outer, double inner, int points, double turn) {
+void StarPath(cairo_t* cr, double cx, double cy, double outer, double inner, int points,
+              double turn) {
   cairo_new_sub_path(cr);
   for (int i = 0; i < points * 2; i++) {
     double r = (i % 2 == 0) ? outer : inner;
@@ -410,7 +442,8 @@ void Glow(cairo_t* cr, double cx, double cy, double radius, Rgba c) {
   cairo_pattern_destroy(p);
 }
 
-void StarField(cairo_t* cr, Rng& rng, double x, double y, double w, double h, int count, double maxSize) {
+void StarField(cairo_t* cr, Rng& rng, double x, double y, double w, double h, int count,
+               double maxSize) {
   for (int i = 0; i < count; i++) {
     double sx = x + rng.Uniform() * w, sy = y + rng.Uniform() * h;
     double m = rng.Uniform();
@@ -439,8 +472,8 @@ void StarField(cairo_t* cr, Rng& rng, double x, double y, double w, double h, in
 
 namespace assetgen {
 
-void DrawCellText(cairo_t* cr, const std::string& utf8, double x, double y, double w, double h, TextStyle style,
-                  Rgba top, Rgba bottom) {
+void DrawCellText(cairo_t* cr, const std::string& utf8, double x, double y, double w, double h,
+                  TextStyle style, Rgba top, Rgba bottom) {
   double margin = style.outlineWidth + style.glowRadius * 0.5 + 1;
   double width = TextWidth(cr, utf8, style);
   if (width > w - 2 * margin) style.size *= (w - 2 * margin) / width;
@@ -454,14 +487,16 @@ void DrawCellText(cairo_t* cr, const std::string& utf8, double x, double y, doub
   DrawGradientText(cr, utf8, x + w / 2, baseline, style, top, bottom, Align::Centre);
 }
 
-void MakeDigitStrip(const std::string& gameDir, PictureId id, TextStyle style, Rgba top, Rgba bottom) {
+void MakeDigitStrip(const std::string& gameDir, PictureId id, TextStyle style, Rgba top,
+                    Rgba bottom) {
   const int cellWidth = kPictures[id].cellWidth;
   const int cellHeight = kPictures[id].cellHeight;
   Canvas c = NewPictureCanvas(id);
   // one size for all ten digits, fitted to the widest
   double margin = style.outlineWidth + style.glowRadius * 0.5 + 1;
   double widest = 0;
-  for (int d = 0; d < 10; d++) widest = std::fmax(widest, TextWidth(c.cr, std::to_string(d), style));
+  for (int d = 0; d < 10; d++)
+    widest = std::fmax(widest, TextWidth(c.cr, std::to_string(d), style));
   if (widest > cellWidth - 2 * margin) style.size *= (cellWidth - 2 * margin) / widest;
   double bearing = 0, inkHeight = 0;
   TextInk(c.cr, "0", style, &bearing, &inkHeight);
@@ -474,7 +509,8 @@ void MakeDigitStrip(const std::string& gameDir, PictureId id, TextStyle style, R
     cairo_save(c.cr);
     cairo_rectangle(c.cr, d * cellWidth, 0, cellWidth, cellHeight);
     cairo_clip(c.cr);
-    DrawGradientText(c.cr, std::to_string(d), d * cellWidth + cellWidth / 2.0, baseline, style, top, bottom, Align::Centre);
+    DrawGradientText(c.cr, std::to_string(d), d * cellWidth + cellWidth / 2.0, baseline, style, top,
+                     bottom, Align::Centre);
     cairo_restore(c.cr);
   }
   SaveCanvas(c, PicturePath(gameDir, id));

@@ -1,4 +1,5 @@
-// images_editor.cpp -- the score maker's background with every label, value frame and button, and its node cells
+// images_editor.cpp -- the score maker's background with every label, value frame and button, and
+// its node cells
 #include <cmath>
 
 #include "assetgen.h"
@@ -13,7 +14,9 @@ const Rgba kInk = Hex(0x0A0F2C);
 const Rgba kPaper = Hex(0xF3EBD6);
 
 // Inclusive pixel ranges, as the hit tests use them.
-void Box(cairo_t* cr, int x0, int y0, int x1, int y1) { cairo_rectangle(cr, x0, y0, x1 - x0 + 1, y1 - y0 + 1); }
+void Box(cairo_t* cr, int x0, int y0, int x1, int y1) {
+  cairo_rectangle(cr, x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
 void Box(cairo_t* cr, const EditorRect& r) { Box(cr, r.x1, r.y1, r.x2, r.y2); }
 int Width(const EditorRect& r) { return r.x2 - r.x1 + 1; }
 int Height(const EditorRect& r) { return r.y2 - r.y1 + 1; }
@@ -164,7 +167,8 @@ void MakeBack(const std::string& path) {
   }
   SetColour(cr, kGold);
   cairo_set_line_width(cr, 1);
-  cairo_rectangle(cr, timeline.x1 - 0.5, timeline.y1 - 0.5, Width(timeline) + 1, Height(timeline) + 1);
+  cairo_rectangle(cr, timeline.x1 - 0.5, timeline.y1 - 0.5, Width(timeline) + 1,
+                  Height(timeline) + 1);
   cairo_stroke(cr);
   const char* keys[5] = {"D", "F", "J", "K", "L"};
   const uint32_t lane[5] = {0xFF0000, 0xFF4000, 0xFFFF00, 0x00FF00, 0x0000FF};
@@ -202,7 +206,8 @@ void MakeBack(const std::string& path) {
   cairo_fill(cr);
   for (int r = 1; r <= Height(paper) / kListRowHeight; r++) {
     SetColour(cr, r % 2 ? Rgba{0.55, 0.45, 0.3, 0.12} : Rgba{0, 0, 0, 0});
-    cairo_rectangle(cr, paper.x1, paper.y1 + kListRowHeight * (r - 1), Width(paper), kListRowHeight);
+    cairo_rectangle(cr, paper.x1, paper.y1 + kListRowHeight * (r - 1), Width(paper),
+                    kListRowHeight);
     cairo_fill(cr);
   }
   SetColour(cr, Hex(0x8A7A58, 0.6));
@@ -285,7 +290,8 @@ void MakeBack(const std::string& path) {
 // Eight cells of 4 x 32: the long-note bodies of lanes 1 to 5, then three spares.
 void MakeNodeCells(const std::string& path) {
   Canvas c = NewCanvas(kNodeCells * kNodeCellWidth, kNodeCellHeight);
-  const uint32_t colours[8] = {0xFF0000, 0xFF4000, 0xFFFF00, 0x00FF00, 0x0000FF, 0xFFFFFF, 0xA0A0A0, 0x80C0FF};
+  const uint32_t colours[8] = {0xFF0000, 0xFF4000, 0xFFFF00, 0x00FF00,
+                               0x0000FF, 0xFFFFFF, 0xA0A0A0, 0x80C0FF};
   ShadePixels(c, [&](int x, int y) {
     Rgba base = Hex(colours[x / kNodeCellWidth]);
     int column = x % kNodeCellWidth;

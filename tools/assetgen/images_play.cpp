@@ -1,4 +1,5 @@
-// images_play.cpp -- the play screen: frame, gauge, digits, lane floor, buttons, notes, effects, intro band and sign
+// images_play.cpp -- the play screen: frame, gauge, digits, lane floor, buttons, notes, effects,
+// intro band and sign
 #include <cmath>
 
 #include "assetgen.h"
@@ -206,7 +207,8 @@ void MakeBarLine(const std::string& path) {
   SaveCanvas(c, path);
 }
 
-// Five key caps (column per button): row 0 at rest, row 1 pressed; cells 128 x 64 match the 1.6 x 0.8 quads.
+// Five key caps (column per button): row 0 at rest, row 1 pressed; cells 128 x 64 match the 1.6 x
+// 0.8 quads.
 void MakeButtons(const std::string& path) {
   Canvas c = NewPictureCanvas(PictureButtons);
   cairo_t* cr = c.cr;
@@ -218,11 +220,14 @@ void MakeButtons(const std::string& path) {
       RoundedRect(cr, x + 6, y + 5, 116, 54, 10);
       cairo_pattern_t* p = cairo_pattern_create_linear(0, y + 5, 0, y + 59);
       if (pressed) {
-        cairo_pattern_add_color_stop_rgb(p, 0, 0.6 + 0.4 * lane.r, 0.6 + 0.4 * lane.g, 0.6 + 0.4 * lane.b);
+        cairo_pattern_add_color_stop_rgb(p, 0, 0.6 + 0.4 * lane.r, 0.6 + 0.4 * lane.g,
+                                         0.6 + 0.4 * lane.b);
         cairo_pattern_add_color_stop_rgb(p, 1, lane.r, lane.g, lane.b);
       } else {
-        cairo_pattern_add_color_stop_rgb(p, 0, 0.08 + 0.35 * lane.r, 0.08 + 0.35 * lane.g, 0.12 + 0.35 * lane.b);
-        cairo_pattern_add_color_stop_rgb(p, 1, 0.03 + 0.15 * lane.r, 0.03 + 0.15 * lane.g, 0.06 + 0.15 * lane.b);
+        cairo_pattern_add_color_stop_rgb(p, 0, 0.08 + 0.35 * lane.r, 0.08 + 0.35 * lane.g,
+                                         0.12 + 0.35 * lane.b);
+        cairo_pattern_add_color_stop_rgb(p, 1, 0.03 + 0.15 * lane.r, 0.03 + 0.15 * lane.g,
+                                         0.06 + 0.15 * lane.b);
       }
       cairo_set_source(cr, p);
       cairo_fill_preserve(cr);
@@ -230,7 +235,8 @@ void MakeButtons(const std::string& path) {
       cairo_set_line_width(cr, 4);
       SetColour(cr, pressed ? Rgba{1, 1, 1, 1} : kGold);
       cairo_stroke(cr);
-      TextStyle key{Face::SansBold, 36, pressed ? kInk : Rgba{1, 1, 1, 1}, pressed ? Rgba{1, 1, 1, 0.8} : kInk, 2};
+      TextStyle key{Face::SansBold, 36, pressed ? kInk : Rgba{1, 1, 1, 1},
+                    pressed ? Rgba{1, 1, 1, 0.8} : kInk, 2};
       DrawText(cr, kKeys[b], x + 64, y + 46, key, Align::Centre);
     }
   }
@@ -279,14 +285,17 @@ void MakeGradeLabels(const std::string& dir, PictureId id, bool withJapanese) {
     const char* jp;
     uint32_t top, bottom, glow;
   };
-  const Grade grades[6] = {{"PERFECT", "極", 0xFFFBE0, 0xF2B33A, 0xFFD060}, {"GREAT", "優", 0xE8FBFF, 0x44C8F0, 0x60D0FF},
-                           {"GOOD", "良", 0xEAFFE8, 0x4CD070, 0x60F080},   {"FAIR", "可", 0xF4E8FF, 0xA070E0, 0xB080FF},
-                           {"MISS", "失", 0xE8E8F0, 0x8088A0, 0xFF5060},   {"MAX COMBO", "連", 0xFFFFFF, 0xFF88B0, 0xFF88B0}};
+  const Grade grades[6] = {{"PERFECT", "極", 0xFFFBE0, 0xF2B33A, 0xFFD060},
+                           {"GREAT", "優", 0xE8FBFF, 0x44C8F0, 0x60D0FF},
+                           {"GOOD", "良", 0xEAFFE8, 0x4CD070, 0x60F080},
+                           {"FAIR", "可", 0xF4E8FF, 0xA070E0, 0xB080FF},
+                           {"MISS", "失", 0xE8E8F0, 0x8088A0, 0xFF5060},
+                           {"MAX COMBO", "連", 0xFFFFFF, 0xFF88B0, 0xFF88B0}};
   for (int i = 0; i < 6; i++) {
     const Grade& g = grades[i];
     double y = i * cellHeight;
-    TextStyle style{Face::SerifBold, cellHeight * 0.8, {1, 1, 1, 1}, kInk, cellHeight / 14.0, Hex(g.glow, 0.45),
-                    cellHeight / 8.0, 1};
+    TextStyle style{Face::SerifBold,   cellHeight * 0.8,  {1, 1, 1, 1},     kInk,
+                    cellHeight / 14.0, Hex(g.glow, 0.45), cellHeight / 8.0, 1};
     if (withJapanese) {
       // a seal with the kanji at the left, the word beside it
       double s = cellHeight - 6;
@@ -296,7 +305,8 @@ void MakeGradeLabels(const std::string& dir, PictureId id, bool withJapanese) {
       TextStyle seal{Face::Mincho, s * 0.8, {1, 1, 1, 1}, kInk, 1};
       DrawCellText(c.cr, g.jp, 4, y + 3, s, s, seal, {1, 1, 1, 1}, {1, 1, 1, 1});
       // a right margin keeps the word off the figure's slot, which starts just past the cell
-      DrawCellText(c.cr, g.en, s + 8, y, cellWidth - s - 16, cellHeight, style, Hex(g.top), Hex(g.bottom));
+      DrawCellText(c.cr, g.en, s + 8, y, cellWidth - s - 16, cellHeight, style, Hex(g.top),
+                   Hex(g.bottom));
     } else {
       DrawCellText(c.cr, g.en, 0, y, cellWidth, cellHeight, style, Hex(g.top), Hex(g.bottom));
     }

@@ -1,4 +1,5 @@
-// images_result.cpp -- the result screen: comets, paper pieces, score and judgement panels, bars, ranking, verdicts
+// images_result.cpp -- the result screen: comets, paper pieces, score and judgement panels, bars,
+// ranking, verdicts
 #include <cmath>
 
 #include "assetgen.h"
@@ -10,7 +11,8 @@ namespace {
 const Rgba kGold = Hex(0xF4D27A);
 const Rgba kInk = Hex(0x0A0F2C);
 
-// Crosses the screen either way: a note head with tails on both sides, white for the colour multiplier.
+// Crosses the screen either way: a note head with tails on both sides, white for the colour
+// multiplier.
 void MakeComet(const std::string& path) {
   Canvas c = NewPictureCanvas(PictureComet);
   ShadePixels(c, [](int x, int y) {
@@ -88,8 +90,8 @@ void MakeScorePanel(const std::string& path) {
   SaveCanvas(c, path);
 }
 
-// Drawn at (153, 287): the rows of the six judgement labels (184..383 and 510..709, centres 356, 406, 456)
-// and their four-digit figures (384..487 and 710..813).
+// Drawn at (153, 287): the rows of the six judgement labels (184..383 and 510..709, centres 356,
+// 406, 456) and their four-digit figures (384..487 and 710..813).
 void MakeJudgePanel(const std::string& path) {
   Canvas c = NewPictureCanvas(PictureJudgePanel);
   cairo_t* cr = c.cr;

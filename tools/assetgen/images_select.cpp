@@ -1,4 +1,5 @@
-// images_select.cpp -- the song select's overlay, panel, list plates, stars, cursor and the songs' credit plates
+// images_select.cpp -- the song select's overlay, panel, list plates, stars, cursor and the songs'
+// credit plates
 #include <cmath>
 
 #include "assetgen.h"
@@ -19,11 +20,13 @@ void PanelFill(cairo_t* cr, double alphaTop, double alphaBottom, double y0, doub
   cairo_pattern_destroy(p);
 }
 
-// The overlay: a header whose lettering is cut out so that the pulsing light below shows through, and a key guide.
+// The overlay: a header whose lettering is cut out so that the pulsing light below shows through,
+// and a key guide.
 void MakeSelectTop(const std::string& path) {
   Canvas c = NewPictureCanvas(PictureSelectTop);
   cairo_t* cr = c.cr;
-  // header plate: solid over the whole pulsing light (0..305 x 0..105), so that only the letters glow
+  // header plate: solid over the whole pulsing light (0..305 x 0..105), so that only the letters
+  // glow
   auto headerEdge = [cr] {
     cairo_line_to(cr, 1024, 44);
     cairo_line_to(cr, 392, 44);
@@ -75,7 +78,8 @@ void MakeSelectTop(const std::string& path) {
     const char* cap;
     const char* label;
   };
-  const Key keys[] = {{"D", "前の曲"}, {"F", "次の曲"}, {"J", "レベル↑"}, {"K", "レベル↓"}, {"L", "決定 / Play"}};
+  const Key keys[] = {
+      {"D", "前の曲"}, {"F", "次の曲"}, {"J", "レベル↑"}, {"K", "レベル↓"}, {"L", "決定 / Play"}};
   double x = 40;
   for (const Key& k : keys) {
     RoundedRect(cr, x, 733, 26, 26, 5);
@@ -253,8 +257,8 @@ void MakeLevelFrame(const std::string& path) {
 
 }  // namespace
 
-void MakeCreditImage(const std::string& path, const std::string& title, const std::string& composer, uint32_t accent,
-                     int bpm) {
+void MakeCreditImage(const std::string& path, const std::string& title, const std::string& composer,
+                     uint32_t accent, int bpm) {
   Canvas c = NewCanvas(400, 68);
   cairo_t* cr = c.cr;
   Rgba a = Hex(accent);

@@ -1,4 +1,5 @@
-// images_title.cpp -- the night sky, terrain stone, emblem, logo and prompts of the title, the paper sheet, the error plate
+// images_title.cpp -- the night sky, terrain stone, emblem, logo and prompts of the title, the
+// paper sheet, the error plate
 #include <algorithm>
 #include <cmath>
 
@@ -19,7 +20,9 @@ void MakeSky(const std::string& path) {
   const Rgba top = Hex(0x03061A), mid = Hex(0x0C1440), low = Hex(0x2A2060), horizon = Hex(0x5A3C78);
   ShadePixels(c, [&](int x, int y) {
     double t = y / 767.0;
-    Rgba base = t < 0.5 ? Mix(top, mid, t / 0.5) : (t < 0.85 ? Mix(mid, low, (t - 0.5) / 0.35) : Mix(low, horizon, (t - 0.85) / 0.15));
+    Rgba base = t < 0.5 ? Mix(top, mid, t / 0.5)
+                        : (t < 0.85 ? Mix(mid, low, (t - 0.5) / 0.35)
+                                    : Mix(low, horizon, (t - 0.85) / 0.15));
     // a milky way band rising from the lower left to the upper right
     double u = (x * 0.62 + (767 - y) * 0.78) / 1000.0;
     double across = (x * 0.78 - (767 - y) * 0.62) / 1000.0 + 0.05;
@@ -29,7 +32,8 @@ void MakeSky(const std::string& path) {
     double glow = band * (0.25 + 0.75 * cloud) * (0.6 + 0.4 * std::sin(u * 5.0));
     glow *= 1.0 - 0.55 * std::max(0.0, dust - 0.55) / 0.45;
     Rgba tint = Mix(Hex(0x5D6FC0), Hex(0xB08AD0), cloud);
-    return Rgba{base.r + tint.r * glow * 0.35, base.g + tint.g * glow * 0.35, base.b + tint.b * glow * 0.38, 1.0};
+    return Rgba{base.r + tint.r * glow * 0.35, base.g + tint.g * glow * 0.35,
+                base.b + tint.b * glow * 0.38, 1.0};
   });
   cairo_t* cr = c.cr;
   Rng rng(2024);
@@ -278,7 +282,8 @@ void MakePaper(const std::string& path) {
   }
   // constellations in ink
   Rng rng(9);
-  const double kGroups[7][2] = {{90, 70}, {250, 60}, {410, 80}, {130, 190}, {300, 170}, {430, 230}, {200, 270}};
+  const double kGroups[7][2] = {{90, 70},   {250, 60},  {410, 80}, {130, 190},
+                                {300, 170}, {430, 230}, {200, 270}};
   for (int g = 0; g < 7; g++) {
     double gx = kGroups[g][0] + rng.Range(-20, 20), gy = kGroups[g][1] + rng.Range(-15, 15);
     double px = gx, py = gy;

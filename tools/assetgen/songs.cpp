@@ -1,4 +1,5 @@
-// songs.cpp -- composes the demo songs, renders their music and preview, and charts them from their own notes
+// songs.cpp -- composes the demo songs, renders their music and preview, and charts them from their
+// own notes
 #include <iconv.h>
 
 #include <algorithm>
@@ -53,14 +54,14 @@ const SongPlan kSongs[] = {
      100,
      62,
      false,
-     {SectionKind::Intro, SectionKind::Verse, SectionKind::Chorus, SectionKind::Verse, SectionKind::Chorus,
-      SectionKind::Outro},
+     {SectionKind::Intro, SectionKind::Verse, SectionKind::Chorus, SectionKind::Verse,
+      SectionKind::Chorus, SectionKind::Outro},
      {0, 4, 5, 3, 0, 4, 5, 3},
      {3, 4, 2, 5, 3, 4, 0, 0},
-     {"4.4 2.2 4.2 7.6 4.2", "6.4 8.2 6.2 4.8", "5.6 4.2 2.4 4.4", "3.8 r.4 2.2 3.2", "4.4 2.2 4.2 9.6 7.2",
-      "8.4 6.2 4.2 6.4 4.4", "5.4 7.4 9.4 7.4", "7.12 r.4"},
-     {"7.2 7.2 7.2 8.2 9.4 7.4", "8.6 6.2 4.8", "6.2 6.2 6.2 7.2 8.4 6.4", "5.12 r.4", "7.2 7.2 7.2 8.2 9.4 10.4",
-      "11.6 9.2 8.8", "7.4 9.4 11.4 9.4", "7.12 r.4"},
+     {"4.4 2.2 4.2 7.6 4.2", "6.4 8.2 6.2 4.8", "5.6 4.2 2.4 4.4", "3.8 r.4 2.2 3.2",
+      "4.4 2.2 4.2 9.6 7.2", "8.4 6.2 4.2 6.4 4.4", "5.4 7.4 9.4 7.4", "7.12 r.4"},
+     {"7.2 7.2 7.2 8.2 9.4 7.4", "8.6 6.2 4.8", "6.2 6.2 6.2 7.2 8.4 6.4", "5.12 r.4",
+      "7.2 7.2 7.2 8.2 9.4 10.4", "11.6 9.2 8.8", "7.4 9.4 11.4 9.4", "7.12 r.4"},
      Voice::Bell,
      Voice::Bell,
      false,
@@ -74,14 +75,14 @@ const SongPlan kSongs[] = {
      125,
      60,
      false,
-     {SectionKind::Intro, SectionKind::Verse, SectionKind::Chorus, SectionKind::Verse, SectionKind::Chorus,
-      SectionKind::Chorus, SectionKind::Outro},
+     {SectionKind::Intro, SectionKind::Verse, SectionKind::Chorus, SectionKind::Verse,
+      SectionKind::Chorus, SectionKind::Chorus, SectionKind::Outro},
      {0, 4, 5, 2, 3, 0, 3, 4},
      {0, 4, 5, 2, 3, 0, 3, 4},
      {"4.2 4.2 2.2 4.2 7.4 4.4", "6.2 6.2 4.2 6.2 8.4 6.4", "5.2 5.2 4.2 5.2 7.4 9.4", "6.8 4.8",
       "3.2 3.2 2.2 3.2 5.4 3.4", "2.2 2.2 0.2 2.2 4.4 2.4", "3.4 5.4 7.4 5.4", "6.8 4.4 r.4"},
-     {"9.6 8.2 7.4 4.4", "8.6 6.2 4.8", "7.6 5.2 4.2 5.2 7.4", "6.12 r.4", "5.4 7.4 10.4 9.4", "9.6 7.2 4.8",
-      "5.2 7.2 9.2 10.2 12.4 10.4", "11.8 r.8"},
+     {"9.6 8.2 7.4 4.4", "8.6 6.2 4.8", "7.6 5.2 4.2 5.2 7.4", "6.12 r.4", "5.4 7.4 10.4 9.4",
+      "9.6 7.2 4.8", "5.2 7.2 9.2 10.2 12.4 10.4", "11.8 r.8"},
      Voice::Bell,
      Voice::Lead,
      true,
@@ -95,14 +96,15 @@ const SongPlan kSongs[] = {
      150,
      64,
      true,
-     {SectionKind::Intro, SectionKind::Verse, SectionKind::Chorus, SectionKind::Break, SectionKind::Verse,
-      SectionKind::Chorus, SectionKind::Chorus, SectionKind::Outro},
+     {SectionKind::Intro, SectionKind::Verse, SectionKind::Chorus, SectionKind::Break,
+      SectionKind::Verse, SectionKind::Chorus, SectionKind::Chorus, SectionKind::Outro},
      {0, 5, 2, 6, 0, 5, 2, 6},
      {5, 6, 0, 0, 5, 6, 2, 2},
-     {"4.2 4.2 7.2 4.2 3.2 4.2 2.4", "5.2 5.2 7.2 5.2 4.2 2.2 0.4", "2.2 2.2 4.2 6.2 9.4 6.4", "8.8 6.4 r.4",
-      "4.2 4.2 7.2 4.2 3.2 4.2 2.4", "5.2 5.2 7.2 9.2 11.4 9.4", "9.4 8.4 6.4 8.4", "6.12 r.4"},
-     {"7.8 9.8", "8.8 6.8", "7.4 4.4 7.4 9.4", "11.12 r.4", "12.8 11.4 9.4", "10.8 8.4 6.4", "9.4 11.4 13.4 11.4",
-      "9.12 r.4"},
+     {"4.2 4.2 7.2 4.2 3.2 4.2 2.4", "5.2 5.2 7.2 5.2 4.2 2.2 0.4", "2.2 2.2 4.2 6.2 9.4 6.4",
+      "8.8 6.4 r.4", "4.2 4.2 7.2 4.2 3.2 4.2 2.4", "5.2 5.2 7.2 9.2 11.4 9.4", "9.4 8.4 6.4 8.4",
+      "6.12 r.4"},
+     {"7.8 9.8", "8.8 6.8", "7.4 4.4 7.4 9.4", "11.12 r.4", "12.8 11.4 9.4", "10.8 8.4 6.4",
+      "9.4 11.4 13.4 11.4", "9.12 r.4"},
      Voice::Lead,
      Voice::Lead,
      true,
@@ -113,19 +115,49 @@ const SongPlan kSongs[] = {
 };
 
 // The title and result themes: one chorus each, rendered as seamless loops.
-const SongPlan kTitleTheme = {"", "", "", 96, 67, false, {SectionKind::Verse},
-                              {0, 5, 3, 4, 2, 5, 1, 4}, {0, 5, 3, 4, 2, 5, 1, 4},
-                              {"4.6 2.2 4.8", "5.4 4.4 2.8", "3.6 5.2 7.8", "6.12 r.4", "4.6 2.2 4.8", "5.4 7.4 9.8",
-                                   "8.6 7.2 5.8", "4.12 r.4"}, {},
-                              Voice::Bell, Voice::Bell, false, {}, {}, {}, 0};
-const SongPlan kResultTheme = {"", "", "", 120, 60, false, {SectionKind::Chorus},
-                               {0, 3, 4, 0, 0, 3, 4, 0}, {3, 4, 2, 5, 1, 4, 0, 0},
-                               {}, {"5.4 4.4 3.4 4.4", "6.8 4.8", "4.4 2.4 4.4 6.4", "5.12 r.4", "3.4 5.4 8.4 7.4",
-                                    "6.8 8.8", "9.6 7.2 4.8", "7.12 r.4"},
-                               Voice::Bell, Voice::Bell, false, {}, {}, {}, 0};
+const SongPlan kTitleTheme = {"",
+                              "",
+                              "",
+                              96,
+                              67,
+                              false,
+                              {SectionKind::Verse},
+                              {0, 5, 3, 4, 2, 5, 1, 4},
+                              {0, 5, 3, 4, 2, 5, 1, 4},
+                              {"4.6 2.2 4.8", "5.4 4.4 2.8", "3.6 5.2 7.8", "6.12 r.4",
+                               "4.6 2.2 4.8", "5.4 7.4 9.8", "8.6 7.2 5.8", "4.12 r.4"},
+                              {},
+                              Voice::Bell,
+                              Voice::Bell,
+                              false,
+                              {},
+                              {},
+                              {},
+                              0};
+const SongPlan kResultTheme = {"",
+                               "",
+                               "",
+                               120,
+                               60,
+                               false,
+                               {SectionKind::Chorus},
+                               {0, 3, 4, 0, 0, 3, 4, 0},
+                               {3, 4, 2, 5, 1, 4, 0, 0},
+                               {},
+                               {"5.4 4.4 3.4 4.4", "6.8 4.8", "4.4 2.4 4.4 6.4", "5.12 r.4",
+                                "3.4 5.4 8.4 7.4", "6.8 8.8", "9.6 7.2 4.8", "7.12 r.4"},
+                               Voice::Bell,
+                               Voice::Bell,
+                               false,
+                               {},
+                               {},
+                               {},
+                               0};
 
 int SectionBars(SectionKind kind) {
-  return (kind == SectionKind::Intro || kind == SectionKind::Break || kind == SectionKind::Outro) ? 4 : 8;
+  return (kind == SectionKind::Intro || kind == SectionKind::Break || kind == SectionKind::Outro)
+             ? 4
+             : 8;
 }
 
 int DegreePitch(int degree, int tonic, bool minor) {
@@ -171,7 +203,8 @@ std::vector<std::pair<int, int>> ParseMelody(const char* text) {
   return notes;
 }
 
-void Add(Arrangement& a, Voice voice, double sixteenth, double length, int pitch, float velocity, float pan = 0) {
+void Add(Arrangement& a, Voice voice, double sixteenth, double length, int pitch, float velocity,
+         float pan = 0) {
   NoteEvent e;
   e.start = sixteenth;
   e.length = length;
@@ -182,7 +215,8 @@ void Add(Arrangement& a, Voice voice, double sixteenth, double length, int pitch
 }
 
 // Lays out the whole song (or a list of sections) as note events, bar by bar.
-Arrangement Arrange(const SongPlan& song, const std::vector<SectionKind>& sections, bool finalCrash) {
+Arrangement Arrange(const SongPlan& song, const std::vector<SectionKind>& sections,
+                    bool finalCrash) {
   Arrangement a;
   int at = 0;
   int chorusCount = 0;
@@ -214,8 +248,8 @@ Arrangement Arrange(const SongPlan& song, const std::vector<SectionKind>& sectio
       if (arp && !(kind == SectionKind::Outro && bar == bars - 1)) {
         for (int e = 0; e < 8; e++) {
           int pitch = DegreePitch(padRoot + kArp[e], song.tonic - 12, song.minor);
-          Add(a, Voice::Pluck, start + e * 2, 1.6, pitch, kind == SectionKind::Chorus ? 0.28f : 0.38f,
-              e % 2 ? 0.45f : -0.45f);
+          Add(a, Voice::Pluck, start + e * 2, 1.6, pitch,
+              kind == SectionKind::Chorus ? 0.28f : 0.38f, e % 2 ? 0.45f : -0.45f);
         }
       }
       // bass
@@ -223,10 +257,12 @@ Arrangement Arrange(const SongPlan& song, const std::vector<SectionKind>& sectio
       if (full || kind == SectionKind::Break) {
         if (song.drivingBass || chorus) {
           for (int e = 0; e < 8; e++)
-            Add(a, Voice::Bass, start + e * 2, 1.7, bassPitch + (e % 4 == 3 && chorus ? 12 : 0), e % 2 ? 0.6f : 0.8f);
+            Add(a, Voice::Bass, start + e * 2, 1.7, bassPitch + (e % 4 == 3 && chorus ? 12 : 0),
+                e % 2 ? 0.6f : 0.8f);
         } else {
           static const int kPattern[4][2] = {{0, 3}, {6, 2}, {8, 4}, {12, 3}};
-          for (const auto& p : kPattern) Add(a, Voice::Bass, start + p[0], p[1] - 0.3, bassPitch, 0.8f);
+          for (const auto& p : kPattern)
+            Add(a, Voice::Bass, start + p[0], p[1] - 0.3, bassPitch, 0.8f);
         }
       } else if (kind == SectionKind::Outro && bar == 0) {
         Add(a, Voice::Bass, start, 30, bassPitch, 0.8f);
@@ -253,11 +289,13 @@ Arrangement Arrange(const SongPlan& song, const std::vector<SectionKind>& sectio
         int hatStep = song.bpm >= 150 && chorus ? 2 : (song.bpm <= 100 && chorus ? 1 : 2);
         for (int h = 0; h < 16; h += hatStep) {
           bool open = chorus && h % 4 == 2;
-          Add(a, open ? Voice::HatOpen : Voice::HatClosed, start + h, 1, 80, h % 4 == 0 ? 0.55f : 0.38f, 0.25f);
+          Add(a, open ? Voice::HatOpen : Voice::HatClosed, start + h, 1, 80,
+              h % 4 == 0 ? 0.55f : 0.38f, 0.25f);
         }
         if (lastBar && !chorus) {
           // a snare fill into the next section
-          for (int f = 12; f < 16; f++) Add(a, Voice::Snare, start + f, 1, 38, 0.35f + 0.08f * (f - 12));
+          for (int f = 12; f < 16; f++)
+            Add(a, Voice::Snare, start + f, 1, 38, 0.35f + 0.08f * (f - 12));
         }
       } else if (kind == SectionKind::Intro || kind == SectionKind::Break) {
         if (bar >= 2)
@@ -287,7 +325,8 @@ Arrangement Arrange(const SongPlan& song, const std::vector<SectionKind>& sectio
             Voice voice = chorus ? song.chorusLead : song.verseLead;
             Add(a, voice, pos, length - 0.25, pitch, 0.8f, -0.1f);
             // the second and later choruses gain a bell an octave up
-            if (chorus && chorusCount >= 2) Add(a, Voice::Bell, pos, length - 0.25, pitch + 12, 0.3f, 0.35f);
+            if (chorus && chorusCount >= 2)
+              Add(a, Voice::Bell, pos, length - 0.25, pitch + 12, 0.3f, 0.35f);
             a.lead.push_back({pos, length, degree, chorus});
           }
           pos += length;
@@ -319,7 +358,8 @@ Track Render(const SongPlan& song, const Arrangement& a, double leadIn, bool loo
   } else {
     // cut after the last sound has died away
     size_t end = frames;
-    while (end > 0 && std::fabs(dry.left[end - 1]) < 1e-4f && std::fabs(dry.right[end - 1]) < 1e-4f) end--;
+    while (end > 0 && std::fabs(dry.left[end - 1]) < 1e-4f && std::fabs(dry.right[end - 1]) < 1e-4f)
+      end--;
     end = std::min(frames, end + kRate / 4);
     dry.left.resize(end);
     dry.right.resize(end);
@@ -373,7 +413,9 @@ struct LaneBook {
 
 int LaneOfDegree(int degree) { return 1 + ((degree % 5) + 5) % 5; }
 
-int TickOf(const SongPlan& song, int sixteenth) { return kLeadInTicks + sixteenth * 1500 / song.bpm; }
+int TickOf(const SongPlan& song, int sixteenth) {
+  return kLeadInTicks + sixteenth * 1500 / song.bpm;
+}
 
 std::vector<ChartNote> MakeChart(const SongPlan& song, const Arrangement& a, int level) {
   LaneBook book;
@@ -462,7 +504,9 @@ std::string ToShiftJis(const std::string& utf8) {
 
 void WriteSetting(const std::string& path, const SongPlan& song, int seconds) {
   std::string text;
-  auto line = [&text](const std::string& label, const std::string& value) { text += label + "=" + value + "\r\n"; };
+  auto line = [&text](const std::string& label, const std::string& value) {
+    text += label + "=" + value + "\r\n";
+  };
   line("Title", ToShiftJis(song.title));
   line("Composer", ToShiftJis(song.composer));
   line("BPM", std::to_string(song.bpm));
@@ -476,7 +520,8 @@ void WriteSetting(const std::string& path, const SongPlan& song, int seconds) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-void MakeSong(const SongPlan& song, const std::string& musicsDir, const std::string& editorDir, int index) {
+void MakeSong(const SongPlan& song, const std::string& musicsDir, const std::string& editorDir,
+              int index) {
   std::string dir = JoinPath(musicsDir, song.folder);
   EnsureDir(dir);
   Arrangement whole = Arrange(song, song.sections, true);
@@ -515,7 +560,8 @@ void MakeSong(const SongPlan& song, const std::string& musicsDir, const std::str
 
 void MakeMusicLoops(const std::string& soundDir) {
   std::thread result([&] {
-    Track loop = Render(kResultTheme, Arrange(kResultTheme, {SectionKind::Chorus}, false), 0.0, true);
+    Track loop =
+        Render(kResultTheme, Arrange(kResultTheme, {SectionKind::Chorus}, false), 0.0, true);
     WriteOgg(JoinPath(soundDir, "result.ogg"), loop, false, 0.3f, 0x4B530202);
   });
   Track title = Render(kTitleTheme, Arrange(kTitleTheme, {SectionKind::Verse}, false), 0.0, true);
@@ -527,7 +573,8 @@ void MakeDemoSongs(const std::string& musicsDir, const std::string& editorDir) {
   std::vector<std::thread> threads;
   int index = 0;
   for (const SongPlan& song : kSongs) {
-    threads.emplace_back([&song, &musicsDir, &editorDir, index] { MakeSong(song, musicsDir, editorDir, index); });
+    threads.emplace_back(
+        [&song, &musicsDir, &editorDir, index] { MakeSong(song, musicsDir, editorDir, index); });
     index++;
   }
   for (auto& t : threads) t.join();

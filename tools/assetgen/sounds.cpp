@@ -10,8 +10,8 @@ namespace {
 
 Track Seconds(double s) { return Track(static_cast<size_t>(s * kRate)); }
 
-void Note(Track& dry, Track& send, Voice voice, double start, double length, int pitch, float velocity,
-          uint32_t seed, float pan = 0) {
+void Note(Track& dry, Track& send, Voice voice, double start, double length, int pitch,
+          float velocity, uint32_t seed, float pan = 0) {
   NoteEvent e;
   e.start = start;
   e.length = length;
@@ -30,7 +30,8 @@ void Finish(Track& dry, const Track& send, double reverb, double peak) {
 // The lane tone: every partial has a whole number of cycles in one second, so the loop has no seam.
 void MakeLowTone(const std::string& path) {
   Track t = Seconds(1.0);
-  const double kPartials[][2] = {{220, 1.0}, {221, 0.5}, {440, 0.35}, {660, 0.18}, {880, 0.1}, {1320, 0.04}};
+  const double kPartials[][2] = {{220, 1.0},  {221, 0.5}, {440, 0.35},
+                                 {660, 0.18}, {880, 0.1}, {1320, 0.04}};
   for (size_t i = 0; i < t.Frames(); i++) {
     double s = static_cast<double>(i) / kRate;
     double v = 0;
@@ -47,7 +48,8 @@ void MakeLowTone(const std::string& path) {
 void MakeSelectCue(const std::string& path) {
   Track dry = Seconds(2.2), send = Seconds(2.2);
   const int kPitches[] = {72, 76, 79, 84, 88, 91};
-  for (int i = 0; i < 6; i++) Note(dry, send, Voice::Chime, 0.05 * i, 0.3, kPitches[i], 0.7f, 10 + i, i % 2 ? 0.4f : -0.4f);
+  for (int i = 0; i < 6; i++)
+    Note(dry, send, Voice::Chime, 0.05 * i, 0.3, kPitches[i], 0.7f, 10 + i, i % 2 ? 0.4f : -0.4f);
   Note(dry, send, Voice::Pad, 0.0, 0.9, 60, 0.6f, 20);
   Note(dry, send, Voice::Pad, 0.0, 0.9, 67, 0.6f, 21);
   Finish(dry, send, 0.6, 0.85);
@@ -68,7 +70,8 @@ void MakeStartCue(const std::string& path) {
     dry.right[i] += v * 0.4f;
   }
   const int kChord[] = {62, 69, 74, 78, 81};
-  for (int i = 0; i < 5; i++) Note(dry, send, Voice::Bell, 0.7 + 0.03 * i, 1.2, kChord[i], 0.6f, 30 + i, (i - 2) * 0.3f);
+  for (int i = 0; i < 5; i++)
+    Note(dry, send, Voice::Bell, 0.7 + 0.03 * i, 1.2, kChord[i], 0.6f, 30 + i, (i - 2) * 0.3f);
   Note(dry, send, Voice::Chime, 0.72, 0.5, 90, 0.5f, 40);
   Finish(dry, send, 0.7, 0.85);
   WriteOgg(path, dry, true, 0.4f, 0x4B530303);
@@ -110,7 +113,8 @@ void MakeClick(const std::string& path, double hz, double loudness, int serial,
   Rng rng(static_cast<uint64_t>(serial));
   for (size_t i = 0; i < t.Frames(); i++) {
     double s = static_cast<double>(i) / kRate;
-    double v = std::sin(2 * M_PI * hz * s) * std::exp(-s * 60) + 0.4 * std::sin(2 * M_PI * hz * 2.7 * s) * std::exp(-s * 90);
+    double v = std::sin(2 * M_PI * hz * s) * std::exp(-s * 60) +
+               0.4 * std::sin(2 * M_PI * hz * 2.7 * s) * std::exp(-s * 90);
     if (s < 0.002) v += (rng.Uniform() * 2 - 1) * 0.5;
     t.left[i] = t.right[i] = static_cast<float>(v * loudness);
   }

@@ -92,18 +92,30 @@ struct VoiceShape {
 
 VoiceShape ShapeOf(Voice voice) {
   switch (voice) {
-    case Voice::Kick: return {0.5, 0.04};
-    case Voice::Snare: return {0.35, 0.22};
-    case Voice::Clap: return {0.35, 0.3};
-    case Voice::HatClosed: return {0.1, 0.08};
-    case Voice::HatOpen: return {0.45, 0.12};
-    case Voice::Crash: return {2.4, 0.25};
-    case Voice::Bass: return {0.15, 0.0};
-    case Voice::Pad: return {0.9, 0.45};
-    case Voice::Pluck: return {1.2, 0.35};
-    case Voice::Bell: return {1.6, 0.38};
-    case Voice::Lead: return {0.25, 0.3};
-    case Voice::Chime: return {2.5, 0.5};
+    case Voice::Kick:
+      return {0.5, 0.04};
+    case Voice::Snare:
+      return {0.35, 0.22};
+    case Voice::Clap:
+      return {0.35, 0.3};
+    case Voice::HatClosed:
+      return {0.1, 0.08};
+    case Voice::HatOpen:
+      return {0.45, 0.12};
+    case Voice::Crash:
+      return {2.4, 0.25};
+    case Voice::Bass:
+      return {0.15, 0.0};
+    case Voice::Pad:
+      return {0.9, 0.45};
+    case Voice::Pluck:
+      return {1.2, 0.35};
+    case Voice::Bell:
+      return {1.6, 0.38};
+    case Voice::Lead:
+      return {0.25, 0.3};
+    case Voice::Chime:
+      return {2.5, 0.5};
   }
   return {0.5, 0.2};
 }
@@ -183,7 +195,8 @@ void RenderNote(Track& dry, Track& send, Voice voice, const NoteEvent& note, uin
       }
       case Voice::Pad: {
         double env = Envelope(t, 0.35, len, 0.45);
-        double a = saw[0].Step(hz * 0.996), b = saw[1].Step(hz * 1.004), c = saw[2].Step(hz * 2.002);
+        double a = saw[0].Step(hz * 0.996), b = saw[1].Step(hz * 1.004),
+               c = saw[2].Step(hz * 2.002);
         double cutoff = 900.0 + 500.0 * std::sin(t * 1.3);
         l = filter[0].Low(a * 0.6 + c * 0.2, cutoff, 1.0) * env * 0.22;
         r = filter[1].Low(b * 0.6 + c * 0.2, cutoff, 1.0) * env * 0.22;
@@ -204,12 +217,15 @@ void RenderNote(Track& dry, Track& send, Voice voice, const NoteEvent& note, uin
         fmPhase += 2.0 * hz / kRate;
         carrierPhase += hz / kRate;
         double v = std::sin(2 * M_PI * carrierPhase + index * std::sin(2 * M_PI * fmPhase));
-        double env = (t < 0.003 ? t / 0.003 : 1.0) * std::exp(-t * 1.6) * (t < len ? 1.0 : std::exp(-(t - len) / 0.18));
+        double env = (t < 0.003 ? t / 0.003 : 1.0) * std::exp(-t * 1.6) *
+                     (t < len ? 1.0 : std::exp(-(t - len) / 0.18));
         l = r = v * env * 0.45;
         break;
       }
       case Voice::Lead: {
-        double vib = 1.0 + (t > 0.18 ? 0.004 * std::sin(2 * M_PI * 5.5 * t) * std::min(1.0, (t - 0.18) * 4) : 0.0);
+        double vib =
+            1.0 +
+            (t > 0.18 ? 0.004 * std::sin(2 * M_PI * 5.5 * t) * std::min(1.0, (t - 0.18) * 4) : 0.0);
         double env = Envelope(t, 0.012, len, 0.07);
         double a = square[0].Step(hz * vib * 0.998, 0.35), b = saw[0].Step(hz * vib * 1.003);
         double cutoff = 1400.0 + 2200.0 * std::exp(-t * 6.0);
@@ -218,7 +234,8 @@ void RenderNote(Track& dry, Track& send, Voice voice, const NoteEvent& note, uin
         break;
       }
       case Voice::Chime: {
-        double v = std::sin(2 * M_PI * hz * t) + 0.5 * std::sin(2 * M_PI * hz * 2.76 * t) * std::exp(-t * 3.0) +
+        double v = std::sin(2 * M_PI * hz * t) +
+                   0.5 * std::sin(2 * M_PI * hz * 2.76 * t) * std::exp(-t * 3.0) +
                    0.25 * std::sin(2 * M_PI * hz * 5.4 * t) * std::exp(-t * 6.0);
         double env = (t < 0.002 ? t / 0.002 : 1.0) * std::exp(-t * 1.8);
         l = r = v * env * 0.3;
@@ -300,7 +317,8 @@ void FoldLoop(Track& track, size_t loopFrames) {
 void SoftClip(Track& track, double drive) {
   float norm = static_cast<float>(1.0 / std::tanh(drive));
   float most = 1e-9f;
-  for (size_t i = 0; i < track.Frames(); i++) most = std::max({most, std::fabs(track.left[i]), std::fabs(track.right[i])});
+  for (size_t i = 0; i < track.Frames(); i++)
+    most = std::max({most, std::fabs(track.left[i]), std::fabs(track.right[i])});
   float d = static_cast<float>(drive) / most;
   for (size_t i = 0; i < track.Frames(); i++) {
     track.left[i] = std::tanh(track.left[i] * d) * norm;
@@ -310,7 +328,8 @@ void SoftClip(Track& track, double drive) {
 
 void Normalise(Track& track, double peak) {
   float most = 1e-9f;
-  for (size_t i = 0; i < track.Frames(); i++) most = std::max({most, std::fabs(track.left[i]), std::fabs(track.right[i])});
+  for (size_t i = 0; i < track.Frames(); i++)
+    most = std::max({most, std::fabs(track.left[i]), std::fabs(track.right[i])});
   float gain = static_cast<float>(peak / most);
   for (size_t i = 0; i < track.Frames(); i++) {
     track.left[i] *= gain;

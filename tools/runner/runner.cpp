@@ -30,7 +30,8 @@ kit::DataFolderSetup DataFolders(const std::string& given) {
 }
 #endif
 
-const char* kUsage = R"(usage: kestrune-run game|editor [--dir FOLDER] [--frames N] [--trace FILE] SCRIPT
+const char* kUsage =
+    R"(usage: kestrune-run game|editor [--dir FOLDER] [--frames N] [--trace FILE] SCRIPT
        kestrune-run --help | --version
 
 Runs the program with no window on the scripted driver: input comes from SCRIPT, time is

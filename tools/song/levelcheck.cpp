@@ -48,9 +48,7 @@ struct ProblemSink {
   }
 };
 
-std::int32_t Clamp32(std::int64_t v) {
-  return static_cast<std::int32_t>(std::min(v, kLargestRaw));
-}
+std::int32_t Clamp32(std::int64_t v) { return static_cast<std::int32_t>(std::min(v, kLargestRaw)); }
 
 std::int32_t AddOffset(std::int32_t time, std::int32_t offset) {
   std::int64_t shifted = static_cast<std::int64_t>(time) + offset;

@@ -63,10 +63,14 @@ void MapPointer(int wx, int wy) {
 
 int ButtonBit(Uint8 button) {
   switch (button) {
-    case SDL_BUTTON_LEFT: return MouseLeft;
-    case SDL_BUTTON_RIGHT: return MouseRight;
-    case SDL_BUTTON_MIDDLE: return MouseMiddle;
-    default: return 0;
+    case SDL_BUTTON_LEFT:
+      return MouseLeft;
+    case SDL_BUTTON_RIGHT:
+      return MouseRight;
+    case SDL_BUTTON_MIDDLE:
+      return MouseMiddle;
+    default:
+      return 0;
   }
 }
 
@@ -107,8 +111,8 @@ bool ToInputEvent(const SDL_Event& event, InputEvent* out) {
       return true;
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP:
-      out->kind = event.type == SDL_JOYBUTTONDOWN ? InputEvent::PadButtonDown
-                                                  : InputEvent::PadButtonUp;
+      out->kind =
+          event.type == SDL_JOYBUTTONDOWN ? InputEvent::PadButtonDown : InputEvent::PadButtonUp;
       out->code = event.jbutton.button;
       out->pad = event.jbutton.which;
       return true;
@@ -176,8 +180,8 @@ bool LiveCreateWindow(const char* titleUtf8, int w, int h, bool windowed, bool r
   Uint32 flags = SDL_WINDOW_OPENGL;
   if (resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (!windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_Window* window = SDL_CreateWindow(titleUtf8, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        w, h, flags);
+  SDL_Window* window =
+      SDL_CreateWindow(titleUtf8, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!window) return false;
   SDL_GLContext context = SDL_GL_CreateContext(window);
   if (!context) {

@@ -13,7 +13,7 @@ struct ScriptedState {
   bool on = false;
   ScriptedOptions options;
   size_t nextEvent = 0;
-  long step = 0;                 // message steps made so far
+  long step = 0;  // message steps made so far
   std::string stopReason;
   std::vector<std::string> pendingShots;
   std::vector<std::string> messages;
@@ -29,15 +29,33 @@ double EventMoment(const ScriptEvent& e) {
 
 void ApplyEvent(const ScriptEvent& e) {
   switch (e.verb) {
-    case ScriptEvent::Down: detail::KeyEvent(e.a, true, EventMoment(e)); break;
-    case ScriptEvent::Up: detail::KeyEvent(e.a, false); break;
-    case ScriptEvent::Move: detail::SetMouseTarget(e.a, e.b); break;
-    case ScriptEvent::Press: detail::MouseButtonEvent(e.a, true); break;
-    case ScriptEvent::Release: detail::MouseButtonEvent(e.a, false); break;
-    case ScriptEvent::Wheel: detail::AddWheel(e.a); break;
-    case ScriptEvent::Shot: scripted.pendingShots.push_back(e.file); break;
-    case ScriptEvent::Quit: scripted.stopReason = "quit"; break;
-    case ScriptEvent::SetAnswer: scripted.answer = static_cast<Answer>(e.a); break;
+    case ScriptEvent::Down:
+      detail::KeyEvent(e.a, true, EventMoment(e));
+      break;
+    case ScriptEvent::Up:
+      detail::KeyEvent(e.a, false);
+      break;
+    case ScriptEvent::Move:
+      detail::SetMouseTarget(e.a, e.b);
+      break;
+    case ScriptEvent::Press:
+      detail::MouseButtonEvent(e.a, true);
+      break;
+    case ScriptEvent::Release:
+      detail::MouseButtonEvent(e.a, false);
+      break;
+    case ScriptEvent::Wheel:
+      detail::AddWheel(e.a);
+      break;
+    case ScriptEvent::Shot:
+      scripted.pendingShots.push_back(e.file);
+      break;
+    case ScriptEvent::Quit:
+      scripted.stopReason = "quit";
+      break;
+    case ScriptEvent::SetAnswer:
+      scripted.answer = static_cast<Answer>(e.a);
+      break;
     case ScriptEvent::Close:
       if (!detail::CloseHeldForProgram()) scripted.stopReason = "closed";
       break;
