@@ -16,6 +16,7 @@
 #include "scenes.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
+#include "support/game_player.h"
 #include "support/ogg_fixture.h"
 #include "support/scene_fixture.h"
 
@@ -48,14 +49,7 @@ class PlayScene : public scenetest::ScriptedSceneTest {
     WriteFile(root / "low.ogg", OggTone(220.0f, 1.0f));
     int low = kit::LoadSound("low.ogg", 3);
     for (int& sound : LaneSounds) sound = kit::CopySound(low);
-    for (SongEntry& e : SongList) e = SongEntry{};
-    SongCount = 1;
-    CurrentSong = 0;
-    CurrentLevel = 0;
-    MusicHandle = -1;
-    PlayScreenshot = 0;
-    SongEntry& song = SongList[0];
-    std::snprintf(song.folder, sizeof song.folder, "%s", "Song");
+    SongEntry& song = scenetest::ChooseOnlySong("Song");
     for (int r = 0; r < 4; r++) {
       song.speed[r] = 100;
       song.clearRate[r] = 7000;

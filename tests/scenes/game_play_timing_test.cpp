@@ -11,6 +11,7 @@
 #include "play/play.h"
 #include "scenes.h"
 #include "shell/shell.h"
+#include "support/game_player.h"
 #include "support/ogg_fixture.h"
 #include "support/scene_fixture.h"
 
@@ -48,14 +49,7 @@ class PlayTiming : public scenetest::ScriptedSceneTest {
     Assets = AssetTable{};
     for (ButtonHold& b : ButtonState) b = ButtonHold{};
     for (int& sound : LaneSounds) sound = -1;
-    for (SongEntry& e : SongList) e = SongEntry{};
-    SongCount = 1;
-    CurrentSong = 0;
-    CurrentLevel = 0;
-    MusicHandle = -1;
-    PlayScreenshot = 0;
-    SongEntry& song = SongList[0];
-    std::snprintf(song.folder, sizeof song.folder, "%s", "Song");
+    SongEntry& song = scenetest::ChooseOnlySong("Song");
     song.speed[0] = 100;
     song.clearRate[0] = 7000;
     std::string level;

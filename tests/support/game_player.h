@@ -3,11 +3,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "kit.h"
+#include "play/playresult.h"
 #include "scenes.h"
 #include "shell/shell.h"
 
 namespace scenetest {
+
+// A song list of one song, folder `folder`, chosen at its first level with no music playing and
+// no play picture kept; the song's other fields are left for the test to fill.
+inline SongEntry& ChooseOnlySong(const char* folder) {
+  for (SongEntry& e : SongList) e = SongEntry{};
+  SongCount = 1;
+  CurrentSong = 0;
+  CurrentLevel = 0;
+  MusicHandle = -1;
+  PlayScreenshot = 0;
+  SongEntry& song = SongList[0];
+  std::snprintf(song.folder, sizeof song.folder, "%s", folder);
+  return song;
+}
 
 // One pass of the game's loop as the program makes it: the message step, then the frame.
 inline bool Frame() { return kit::ProcessMessages() == 0 && RunFrame(); }
