@@ -97,8 +97,8 @@ for run in $(seq "$runs"); do
   tap_key l
   sleep 3
   tap_key l
-  # The hand-over, the load, the play's "ready" and the song's first 7 s, which hold no notes.
-  sleep 22
+  # The hand-over, the load, the play's "ready" and the song's sparse first bars.
+  sleep 30
   measure "$PROGRAM_PID" "$log" "$run" play
   end_process "$PROGRAM_PID"
   PROGRAM_PID=""
