@@ -23,6 +23,14 @@ void SetMultisample(int samples);           // 0 or 1 = off
 void SetWindowTitle(const char* title);     // CP932 or UTF-8
 void SetScreenSize(int width, int height);  // the draw target's size in pixels
 void SetResizable(bool resizable);          // picture scaled and letterboxed into the window
+// The samples the draw target got from Init (0 = none); see ChooseMultisample.
+int GetMultisample();
+// True for a GL_RENDERER string of Mesa's software rasterisers (llvmpipe, softpipe) and the like.
+bool IsSoftwareRenderer(const char* renderer);
+// The samples a run draws with when `asked` were asked for: `forced` (KESTRUNE_MULTISAMPLE, null
+// when unset; 0 or 1 = off) wins; else a live window on a software renderer draws without, as
+// multisampling there doubles the cost of every pixel; else (the scripted driver too) as asked.
+int ChooseMultisample(int asked, const char* renderer, const char* forced, bool scripted);
 // Starts the chosen driver; false when it could not start (the first Present then fails).
 bool Init();
 // Releases everything the kit holds: images, sounds, fonts, the window.

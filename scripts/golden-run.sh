@@ -30,6 +30,8 @@ out=$(cd "$out" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+# The pictures are those of 4x multisampling, as the programs ask for it, whatever the caller's switch.
+unset KESTRUNE_MULTISAMPLE
 
 # A work folder for one run: the staged Date/ linked in, Musics/ copied so writes stay here.
 make_game_folder() {

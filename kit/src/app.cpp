@@ -1,6 +1,9 @@
 // app.cpp -- the kit's start and end, the GL context, and the frame calls both drivers share
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "internal.h"
 
 namespace kit {
@@ -54,6 +57,30 @@ bool CloseHeldForProgram() {
 
 void SetWindowed(bool windowed) { config.windowed = windowed; }
 void SetMultisample(int samples) { config.samples = samples > 1 ? samples : 0; }
+int GetMultisample() { return detail::RendererSamples(); }
+
+bool IsSoftwareRenderer(const char* renderer) {
+  if (!renderer) return false;
+  const char* kSoftware[] = {"llvmpipe", "softpipe", "Software", "software"};
+  for (const char* word : kSoftware) {
+    if (std::strstr(renderer, word)) return true;
+  }
+  return false;
+}
+
+int ChooseMultisample(int asked, const char* renderer, const char* forced, bool scripted) {
+  if (forced && *forced) {
+    char* end = nullptr;
+    long value = std::strtol(forced, &end, 10);
+    if (*end == '\0' && value >= 0 && value <= 64) return value > 1 ? static_cast<int>(value) : 0;
+    std::fprintf(stderr, "kit: KESTRUNE_MULTISAMPLE=%s is not a sample count (0 to 64); ignored\n",
+                 forced);
+  }
+  if (asked <= 1) return 0;
+  if (!scripted && IsSoftwareRenderer(renderer)) return 0;
+  return asked;
+}
+
 void SetWindowTitle(const char* title) {
   config.title = title ? ToUtf8(title) : std::string();
   if (app.window) SDL_SetWindowTitle(app.window, config.title.c_str());
@@ -103,7 +130,9 @@ bool Init() {
   }
   app.window = SDL_GL_GetCurrentWindow();
   app.context = SDL_GL_GetCurrentContext();
-  if (!detail::InitRenderer(config.width, config.height, config.samples)) {
+  const int samples = ChooseMultisample(config.samples, detail::RendererName(),
+                                        SDL_getenv("KESTRUNE_MULTISAMPLE"), scripted);
+  if (!detail::InitRenderer(config.width, config.height, samples)) {
     std::fprintf(stderr, "kit: the renderer could not start\n");
     Shutdown();
     return false;

@@ -55,6 +55,10 @@ SDL_Window* Window();
 // of the screen, so a projection maps screen y = 0 to NDC y = +1. Textures keep image row 0 (the
 // top) at t = 0, so a 2D quad's top edge samples v = 0.
 bool InitRenderer(int w, int h, int samples);  // after the GL context exists
+// The current context's GL_RENDERER string ("" when there is none).
+const char* RendererName();
+// The samples of the draw target InitRenderer made (0 = none).
+int RendererSamples();
 void ShutdownRenderer();
 // Resolves the draw target into the presented frame (kept for ReadScreenPixel and screenshots).
 void ResolvePresented();

@@ -247,6 +247,13 @@ void ReadPresented() {
 
 }  // namespace
 
+const char* RendererName() {
+  const GLubyte* name = glGetString(GL_RENDERER);
+  return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+int RendererSamples() { return gl.ready ? gl.samples : 0; }
+
 bool InitRenderer(int w, int h, int samples) {
   gl.width = w;
   gl.height = h;

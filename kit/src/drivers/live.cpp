@@ -17,6 +17,9 @@ struct LiveState {
   bool vsync = false;
   FramePacer pacer;
   SDL_Joystick* pads[kMaxPads] = {};
+  // KESTRUNE_FRAME_LOG: one line per present with its moment, for the frame rate measurements.
+  std::FILE* frameLog = nullptr;
+  bool frameLogHeaded = false;
 };
 LiveState live;
 
@@ -163,6 +166,17 @@ void HandleWindowEvent(const SDL_Event& event) {
   }
 }
 
+// The renderer and samples head the log (known only once the renderer is up), then one present
+// moment a line, in seconds of the performance counter.
+void LogFrame() {
+  if (!live.frameLogHeaded) {
+    std::fprintf(live.frameLog, "# renderer %s samples %d\n", RendererName(), RendererSamples());
+    live.frameLogHeaded = true;
+  }
+  std::fprintf(live.frameLog, "%.6f\n", Now());
+  std::fflush(live.frameLog);
+}
+
 }  // namespace
 
 bool LiveHasDisplay() {
@@ -190,6 +204,11 @@ bool LiveCreateWindow(const char* titleUtf8, int w, int h, bool windowed, bool r
   }
   SDL_GL_MakeCurrent(window, context);
   ChooseSwapInterval();
+  const char* logPath = SDL_getenv("KESTRUNE_FRAME_LOG");
+  if (logPath && *logPath) {
+    live.frameLog = std::fopen(logPath, "w");
+    if (!live.frameLog) std::fprintf(stderr, "kit: cannot write the frame log %s\n", logPath);
+  }
   return true;
 }
 
@@ -213,6 +232,7 @@ void LivePresent() {
   // that does not really wait, so it stops a little short of the due time.
   WaitUntil(live.vsync ? due - 0.004 : due);
   SDL_GL_SwapWindow(Window());
+  if (live.frameLog) LogFrame();
 }
 
 void LiveShowMessageBox(const std::string& textUtf8, const std::string& captionUtf8) {
@@ -246,6 +266,7 @@ Answer LiveAskYesNoCancel(const std::string& textUtf8, const std::string& captio
 }
 
 void LiveShutdown() {
+  if (live.frameLog) std::fclose(live.frameLog);
   for (SDL_Joystick*& pad : live.pads) {
     if (pad) SDL_JoystickClose(pad);
     pad = nullptr;
