@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# measure-fps.sh BUILD [RUNS] [SECONDS] -- frames per second of the game in a real window under
-# Xvfb (Mesa's software renderer), beside a bare window that only clears and presents a 1024x768
-# target (kestrune-yardstick) measured in the same run. Each run measures the yardstick, then the
-# game's title, select and play (level 3 of the first song), SECONDS each (default 6), once the scene has settled. Prints one
-# line per scene and run, then min/median/max over RUNS (default 3) and the ratio of each scene's
-# median frame rate to the yardstick's. The kit writes each present's moment to KESTRUNE_FRAME_LOG.
-# KESTRUNE_MULTISAMPLE is passed on to both programs (4 draws the software renderer as before).
-# KESTRUNE_E2E_SHOTS=FOLDER keeps a screenshot of each scene measured.
+# measure-fps.sh BUILD [RUNS] [SECONDS] -- frames per second of the game and the editor in a real
+# window under Xvfb (Mesa's software renderer), beside a bare window that only clears and presents
+# a target of the same size (kestrune-yardstick) measured in the same run. Each run measures:
+#   the yardstick at 1024x768, then the game's title, select and play (level 4 of YozoraCanon, the
+#   densest demo level);
+#   a second game whose first song is cut to 25 s and whose second song has lost its level 1: the
+#   result after a play of the first, then the notice after asking for the second;
+#   the yardstick at 640x480, then the editor with the demo set loaded, still and playing.
+# Each scene is measured SECONDS (default 6; the notice 2, as it lasts three seconds) once it has
+# settled. Prints one line per scene and run, then min/median/max over RUNS (default 3) and the
+# ratio of each scene's median frame rate to its yardstick's. The kit writes each present's moment
+# to KESTRUNE_FRAME_LOG. KESTRUNE_MULTISAMPLE is passed on to the programs (4 draws the software
+# renderer as before). KESTRUNE_E2E_SHOTS=FOLDER keeps a screenshot of each scene measured.
 set -euo pipefail
 build=$(cd "${1:?usage: $0 BUILD [RUNS] [SECONDS]}" && pwd)
 runs=${2:-3}
@@ -53,7 +58,7 @@ measure() {
           k ? d[k] : 0, (c1 - c0) / hz / (t1 - t0) * 100, rss
       }' | tee -a "$results"
   # What was measured, kept with KESTRUNE_E2E_SHOTS=FOLDER.
-  [ "$scene" = yardstick ] || shot "$shots/$scene$run.png"
+  case $scene in yardstick*) ;; *) shot "$shots/$scene$run.png" ;; esac
 }
 
 # Waits up to 120 s for the first frames in log $1 (a slow boot draws its first frames late).
@@ -65,49 +70,166 @@ wait_frames() {
   fail "no frames in $1"
 }
 
-echo "run scene fps interval_p50_ms interval_p99_ms interval_max_ms cpu_% peak_rss_MiB"
-for run in $(seq "$runs"); do
-  log="$work/yardstick$run.log"
-  KESTRUNE_FRAME_LOG=$log "$yardstick" >/dev/null 2>&1 &
+# Waits until the program has presented $2 more frames to log $1 (up to 300 s): the scenes'
+# timelines count frames, and a busy machine draws fewer of them a second.
+frames_pass() {
+  local target
+  target=$(($(frames_logged "$1") + $2))
+  for _ in $(seq 3000); do
+    [ "$(frames_logged "$1")" -ge "$target" ] && return 0
+    sleep 0.1
+  done
+  fail "fewer than $2 frames in 300 s"
+}
+
+# Measures a bare window of size $2 for run $1 as scene $3.
+measure_yardstick() {
+  local run=$1 size=$2 scene=$3 log="$work/$3$1.log"
+  KESTRUNE_FRAME_LOG=$log "$yardstick" 0 "$size" >/dev/null 2>&1 &
   PROGRAM_PID=$!
   wait_window "Kestrune yardstick" 60 "$PROGRAM_PID" >/dev/null || fail "no yardstick window"
   wait_frames "$log"
   sleep 1
-  measure "$PROGRAM_PID" "$log" "$run" yardstick
+  measure "$PROGRAM_PID" "$log" "$run" "$scene"
   head -n 1 "$log" >"$work/renderer.txt"
   end_process "$PROGRAM_PID"
   PROGRAM_PID=""
+}
 
-  log="$work/game$run.log"
-  rm -f "$work/Setting.txt"
+# Title, select and the densest demo level in play.
+measure_title_select_play() {
+  local run=$1 log="$work/game/title$1.log"
+  cd "$work/game"
+  rm -f Setting.txt
   KESTRUNE_FRAME_LOG=$log start_program Kestrune
   wait_frames "$log"
-  # The title fades in from white over its first seconds.
-  sleep 3
+  # The title fades in from white over 60 frames and swings its logo in until frame 90.
+  frames_pass "$log" 120
   measure "$PROGRAM_PID" "$log" "$run" title
   tap_key space
-  # The select slides its song list in over 120 frames; measured once it has (or nearly).
-  sleep 4
+  # The select slides its song list in over 120 frames; measured once it has.
+  frames_pass "$log" 130
   measure "$PROGRAM_PID" "$log" "$run" select
-  # J twice goes up to level 3 of the first song (its densest), L asks for it, L again answers yes.
-  tap_key j
-  sleep 1
-  tap_key j
+  # D goes back from the first song to the last (YozoraCanon), J three times up to its level 4,
+  # L asks for it, L again answers yes.
+  tap_key d
+  for _ in 1 2 3; do
+    sleep 1
+    tap_key j
+  done
   sleep 1
   tap_key l
-  sleep 3
+  frames_pass "$log" 30
   tap_key l
-  # The hand-over, the load, the play's "ready" and the song's sparse first bars.
-  sleep 30
+  # The hand-over (275 frames), the load, the play's "ready" and the song's sparse first bars.
+  frames_pass "$log" 290
+  sleep 25
   measure "$PROGRAM_PID" "$log" "$run" play
   end_process "$PROGRAM_PID"
   PROGRAM_PID=""
+}
+
+# The result of a short play, then the notice of a song that cannot be loaded.
+measure_result_notice() {
+  local run=$1 log="$work/short/result$1.log"
+  cd "$work/short"
+  rm -f Setting.txt Musics/*/rankdate.rnk
+  KESTRUNE_FRAME_LOG=$log start_program Kestrune
+  wait_frames "$log"
+  frames_pass "$log" 100
+  tap_key space
+  frames_pass "$log" 130
+  # Level 1 of the first song: L asks, L answers yes; the play ends with the cut music.
+  tap_key l
+  frames_pass "$log" 30
+  tap_key l
+  # The result writes the ranking on its first frame, then fades in over three seconds and
+  # builds up over about fifteen; measured after its fade.
+  for _ in $(seq 600); do
+    [ -f "Musics/$first/rankdate.rnk" ] && break
+    sleep 0.5
+  done
+  [ -f "Musics/$first/rankdate.rnk" ] || fail "no result after the short play"
+  frames_pass "$log" 200
+  measure "$PROGRAM_PID" "$log" "$run" result
+  # F12 goes back to the title, whose white opening takes 60 frames.
+  tap_key F12 0.5
+  frames_pass "$log" 100
+  tap_key space
+  frames_pass "$log" 130
+  # F goes to the second song, whose level 1 is gone: L, L and the load fails to the notice.
+  tap_key f
+  sleep 1
+  tap_key l
+  frames_pass "$log" 30
+  tap_key l
+  # The hand-over takes 275 frames under the paper sheet; the notice is the error picture on a
+  # dark screen.
+  local dark=0
+  for _ in $(seq 600); do
+    shot "$shots/waiting.png"
+    above 0.15 "$(region_mean "$shots/waiting.png" 1024x768+0+0)" && { dark=1; break; }
+    sleep 0.1
+  done
+  [ $dark = 1 ] || fail "no notice after asking for a song without its level"
+  local saved=$seconds
+  seconds=$notice_seconds
+  measure "$PROGRAM_PID" "$log" "$run" notice
+  seconds=$saved
+  end_process "$PROGRAM_PID"
+  PROGRAM_PID=""
+}
+
+# The editor with the demo set loaded (Ctrl+O), still, then playing its music (Space).
+measure_editor() {
+  local run=$1 log="$work/editor/editor$1.log"
+  cd "$work/editor"
+  KESTRUNE_FRAME_LOG=$log start_program KestruneScoreMaker
+  wait_frames "$log"
+  focus
+  xdotool keydown ctrl o
+  sleep 0.2
+  xdotool keyup o ctrl
+  sleep 3
+  measure "$PROGRAM_PID" "$log" "$run" editor
+  focus
+  tap_key space
+  sleep 1
+  measure "$PROGRAM_PID" "$log" "$run" editor_play
+  end_process "$PROGRAM_PID"
+  PROGRAM_PID=""
+}
+
+# The notice lasts 182 frames: three seconds at 60 frames a second.
+notice_seconds=$(awk -v s="$seconds" 'BEGIN { print (s < 2 ? s : 2) }')
+# A program folder copied from the build, without the build's own files.
+copy_program() {
+  mkdir -p "$2"
+  cp -r "$1/." "$2/"
+  rm -rf "$2/CMakeFiles" "$2"/*.a "$2/Makefile" "$2/cmake_install.cmake"
+}
+copy_program "$build/game" "$work/game"
+copy_program "$build/game" "$work/short"
+copy_program "$build/editor" "$work/editor"
+first=$(ls "$work/short/Musics" | head -n 1)
+second=$(ls "$work/short/Musics" | sed -n 2p)
+"$here/short-song.sh" "$work/short/Musics/$first" 25 || fail "cannot cut $first short"
+rm -f "$work/short/Musics/$second/level1.txt"
+
+echo "run scene fps interval_p50_ms interval_p99_ms interval_max_ms cpu_% peak_rss_MiB"
+for run in $(seq "$runs"); do
+  measure_yardstick "$run" 1024x768 yardstick
+  measure_title_select_play "$run"
+  measure_result_notice "$run"
+  measure_yardstick "$run" 640x480 yardstick_editor
+  measure_editor "$run"
 done
 
 echo
 echo "$(sed 's/^# //' "$work/renderer.txt"), KESTRUNE_MULTISAMPLE=${KESTRUNE_MULTISAMPLE:-unset}, $runs runs of $seconds s"
-echo "scene      fps min / median / max    cpu % min / median / max   p99 ms    peak MiB  fps/yardstick"
-yard=$(awk '$2 == "yardstick" { print $3 }' "$results" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+echo "scene            fps min / median / max    cpu % min / median / max   p99 ms    peak MiB  fps/yardstick"
+# The median frame rate of scene $1 over the runs.
+median_fps() { awk -v s="$1" '$2 == s { print $3 }' "$results" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # The middle of column $2 of scene $1's lines; "min/median/max" with $3 = all.
 column() {
   awk -v s="$1" -v c="$2" '$2 == s { print $c }' "$results" | sort -n |
@@ -115,9 +237,11 @@ column() {
       m = v[int((NR + 1) / 2)]
       if (all) printf "%6.1f / %6.1f / %6.1f", v[1], m, v[NR]; else printf "%s", m }'
 }
-for scene in yardstick title select play; do
+for scene in yardstick title select play result notice yardstick_editor editor editor_play; do
+  # The editor's window is 640x480 and is set beside the yardstick of that size.
+  case $scene in editor*|yardstick_editor) yard=$(median_fps yardstick_editor) ;; *) yard=$(median_fps yardstick) ;; esac
   fps=$(column "$scene" 3)
-  printf "%-10s %s   %s   %8.1f   %7.0f   %6.2f\n" "$scene" "$(column "$scene" 3 all)" \
+  printf "%-16s %s   %s   %8.1f   %7.0f   %6.2f\n" "$scene" "$(column "$scene" 3 all)" \
     "$(column "$scene" 7 all)" "$(column "$scene" 5)" "$(awk -v s="$scene" '$2 == s && $8 > m { m = $8 } END { print m }' "$results")" \
     "$(awk -v f="$fps" -v y="$yard" 'BEGIN { print (y > 0 ? f / y : 0) }')"
 done
