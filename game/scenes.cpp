@@ -21,11 +21,13 @@ void RunScene() {
   switch (SceneCode) {
     case SceneBoot:
       Boot();
+      PreloadSongCredits();
       TitleInit();
       SceneCode = SceneTitle;
       TitleStep();
       break;
     case SceneTitleInit:
+      PreloadSongCredits();
       TitleInit();
       SceneCode = SceneTitle;
       TitleStep();

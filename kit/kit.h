@@ -200,6 +200,8 @@ void DrawTriangleF(float x1, float y1, float x2, float y2, float x3, float y3, u
 void PreloadImages(const char* const* paths, int count);
 // Preloaded files not loaded yet.
 int PreloadedImagesPending();
+// Preloaded files the helper has not finished decoding.
+int PreloadedImagesDecoding();
 int LoadImage(const char* path);  // PNG; -1 on failure
 // Cut into `count` cells of w x h, `cols` per row, numbered row by row; all -1 on failure.
 int LoadImageCells(const char* path, int count, int cols, int rows, int w, int h, int* handles);

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kit.h"
 #include "shell/shell.h"
@@ -89,6 +90,22 @@ void ScanSongLibrary() {
     ReadSongSettings(bytes, &e);
     ++SongCount;
   }
+}
+
+void PreloadSongCredits() {
+  std::vector<std::string> paths;
+  for (const kit::DirEntry& entry : kit::ListFolder("Musics")) {
+    if (paths.size() >= static_cast<std::size_t>(kMaxSongs)) break;
+    if (!entry.isDir || SongFolderNameProblem(entry.name) != nullptr) continue;
+    char path[kSongPathBytes] = {};
+    std::snprintf(path, sizeof path, "Musics\\%s\\Setting.txt", entry.name.c_str());
+    if (!HasSettingsFile(path)) continue;
+    std::snprintf(path, sizeof path, "Musics\\%s\\credit.png", entry.name.c_str());
+    paths.push_back(path);
+  }
+  std::vector<const char*> names;
+  for (const std::string& path : paths) names.push_back(path.c_str());
+  kit::PreloadImages(names.data(), static_cast<int>(names.size()));
 }
 
 void StartPreview(SongEntry& e) {

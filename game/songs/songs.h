@@ -21,6 +21,9 @@ void StoreSongText(const std::string& text, char (&field)[kSongTextBytes]);
 // Folders under Musics in name order; a folder with a Setting.txt is a song (at most 16). Each
 // folder left out gets one line on standard error with its name and the reason.
 void ScanSongLibrary();
+// Hands the credit pictures the next scan will load to the kit to decode on another core, so that
+// entering the select does not wait for them (the scan still loads each as it finds it).
+void PreloadSongCredits();
 // Why a folder of this name cannot be a song, or nullptr when it can. The name becomes one
 // component of the song's paths, so it may hold no separator and may not begin with a dot.
 const char* SongFolderNameProblem(const std::string& name);

@@ -1,5 +1,7 @@
 // image_preload.cpp -- PNG files decoded on a helper thread ahead of their loads: the helper takes
 // files from the end of the list while the loads take theirs from the front, so both cores decode.
+#include <sys/stat.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -15,8 +17,36 @@ namespace {
 
 enum class PreloadState { Waiting, Decoding, Done, Taken };
 
+// What a file was when it was decoded: a file replaced or rewritten since is decoded again.
+struct FileStamp {
+  bool found = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified = {};
+};
+
+bool operator==(const FileStamp& a, const FileStamp& b) {
+  return a.found == b.found && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+FileStamp StampOf(const std::string& path) {
+  FileStamp stamp;
+  struct stat info = {};
+  const std::string native = ResolveForReading(path.c_str());
+  if (native.empty() || stat(native.c_str(), &info) != 0) return stamp;
+  stamp.found = true;
+  stamp.device = info.st_dev;
+  stamp.inode = info.st_ino;
+  stamp.size = info.st_size;
+  stamp.modified = info.st_mtim;
+  return stamp;
+}
+
 struct PreloadEntry {
   std::string path;
+  FileStamp stamp;
   PreloadState state = PreloadState::Waiting;
   bool ok = false;
   int w = 0, h = 0;
@@ -56,11 +86,13 @@ void RunHelper() {
       path = preload.entries[index].path;
     }
     PreloadEntry result;
+    result.stamp = StampOf(path);
     result.ok = ReadPng(path.c_str(), &result.rgba, &result.w, &result.h);
     {
       std::lock_guard<std::mutex> hold(preload.lock);
       PreloadEntry& entry = preload.entries[index];
       entry.ok = result.ok;
+      entry.stamp = result.stamp;
       entry.w = result.w;
       entry.h = result.h;
       entry.rgba = std::move(result.rgba);
@@ -90,6 +122,13 @@ bool TakePreloaded(const char* path, std::vector<unsigned char>* rgba, int* w, i
   }
   preload.decoded.wait(hold, [&] { return preload.entries[index].state == PreloadState::Done; });
   PreloadEntry& entry = preload.entries[index];
+  if (!(entry.stamp == StampOf(entry.path))) {
+    entry.rgba = {};
+    entry.state = PreloadState::Taken;
+    hold.unlock();
+    *ok = ReadPng(path, rgba, w, h);
+    return true;
+  }
   *ok = entry.ok;
   *w = entry.w;
   *h = entry.h;
@@ -97,6 +136,15 @@ bool TakePreloaded(const char* path, std::vector<unsigned char>* rgba, int* w, i
   entry.rgba = {};
   entry.state = PreloadState::Taken;
   return true;
+}
+
+// Whether `path` waits to be loaded already (the caller holds the lock): asking twice for a
+// picture that is not loaded yet keeps one copy of its pixels.
+bool Queued(const char* path) {
+  for (const PreloadEntry& entry : preload.entries) {
+    if (entry.state != PreloadState::Taken && entry.path == path) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -127,7 +175,7 @@ void PreloadImages(const char* const* paths, int count) {
   if (!paths || count <= 0 || !IsRunning()) return;
   std::unique_lock<std::mutex> hold(detail::preload.lock);
   for (int i = 0; i < count; ++i) {
-    if (!paths[i]) continue;
+    if (!paths[i] || detail::Queued(paths[i])) continue;
     detail::PreloadEntry entry;
     entry.path = paths[i];
     detail::preload.entries.push_back(std::move(entry));
@@ -150,6 +198,17 @@ int PreloadedImagesPending() {
     if (entry.state != detail::PreloadState::Taken) ++pending;
   }
   return pending;
+}
+
+int PreloadedImagesDecoding() {
+  std::lock_guard<std::mutex> hold(detail::preload.lock);
+  int decoding = 0;
+  for (const detail::PreloadEntry& entry : detail::preload.entries) {
+    if (entry.state == detail::PreloadState::Waiting ||
+        entry.state == detail::PreloadState::Decoding)
+      ++decoding;
+  }
+  return decoding;
 }
 
 }  // namespace kit

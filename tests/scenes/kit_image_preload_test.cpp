@@ -2,8 +2,10 @@
 // pictures read on the spot, failures included, and a shut-down with preloads pending is clean.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kit.h"
@@ -87,6 +89,26 @@ TEST_F(ImagePreload, ImagesAndCellsComeFromThePreload) {
   int cells[4] = {};
   EXPECT_EQ(kit::LoadImageCells(sheet.c_str(), 4, 2, 2, 32, 16, cells), 0);
   for (int cell : cells) EXPECT_GT(cell, 0);
+  EXPECT_EQ(kit::PreloadedImagesPending(), 0);
+}
+
+// A picture may be preloaded long before its load (the game preloads the songs' credits at the
+// title): a file rewritten in between loads as it is now, and asking twice keeps one copy.
+TEST_F(ImagePreload, AFileRewrittenAfterItsPreloadLoadsAsItIsNow) {
+  const std::string path = WritePng("preload_rewritten.png", 40, 30, 1);
+  const char* names[] = {path.c_str(), path.c_str()};
+  kit::PreloadImages(names, 2);
+  kit::PreloadImages(names, 1);
+  EXPECT_EQ(kit::PreloadedImagesPending(), 1);
+  for (int i = 0; i < 500 && kit::PreloadedImagesDecoding() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(kit::PreloadedImagesDecoding(), 0);
+
+  WritePng("preload_rewritten.png", 50, 20, 2);
+  const std::vector<int> now = PixelsOf(kit::LoadPixels(path.c_str()));
+  EXPECT_EQ(now.at(0), 50);
+  EXPECT_EQ(now.at(1), 20);
+  EXPECT_EQ(PixelsOf(kit::LoadPixels(path.c_str())), now);
   EXPECT_EQ(kit::PreloadedImagesPending(), 0);
 }
 
