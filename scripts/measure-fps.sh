@@ -9,8 +9,9 @@
 #   the yardstick at 640x480, then the editor with the demo set loaded, still and playing.
 # Each scene is measured SECONDS (default 6; the notice 2, as it lasts three seconds) once it has
 # settled. Prints one line per scene and run, then min/median/max over RUNS (default 3) and the
-# ratio of each scene's median frame rate to its yardstick's. The kit writes each present's moment
-# to KESTRUNE_FRAME_LOG. KESTRUNE_MULTISAMPLE is passed on to the programs (4 draws the software
+# ratio of each scene's median frame rate to its yardstick's; then the time from starting the
+# program to its first frame (the game's: the title's first frame, after the boot), the game's
+# and the 1024x768 yardstick's. The kit writes each present's moment to KESTRUNE_FRAME_LOG. KESTRUNE_MULTISAMPLE is passed on to the programs (4 draws the software
 # renderer as before). KESTRUNE_E2E_SHOTS=FOLDER keeps a screenshot of each scene measured.
 set -euo pipefail
 build=$(cd "${1:?usage: $0 BUILD [RUNS] [SECONDS]}" && pwd)
@@ -28,7 +29,9 @@ stage_work "$build/game"
 start_xvfb
 cd "$work"
 results="$work/results.txt"
+boots="$work/boots.txt"
 : >"$results"
+: >"$boots"
 hz=$(getconf CLK_TCK)
 
 # User plus system CPU ticks of process $1 so far.
@@ -82,13 +85,24 @@ frames_pass() {
   fail "fewer than $2 frames in 300 s"
 }
 
+# Appends "RUN SCENE ms" to the boot times: from $4 (the wall clock when the program was started)
+# to present number $5 in frame log $3, which the log stamps with the wall clock too.
+boot_time() {
+  local run=$1 scene=$2 log=$3 started=$4 present=$5
+  grep -v '^#' "$log" | awk -v n="$present" -v t0="$started" -v run="$run" -v scene="$scene" '
+    NR == n { printf "%s %s %.0f\n", run, scene, ($2 - t0) * 1000 }' | tee -a "$boots"
+}
+
 # Measures a bare window of size $2 for run $1 as scene $3.
 measure_yardstick() {
-  local run=$1 size=$2 scene=$3 log="$work/$3$1.log"
+  local run=$1 size=$2 scene=$3 log="$work/$3$1.log" started
+  started=$(date +%s.%N)
   KESTRUNE_FRAME_LOG=$log "$yardstick" 0 "$size" >/dev/null 2>&1 &
   PROGRAM_PID=$!
   wait_window "Kestrune yardstick" 60 "$PROGRAM_PID" >/dev/null || fail "no yardstick window"
   wait_frames "$log"
+  # Its first present shows its first frame.
+  [ "$size" != 1024x768 ] || boot_time "$run" boot_yardstick "$log" "$started" 1
   sleep 1
   measure "$PROGRAM_PID" "$log" "$run" "$scene"
   head -n 1 "$log" >"$work/renderer.txt"
@@ -101,8 +115,13 @@ measure_title_select_play() {
   local run=$1 log="$work/game/title$1.log"
   cd "$work/game"
   rm -f Setting.txt
+  local started
+  started=$(date +%s.%N)
   KESTRUNE_FRAME_LOG=$log start_program Kestrune
   wait_frames "$log"
+  # The game presents once when its window opens; the boot and the title's first frame follow in
+  # the next.
+  boot_time "$run" boot_game "$log" "$started" 2
   # The title fades in from white over 60 frames and swings its logo in until frame 90.
   frames_pass "$log" 120
   measure "$PROGRAM_PID" "$log" "$run" title
@@ -245,3 +264,12 @@ for scene in yardstick title select play result notice yardstick_editor editor e
     "$(column "$scene" 7 all)" "$(column "$scene" 5)" "$(awk -v s="$scene" '$2 == s && $8 > m { m = $8 } END { print m }' "$results")" \
     "$(awk -v f="$fps" -v y="$yard" 'BEGIN { print (y > 0 ? f / y : 0) }')"
 done
+echo
+echo "boot to the first frame, ms: min / median / max"
+for scene in boot_yardstick boot_game; do
+  awk -v s="$scene" '$2 == s { print $3 }' "$boots" | sort -n |
+    awk -v s="$scene" '{ v[NR] = $1 } END { printf "%-16s %6.0f / %6.0f / %6.0f\n", s, v[1], v[int((NR + 1) / 2)], v[NR] }'
+done
+awk '$2 == "boot_yardstick" { y[++a] = $3 } $2 == "boot_game" { g[++b] = $3 }
+  END { if (a && b) printf "game / yardstick, per run: %s\n", ratios(g, y, b) }
+  function ratios(g, y, n,   i, out) { for (i = 1; i <= n; i++) out = out sprintf(" %.2f", g[i] / y[i]); return out }' "$boots"

@@ -1,6 +1,8 @@
 // live.cpp -- the live driver: an SDL2 window, real input events, and frames paced at 60 a second
 #include <SDL2/SDL.h>
 
+#include <chrono>
+
 #include "internal.h"
 
 namespace kit::detail {
@@ -167,13 +169,16 @@ void HandleWindowEvent(const SDL_Event& event) {
 }
 
 // The renderer and samples head the log (known only once the renderer is up), then one present
-// moment a line, in seconds of the performance counter.
+// a line: its moment in seconds of the performance counter, then of the wall clock (which a
+// script can set beside the moment it started the program).
 void LogFrame() {
   if (!live.frameLogHeaded) {
     std::fprintf(live.frameLog, "# renderer %s samples %d\n", RendererName(), RendererSamples());
     live.frameLogHeaded = true;
   }
-  std::fprintf(live.frameLog, "%.6f\n", Now());
+  const double wall =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  std::fprintf(live.frameLog, "%.6f %.6f\n", Now(), wall);
   std::fflush(live.frameLog);
 }
 
