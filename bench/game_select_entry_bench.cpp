@@ -89,7 +89,10 @@ void EnterSelect(benchmark::State& state, int titleFrames) {
 
 // A player who stays a second on the title.
 void BM_SelectEntryAfterTheTitle(benchmark::State& state) { EnterSelect(state, 60); }
-BENCHMARK(BM_SelectEntryAfterTheTitle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_SelectEntryAfterTheTitle)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(8);
 
 // The soonest the title lets a player leave it.
 void BM_SelectEntryAtOnce(benchmark::State& state) { EnterSelect(state, 1); }
