@@ -2,7 +2,9 @@
 // costs, on the scripted driver.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "scenes.h"
 #include "shell/shell.h"
@@ -19,47 +21,67 @@ void EnterGameFolder() {
   fs::current_path(dir);
 }
 
-void StartScripted() {
-  kit::UseScriptedDriver(kit::ScriptedOptions{});
-  StartKit();
-  kit::Present();
+// The kit is up between a fresh boot and the end of the benchmark that made it.
+bool kitRunning = false;
+
+void StopKit() {
+  if (!kitRunning) return;
+  kit::Shutdown();
+  kitRunning = false;
 }
 
-// From SceneBoot to the first title frame presented: every image and sound loaded, both
-// fractals and the 32 burn frames made. The kit starts afresh for each run.
+// What the program does from its start to its first title frame: its settings read, the kit
+// started afresh, the first present, then the boot's frame from the scene code and random state
+// of a program start. Reading a pixel waits for the frame to be drawn.
+void BootToFirstTitleFrame() {
+  StopKit();
+  Settings.volume = 64;
+  ReadSettings();
+  ReadOptions();
+  kit::UseScriptedDriver(kit::ScriptedOptions{});
+  StartKit();
+  kitRunning = true;
+  kit::Present();
+  RandomState = 1;
+  SceneCode = SceneBoot;
+  kit::ProcessMessages();
+  RunFrame();
+  int r = 0, g = 0, b = 0;
+  kit::ReadScreenPixel(0, 0, &r, &g, &b);
+}
+
+// From the kit's start to the first title frame presented: the window and draw target made, every
+// image and sound loaded, both fractals and the 32 burn frames made.
 void BM_BootToFirstTitleFrame(benchmark::State& state) {
   EnterGameFolder();
   for (auto _ : state) {
+    BootToFirstTitleFrame();
     state.PauseTiming();
-    StartScripted();
-    RandomState = 1;
-    SceneCode = SceneBoot;
-    kit::ProcessMessages();
-    state.ResumeTiming();
-    RunFrame();
-    int r = 0, g = 0, b = 0;
-    // Reading a pixel waits for the frame to be drawn.
-    kit::ReadScreenPixel(0, 0, &r, &g, &b);
-    state.PauseTiming();
-    kit::Shutdown();
+    StopKit();
     state.ResumeTiming();
   }
 }
-// Each run starts the kit afresh (about a second of set-up outside the timing), so the runs are
-// few.
+// Each run starts the kit afresh, so the runs are few.
 BENCHMARK(BM_BootToFirstTitleFrame)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(7)
+    ->ComputeStatistics("min",
+                        [](const std::vector<double>& v) {
+                          return *std::min_element(v.begin(), v.end());
+                        })
+    ->ComputeStatistics("max",
+                        [](const std::vector<double>& v) {
+                          return *std::max_element(v.begin(), v.end());
+                        })
     ->ReportAggregatesOnly(true);
 
-// One booted kit for the frame benchmarks.
+// Each frame benchmark runs on a kit booted afresh for it, whatever ran before, and leaves the
+// title entered anew.
 void BootForFrames() {
-  static bool booted = false;
-  if (booted) return;
-  booted = true;
   EnterGameFolder();
-  StartScripted();
+  BootToFirstTitleFrame();
+  SceneCode = SceneTitleInit;
   kit::ProcessMessages();
   RunFrame();
 }
@@ -67,9 +89,6 @@ void BootForFrames() {
 // The CPU time of the title step: what it costs to compute and hand the frame to the renderer.
 void BM_TitleStepSubmit(benchmark::State& state) {
   BootForFrames();
-  SceneCode = SceneTitleInit;
-  kit::ProcessMessages();
-  RunFrame();
   for (auto _ : state) {
     kit::ClearScreen();
     TitleStep();
@@ -79,6 +98,7 @@ void BM_TitleStepSubmit(benchmark::State& state) {
     if (titleState.frame > 2000) titleState.frame = 100;
     state.ResumeTiming();
   }
+  StopKit();
 }
 // The software renderer makes every frame slow, so the counts are fixed rather than timed.
 BENCHMARK(BM_TitleStepSubmit)->Unit(benchmark::kMicrosecond)->Iterations(150);
@@ -86,9 +106,6 @@ BENCHMARK(BM_TitleStepSubmit)->Unit(benchmark::kMicrosecond)->Iterations(150);
 // A whole title frame on the software renderer: step, present and the picture finished.
 void BM_TitleFrame(benchmark::State& state) {
   BootForFrames();
-  SceneCode = SceneTitleInit;
-  kit::ProcessMessages();
-  RunFrame();
   for (auto _ : state) {
     kit::ProcessMessages();
     RunFrame();
@@ -96,6 +113,7 @@ void BM_TitleFrame(benchmark::State& state) {
     kit::ReadScreenPixel(0, 0, &r, &g, &b);
     if (titleState.frame > 2000) titleState.frame = 100;
   }
+  StopKit();
 }
 BENCHMARK(BM_TitleFrame)->Unit(benchmark::kMillisecond)->Iterations(60);
 

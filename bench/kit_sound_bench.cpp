@@ -1,13 +1,17 @@
-// kit_sound_bench.cpp -- how fast a long song loads, what mixing costs, how smooth the clock is
+// kit_sound_bench.cpp -- how fast a long song loads, what mixing costs, how smooth the clock is,
+// and the peak memory of a three-minute and a thirty-minute song
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../kit/src/internal.h"
@@ -19,11 +23,9 @@ constexpr int kSongRate = 44100;
 constexpr int kSongSeconds = 180;
 constexpr int kFramesPerSecond = 60;
 
-// A three-minute stereo song (chords that change every second), written once per run.
-const std::string& SongPath() {
-  static std::string path;
-  if (!path.empty()) return path;
-  path = "/tmp/kit_sound_bench_song.ogg";
+// A stereo song of `seconds` (chords that change every second), written once per run.
+std::string WriteSong(int seconds) {
+  const std::string path = "/tmp/kit_sound_bench_song" + std::to_string(seconds) + ".ogg";
   std::FILE* f = std::fopen(path.c_str(), "wb");
   vorbis_info vi;
   vorbis_info_init(&vi);
@@ -47,7 +49,7 @@ const std::string& SongPath() {
     std::fwrite(page.body, 1, page.body_len, f);
   };
   while (ogg_stream_flush(&os, &page) != 0) put();
-  const long total = long{kSongRate} * kSongSeconds;
+  const long total = long{kSongRate} * seconds;
   constexpr long kChunk = 4096;
   bool ended = false;
   for (long at = 0; !ended;) {
@@ -90,6 +92,12 @@ const std::string& SongPath() {
   return path;
 }
 
+// The three-minute song of the load, mix and clock benchmarks.
+const std::string& SongPath() {
+  static const std::string path = WriteSong(kSongSeconds);
+  return path;
+}
+
 double Now() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -119,7 +127,8 @@ void BM_LoadThreeMinuteSong(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadThreeMinuteSong)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// For comparison: until the whole song has decoded in the background.
+// For comparison: a load, a seek to the song's end and a first render there (the song streams,
+// so only the blocks there decode).
 void BM_DecodeThreeMinuteSongCompletely(benchmark::State& state) {
   const std::string& path = SongPath();
   kit::detail::InitSound(true);
@@ -149,7 +158,7 @@ void BM_MixEightVoicesOneSecond(benchmark::State& state) {
   }
   constexpr int kFrames = 48000;
   std::vector<float> out(2 * kFrames);
-  // Rendering near the end waits until the whole song has decoded: mixing alone is measured.
+  // A first render warms the kernel table and the blocks near the end.
   kit::SetSoundPosition(song, kit::GetSoundLength(song) - 100);
   kit::PlaySound(song, kit::PlayOnce, false);
   kit::RenderAudio(out.data(), 64);
@@ -221,5 +230,58 @@ void BM_ClockSmoothnessLive(benchmark::State& state) {
   kit::detail::ShutdownSound();
 }
 BENCHMARK(BM_ClockSmoothnessLive)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The process's peak resident memory in MiB since the last reset.
+double PeakMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  double kib = 0;
+  while (status >> key) {
+    if (key == "VmHWM:") {
+      status >> kib;
+      break;
+    }
+    status.ignore(1 << 16, '\n');
+  }
+  return kib / 1024.0;
+}
+
+// Starts the peak over from what the process holds now (Linux 4.0 and later).
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// A song of state.range(0) seconds as the editor uses it: loaded, its waveform worked out, played
+// from a few places, each played a few seconds. Reports the peak resident memory of the process
+// and what the song added to it.
+void BM_PeakMemoryOfASong(benchmark::State& state) {
+  const int seconds = static_cast<int>(state.range(0));
+  const std::string path = WriteSong(seconds);
+  kit::detail::InitSound(true);
+  double base = 0, peak = 0;
+  for (auto _ : state) {
+    ResetPeak();
+    base = PeakMiB();
+    const int song = kit::LoadSound(path.c_str(), 3);
+    const int envelope = kit::LoadSoundEnvelope(song, 735);
+    const long length = kit::GetSoundLength(song);
+    std::vector<float> out(2 * 48000);
+    for (int k = 0; k < 8; ++k) {
+      kit::SetSoundPosition(song, length / 8 * ((k * 5) % 8));
+      kit::PlaySound(song, kit::PlayOnce, false);
+      for (int s = 0; s < 3; ++s) kit::RenderAudio(out.data(), 48000);
+      kit::StopSound(song);
+    }
+    while (!kit::GetSoundEnvelope(envelope, nullptr)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    peak = PeakMiB();
+    kit::FreeSoundEnvelope(envelope);
+    kit::FreeSound(song);
+  }
+  kit::detail::ShutdownSound();
+  std::remove(path.c_str());
+  state.counters["peak_rss_MiB"] = peak;
+  state.counters["song_MiB"] = peak - base;
+}
+BENCHMARK(BM_PeakMemoryOfASong)->Arg(180)->Arg(1800)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include <epoxy/gl.h>
 
+#include <atomic>
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -186,15 +188,39 @@ void ShutdownSound();
 // exactly 1/60 s of its own rate times its rate factor.
 void AdvanceSoundFrame();
 
-// Decoded sound data (sound_decode.cpp), shared by a sound and its copies. A long file goes on
-// decoding on a worker thread after the load has returned.
+// Decoded sound data (sound_decode.cpp), shared by a sound and its copies. A short file is
+// decoded whole at load; a long one is streamed: a worker keeps blocks of it decoded around
+// where the sounds holding it say they read.
 struct SoundData;
 SoundData* LoadSoundData(const char* path);  // nullptr when the file is no usable Ogg Vorbis
 void RetainSoundData(SoundData* data);       // one more sound holds it
 void ReleaseSoundData(SoundData* data);      // safe while it decodes; nullptr is ignored
 int SoundDataRate(const SoundData* data);
-// Blocks until `frames` frames have decoded or decoding has ended (offline rendering only).
-void WaitForSoundData(const SoundData* data, std::int64_t frames);
+bool SoundDataStreamed(const SoundData* data);
+// A streamed sound's blocks are 2^kStreamBlockShift frames.
+constexpr int kStreamBlockShift = 13;
+constexpr int kMaxStreamReaders = 16;
+// Where a streamed sound is read: a block, whether the reading wraps round to the start, and
+// whether it plays (kept seconds ahead) or waits for a play (a block or two).
+struct StreamReader {
+  std::int64_t block = 0;
+  bool loop = false;
+  bool playing = false;
+};
+// Every reader of the data, as the sounds holding it stand now (streamed data only).
+void SetSoundDataReaders(SoundData* data, const StreamReader* readers, int count);
+// The mixer holds this while it reads a streamed sound's blocks, so none is let go under it.
+void LockSoundData(SoundData* data);
+void UnlockSoundData(SoundData* data);
+// Blocks until every frame from `first` to `last` a voice would read is decoded, or the data is
+// let go (offline rendering only; the frames must lie near a reader).
+void WaitForSoundData(SoundData* data, std::int64_t first, std::int64_t last, bool loop);
+// Hands every frame of the sound to `take`, from the start in order and in pieces, decoding a
+// streamed sound afresh on the caller's thread; false when `stop` ended it first.
+bool ReadSoundDataInOrder(const SoundData* data, const std::atomic<bool>& stop,
+                          void (*take)(const float* frames, std::int64_t begin, std::int64_t end,
+                                       void* context),
+                          void* context);
 void WaitForSoundDecoders();  // once every sound is released
 // The data of a sound handle, held once more for the caller (nullptr for a bad handle).
 SoundData* RetainSoundDataOf(int sound);
@@ -206,6 +232,8 @@ void StopSoundEnvelopes();
 // The samples as the mixer reads them (mixer.cpp).
 struct MixSource {
   const float* samples = nullptr;  // interleaved, `channels` (1 or 2) per frame
+  // A streamed sound instead: each block's frames (interleaved), nullptr where not decoded.
+  const float* const* blocks = nullptr;
   int channels = 1;
   std::int64_t decoded = 0;  // frames that may be read
   std::int64_t length = 0;   // frames in the sound
@@ -226,6 +254,11 @@ struct MixResult {
 // per output frame. Where the data has not decoded yet the voice stands still and adds nothing.
 MixResult MixVoiceInto(const MixSource& source, bool loop, std::int64_t step, float gainTarget,
                        MixVoice* voice, float* stereo, int frames);
+// Whether every frame from `first` to `last` that a voice reads from a streamed sound of
+// `length` frames is decoded (frames outside the sound wrap round when looping, else read
+// nothing).
+bool StreamFramesReady(const float* const* blocks, std::int64_t length, std::int64_t first,
+                       std::int64_t last, bool loop);
 float VolumeGain(int volume);                 // 0..255 to a linear gain
 void LimitStereo(float* stereo, int frames);  // bends peaks above 0.9 so that nothing clips
 

@@ -72,6 +72,26 @@ float VolumeGain(int volume) {
   return v * v;
 }
 
+bool StreamFramesReady(const float* const* blocks, std::int64_t length, std::int64_t first,
+                       std::int64_t last, bool loop) {
+  for (std::int64_t j = first; j <= last;) {
+    std::int64_t m = j;
+    if (j < 0 || j >= length) {
+      if (!loop) {
+        if (j >= length) break;
+        j = 0;
+        continue;
+      }
+      m = (j % length + length) % length;
+    }
+    const std::int64_t block = m >> kStreamBlockShift;
+    if (blocks[block] == nullptr) return false;
+    // On to the first frame of the next block (or of the sound, after its last frame).
+    j += std::min((block + 1) << kStreamBlockShift, length) - m;
+  }
+  return true;
+}
+
 void LimitStereo(float* stereo, int frames) {
   const float room = 1.0f - kLimitKnee;
   for (int i = 0; i < frames * 2; ++i) {
@@ -86,7 +106,8 @@ MixResult MixVoiceInto(const MixSource& source, bool loop, std::int64_t step, fl
                        MixVoice* voice, float* stereo, int frames) {
   MixResult result;
   const std::int64_t length = source.length;
-  if (length <= 0 || source.samples == nullptr || step <= 0) {
+  const float* const* blocks = source.blocks;
+  if (length <= 0 || (source.samples == nullptr && blocks == nullptr) || step <= 0) {
     if (!loop) result.endFrame = 0;
     return result;
   }
@@ -102,6 +123,7 @@ MixResult MixVoiceInto(const MixSource& source, bool loop, std::int64_t step, fl
   const int half =
       std::min(kMaxHalfTaps, static_cast<int>(std::ceil(kSincZeros / (kCutoff * bandwidth))));
   const bool exact = step == kOne;
+  constexpr std::int64_t kBlockMask = (std::int64_t{1} << kStreamBlockShift) - 1;
 
   // A frame index outside the sound reads silence, or wraps round when looping.
   auto frameAt = [&](std::int64_t j) -> const float* {
@@ -111,8 +133,21 @@ MixResult MixVoiceInto(const MixSource& source, bool loop, std::int64_t step, fl
       if (j < 0) j += length;
     }
     if (j >= readable) return nullptr;
+    if (blocks != nullptr) {
+      const float* block = blocks[j >> kStreamBlockShift];
+      return block == nullptr ? nullptr : block + (j & kBlockMask) * channels;
+    }
     return samples + j * channels;
   };
+
+  // A streamed sound is read only where its blocks are decoded; when the whole stretch this
+  // call may read is there, no output frame needs its own look.
+  bool checkEach = false;
+  if (blocks != nullptr) {
+    const std::int64_t first = (voice->position >> kPositionShift) - half;
+    const std::int64_t last = ((voice->position + step * frames) >> kPositionShift) + half + 1;
+    checkEach = !StreamFramesReady(blocks, length, first, last, loop);
+  }
 
   std::int64_t position = voice->position;
   float gain = voice->gain;
@@ -128,6 +163,12 @@ MixResult MixVoiceInto(const MixSource& source, bool loop, std::int64_t step, fl
       const std::int64_t needed = std::min(whole + (exact ? 1 : half + 1), length);
       if (needed > source.decoded) break;
     }
+    if (checkEach) {
+      const bool single = exact && fractionBits == 0;
+      const std::int64_t first = single ? whole : whole - half + 1;
+      const std::int64_t last = single ? whole : whole + half;
+      if (!StreamFramesReady(blocks, length, first, last, loop)) break;
+    }
     float left = 0.0f;
     float right = 0.0f;
     if (exact && fractionBits == 0) {
@@ -137,7 +178,7 @@ MixResult MixVoiceInto(const MixSource& source, bool loop, std::int64_t step, fl
       }
     } else {
       const float fraction = static_cast<float>(fractionBits) * kFractionScale;
-      const bool inside = whole - half + 1 >= 0 && whole + half < readable;
+      const bool inside = blocks == nullptr && whole - half + 1 >= 0 && whole + half < readable;
       float weightSum = 0.0f;
       for (int k = 1 - half; k <= half; ++k) {
         const float d = std::fabs(static_cast<float>(k) - fraction) * tableScale;

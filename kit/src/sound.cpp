@@ -37,6 +37,8 @@ constexpr double kClockBandwidthHz = 0.5;
 constexpr double kClockRestartSeconds = 0.2;
 // Frames the offline mixer may read ahead of a voice's position (the kernel's reach).
 constexpr std::int64_t kKernelReach = 80;
+// The offline mixer mixes this many output frames at a time.
+constexpr int kRenderPieceFrames = 1024;
 
 enum class Output { Offline, Device, Timer };
 
@@ -213,6 +215,45 @@ void EndVoice(Sound& s, int index, std::int64_t silentFrom) {
   if (index == s.currentVoice) s.cursor = LengthOf(s);
 }
 
+// The readers of sound `first`'s streamed data: every playing voice of every sound that holds it,
+// or where a play of such a sound would start.
+int ReadersOf(int first, detail::StreamReader* readers) {
+  const detail::SoundData* data = sounds[first].data;
+  int count = 0;
+  for (int i = first; i < slotsInUse; ++i) {
+    const Sound& s = sounds[i];
+    if (!s.used || s.data != data) continue;
+    bool playing = false;
+    for (int k = 0; k < s.buffers; ++k) {
+      const Voice& v = s.voices[k];
+      if (!v.active) continue;
+      playing = true;
+      if (count < detail::kMaxStreamReaders) {
+        const std::int64_t frame = v.mix.position >> kPositionShift;
+        readers[count++] = {frame >> detail::kStreamBlockShift, v.loop, true};
+      }
+    }
+    if (!playing && count < detail::kMaxStreamReaders) {
+      readers[count++] = {s.cursor >> detail::kStreamBlockShift, false, false};
+    }
+  }
+  return count;
+}
+
+// Tells every streamed sound where it is read now, so its worker decodes ahead of that.
+void PublishReaders() {
+  for (int i = 0; i < slotsInUse; ++i) {
+    const Sound& s = sounds[i];
+    if (!s.used || !detail::SoundDataStreamed(s.data)) continue;
+    bool seen = false;
+    for (int j = 0; j < i && !seen; ++j) seen = sounds[j].used && sounds[j].data == s.data;
+    if (seen) continue;
+    detail::StreamReader readers[detail::kMaxStreamReaders];
+    const int count = ReadersOf(i, readers);
+    detail::SetSoundDataReaders(s.data, readers, count);
+  }
+}
+
 // Moves a voice on by `delta` (32.32) without mixing it: the scripted clock and the timer.
 void AdvanceVoice(Sound& s, int index, std::int64_t delta) {
   Voice& v = s.voices[index];
@@ -245,6 +286,7 @@ void FollowTimer() {
       if (s.voices[k].active) AdvanceVoice(s, k, delta);
     }
   }
+  PublishReaders();
 }
 
 // Mixes one block of every playing voice into `stereo` (zeroed by the caller).
@@ -262,13 +304,16 @@ void MixBlock(float* stereo, int frames) {
       v.anchorFrame = blockStart;
       v.anchorProgress = v.progress;
       v.anchorStep = step;
+      detail::LockSoundData(s.data);
       const detail::MixResult r =
           detail::MixVoiceInto(source, v.loop, step, s.gain, &v.mix, stereo, frames);
+      detail::UnlockSoundData(s.data);
       v.progress += r.advanced;
       if (r.endFrame >= 0) EndVoice(s, k, blockStart + r.endFrame);
     }
   }
   deviceFrames += frames;
+  PublishReaders();
 }
 
 void AudioCallback(void*, Uint8* stream, int bytes) {
@@ -295,6 +340,36 @@ void CloseDevice() {
   }
 }
 
+// Waits until every frame the next `frames` output frames of each playing voice read is decoded.
+void WaitForPiece(int frames) {
+  for (int i = 0; i < slotsInUse; ++i) {
+    const Sound& s = sounds[i];
+    if (!s.used || !detail::SoundDataStreamed(s.data)) continue;
+    const std::int64_t reach = ((StepOf(s) * frames) >> kPositionShift) + kKernelReach;
+    for (int k = 0; k < s.buffers; ++k) {
+      const Voice& v = s.voices[k];
+      if (!v.active) continue;
+      const std::int64_t at = v.mix.position >> kPositionShift;
+      detail::WaitForSoundData(s.data, at - kKernelReach, at + reach, v.loop);
+    }
+  }
+}
+
+// Moves the latest play to frame `at` (a seek).
+void MoveCurrentVoice(Sound& s, std::int64_t at) {
+  Voice& v = s.voices[s.currentVoice];
+  v.draining = false;
+  if (!v.active) return;
+  // A seek starts a new stretch of the heard-position clock from the new place.
+  const bool loop = v.loop;
+  v = Voice{};
+  v.active = true;
+  v.loop = loop;
+  v.mix.position = at << kPositionShift;
+  v.mix.gain = s.gain;
+  v.startPosition = v.mix.position;
+}
+
 }  // namespace
 
 int LoadSound(const char* path, int buffers) {
@@ -314,6 +389,7 @@ int LoadSound(const char* path, int buffers) {
   s.ownRate = detail::SoundDataRate(data);
   s.playRate = s.ownRate;
   s.buffers = std::clamp(buffers, 1, kMaxBuffers);
+  PublishReaders();
   return HandleOf(slot);
 }
 
@@ -331,6 +407,7 @@ int CopySound(int sound) {
   s.volume = original->volume;
   s.gain = original->gain;
   s.buffers = original->buffers;
+  PublishReaders();
   return HandleOf(slot);
 }
 
@@ -344,6 +421,7 @@ void FreeSound(int sound) {
     const int generation = s->generation;
     *s = Sound{};
     s->generation = generation;
+    PublishReaders();
   }
   // Outside the lock: the last release may free a whole song's samples.
   detail::ReleaseSoundData(data);
@@ -374,6 +452,7 @@ void PlaySound(int sound, PlayMode mode, bool fromStart) {
   v.startPosition = v.mix.position;
   s->currentVoice = index;
   s->cursor = start;
+  PublishReaders();
 }
 
 void StopSound(int sound) {
@@ -386,6 +465,7 @@ void StopSound(int sound) {
     v.active = false;
     v.draining = false;
   }
+  PublishReaders();
 }
 
 int IsSoundPlaying(int sound) {
@@ -436,18 +516,8 @@ void SetSoundPosition(int sound, long frames) {
   if (s == nullptr) return;
   const std::int64_t at = std::clamp<std::int64_t>(frames, 0, LengthOf(*s));
   s->cursor = at;
-  if (s->currentVoice < 0) return;
-  Voice& v = s->voices[s->currentVoice];
-  v.draining = false;
-  if (!v.active) return;
-  // A seek starts a new stretch of the heard-position clock from the new place.
-  const bool loop = v.loop;
-  v = Voice{};
-  v.active = true;
-  v.loop = loop;
-  v.mix.position = at << kPositionShift;
-  v.mix.gain = s->gain;
-  v.startPosition = v.mix.position;
+  if (s->currentVoice >= 0) MoveCurrentVoice(*s, at);
+  PublishReaders();
 }
 
 long GetSoundLength(int sound) {
@@ -463,17 +533,14 @@ void RenderAudio(float* stereo, int frames) {
   // The device owns the mix while one is open.
   if (output == Output::Device) return;
   FollowTimer();
-  // Offline there is time to wait for the decoder, so a render never misses samples.
-  for (int i = 0; i < slotsInUse; ++i) {
-    const Sound& s = sounds[i];
-    if (!s.used) continue;
-    const std::int64_t reach = ((StepOf(s) * frames) >> kPositionShift) + kKernelReach;
-    for (int k = 0; k < s.buffers; ++k) {
-      const Voice& v = s.voices[k];
-      if (v.active) detail::WaitForSoundData(s.data, (v.mix.position >> kPositionShift) + reach);
-    }
+  // Offline there is time to wait for the decoder, so a render never misses samples. It mixes
+  // in pieces, each within reach of what the streamed sounds keep decoded ahead.
+  for (int done = 0; done < frames;) {
+    const int piece = std::min(frames - done, kRenderPieceFrames);
+    WaitForPiece(piece);
+    MixBlock(stereo + 2 * static_cast<std::size_t>(done), piece);
+    done += piece;
   }
-  MixBlock(stereo, frames);
   detail::LimitStereo(stereo, frames);
 }
 
@@ -569,6 +636,7 @@ void AdvanceSoundFrame() {
       if (s.voices[k].active) AdvanceVoice(s, k, delta);
     }
   }
+  PublishReaders();
 }
 
 }  // namespace kit::detail

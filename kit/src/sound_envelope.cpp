@@ -1,7 +1,6 @@
 // sound_envelope.cpp -- a sound's loudness envelope, worked out on a helper thread per request
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <memory>
@@ -16,8 +15,6 @@ namespace detail {
 namespace {
 
 constexpr int kMaxEnvelopes = 16;
-// While the sound is still decoding, the helper looks again after this long.
-constexpr int kDecodeWaitMilliseconds = 2;
 // The helper checks for a stop at least this often, in sample frames.
 constexpr std::int64_t kStopCheckFrames = 1 << 16;
 // A bin longer than this (many seconds) is no envelope anyone draws.
@@ -43,40 +40,48 @@ EnvelopeSlot slots[kMaxEnvelopes];
 int helpersRunning = 0;
 int lastHandle = 0;
 
-// Peaks of whole bins up to `decoded` frames; `at` and `peak` carry the bin in progress.
-void ScanFrames(EnvelopeJob* job, const MixSource& view, std::int64_t decoded, std::int64_t* at,
-                float* peak) {
+// The bin in progress while the frames come in order.
+struct EnvelopeScan {
+  EnvelopeJob* job = nullptr;
+  int channels = 1;
+  float peak = 0;
+};
+
+// Peaks of the frames from `begin` to `end` (`frames` holds them), finishing each whole bin.
+void ScanFrames(const float* frames, std::int64_t begin, std::int64_t end, void* context) {
+  auto* scan = static_cast<EnvelopeScan*>(context);
+  EnvelopeJob* job = scan->job;
   const std::int64_t bins = static_cast<std::int64_t>(job->peaks.size());
-  while (*at < decoded && !job->stop.load(std::memory_order_relaxed)) {
-    const std::int64_t end = std::min(decoded, *at + kStopCheckFrames);
-    for (; *at < end; ++*at) {
-      const float* frame = view.samples + *at * view.channels;
-      for (int c = 0; c < view.channels; ++c) *peak = std::max(*peak, std::fabs(frame[c]));
-      if ((*at + 1) % job->binFrames == 0) {
-        const std::int64_t bin = *at / job->binFrames;
-        if (bin < bins) job->peaks[bin] = std::min(*peak, 1.0f);
-        *peak = 0;
+  for (std::int64_t at = begin; at < end && !job->stop.load(std::memory_order_relaxed);) {
+    const std::int64_t stretchEnd = std::min(end, at + kStopCheckFrames);
+    for (; at < stretchEnd; ++at) {
+      const float* frame = frames + (at - begin) * scan->channels;
+      for (int c = 0; c < scan->channels; ++c)
+        scan->peak = std::max(scan->peak, std::fabs(frame[c]));
+      if ((at + 1) % job->binFrames == 0) {
+        const std::int64_t bin = at / job->binFrames;
+        if (bin < bins) job->peaks[bin] = std::min(scan->peak, 1.0f);
+        scan->peak = 0;
       }
     }
   }
 }
 
 void RunEnvelope(std::shared_ptr<EnvelopeJob> job) {
-  const MixSource first = ViewSoundData(job->data);
-  const std::int64_t bins = (first.length + job->binFrames - 1) / job->binFrames;
+  const MixSource view = ViewSoundData(job->data);
+  const std::int64_t bins = (view.length + job->binFrames - 1) / job->binFrames;
   job->peaks.assign(static_cast<size_t>(std::max<std::int64_t>(bins, 0)), 0.0f);
-  std::int64_t at = 0;
-  float peak = 0;
-  while (!job->stop.load(std::memory_order_relaxed)) {
-    const MixSource view = ViewSoundData(job->data);
-    ScanFrames(job.get(), view, view.decoded, &at, &peak);
-    if (view.complete && at >= view.decoded) {
-      // The last bin may be short.
-      if (at % job->binFrames != 0 && !job->peaks.empty()) job->peaks.back() = std::min(peak, 1.0f);
-      job->done.store(true, std::memory_order_release);
-      break;
+  EnvelopeScan scan;
+  scan.job = job.get();
+  scan.channels = view.channels;
+  // A streamed sound is decoded afresh here, from the start, beside its playing.
+  const bool whole = ReadSoundDataInOrder(job->data, job->stop, ScanFrames, &scan);
+  if (whole && !job->stop.load(std::memory_order_relaxed)) {
+    // The last bin may be short.
+    if (view.length % job->binFrames != 0 && !job->peaks.empty()) {
+      job->peaks.back() = std::min(scan.peak, 1.0f);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(kDecodeWaitMilliseconds));
+    job->done.store(true, std::memory_order_release);
   }
   ReleaseSoundData(job->data);
   job->data = nullptr;

@@ -1,6 +1,7 @@
 // kit_sound_playback_test.cpp -- sounds on the scripted clock and through the offline mixer
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -521,5 +522,69 @@ TEST_F(Sound, FreeingASongStillDecodingIsSafe) {
   kit::PlaySound(kept, kit::PlayLoop, true);
   EXPECT_GT(Rms(Render(480)), 0.01);
 }
+
+//---------------------------------------------------------------- Streamed files
+
+// The whole file decoded in one pass from its start, interleaved.
+std::vector<float> DecodeWhole(const std::string& path, int channels) {
+  std::vector<float> pcm;
+  OggVorbis_File file;
+  if (ov_fopen(path.c_str(), &file) != 0) return pcm;
+  int section = 0;
+  float** frames = nullptr;
+  for (long got = 0; (got = ov_read_float(&file, &frames, 4096, &section)) > 0;) {
+    for (long i = 0; i < got; ++i) {
+      for (int c = 0; c < channels; ++c) pcm.push_back(frames[c][i]);
+    }
+  }
+  ov_clear(&file);
+  return pcm;
+}
+
+// Noise, different in each channel, so that a frame out of place cannot match.
+std::vector<float> Noise(int channels, long frames) {
+  std::vector<float> pcm(static_cast<std::size_t>(frames) * channels);
+  std::uint32_t state = 12345;
+  for (float& v : pcm) {
+    state = state * 1664525u + 1013904223u;
+    v = static_cast<float>(static_cast<int>(state >> 16) - 32768) / 32768.0f * 0.25f;
+  }
+  return pcm;
+}
+
+class SoundStream : public Sound, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SoundStream, EverySeekPlaysTheSameFramesAsAWholeDecodeFromThatExactFrame) {
+  // Twenty seconds at the mixer's own rate: each rendered frame is the file's frame as it is.
+  const int channels = GetParam();
+  constexpr long kFrames = 20L * kRenderRate;
+  const std::string path = Ogg("stream.ogg", kRenderRate, channels, Noise(channels, kFrames));
+  const std::vector<float> whole = DecodeWhole(path, channels);
+  ASSERT_EQ(static_cast<long>(whole.size()), kFrames * channels);
+  const int sound = kit::LoadSound(path.c_str(), 1);
+  ASSERT_NE(sound, -1);
+  ASSERT_EQ(kit::GetSoundLength(sound), kFrames);
+  constexpr int kWindow = 3000;
+  // From the start, far forward, back, across a block's edge, forward by a little, to the end.
+  const long seeks[] = {0,    15 * kRenderRate + 123, 3 * kRenderRate + 7,
+                        8190, 8190 + 40000,           kFrames - 1000};
+  for (const long at : seeks) {
+    kit::SetSoundPosition(sound, at);
+    kit::PlaySound(sound, kit::PlayOnce, false);
+    EXPECT_EQ(kit::GetSoundPosition(sound), at);
+    const std::vector<float> heard = Render(kWindow);
+    const long played = std::min<long>(kWindow, kFrames - at);
+    EXPECT_EQ(kit::GetSoundPosition(sound), at + played);
+    kit::StopSound(sound);
+    for (long i = 0; i < played; ++i) {
+      const float* frame = &whole[(at + i) * channels];
+      ASSERT_EQ(heard[2 * i], frame[0]) << "seek to " << at << ", frame " << i;
+      ASSERT_EQ(heard[2 * i + 1], frame[channels - 1]) << "seek to " << at << ", frame " << i;
+    }
+    for (long i = played; i < kWindow; ++i) ASSERT_EQ(heard[2 * i], 0.0f) << "after the end";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, SoundStream, ::testing::Values(1, 2));
 
 }  // namespace
