@@ -117,6 +117,8 @@ int NextRandom(std::uint32_t* state);
 
 //---------------------------------------------------------------- assets.cpp
 
+// The sizes the play letters a rebound key's cap in.
+constexpr int kCapFontCount = 5;
 // Named by what each picture or sound is for; the boot's load list gives the file of each.
 struct AssetTable {
   // Cell 0 a round glow (the title's motes, the select's light), cell 1 a spark.
@@ -155,6 +157,11 @@ struct AssetTable {
   int optionsFrame = -1, optionsCursor = -1;
   int optionsLabels[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   int optionsBeat[2] = {-1, -1};
+  // The button caps lettered with rebound keys (ButtonCapsImage), the keys they show, and the
+  // faces of their lettering from the largest size down.
+  int letteredCaps = -1;
+  int letteredCapsKeys[kButtonCount] = {};
+  int capFonts[kCapFontCount] = {-1, -1, -1, -1, -1};
   // Sounds, three playback buffers each: the lane tone (the source of LaneSounds), the result's
   // music, the title's music, a song chosen, the verdict, the clear fanfare, the title's cue.
   int soundLaneTone = -1, soundResult = -1, soundTitle = -1, soundSelect = -1, soundVerdict = -1,
