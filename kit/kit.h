@@ -236,6 +236,10 @@ void DrawTextF(float x, float y, const char* text, unsigned colour, int font,
 void DrawFormatText(int x, int y, unsigned colour, int font, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
 int GetTextWidth(const char* text, int font);
+// Writes the text into a pixel buffer where DrawText would put it on the screen, outline under
+// fill, blended over what the buffer holds: for lettering an image once instead of every frame.
+void WriteTextToPixels(int pixels, int x, int y, const char* text, unsigned colour, int font,
+                       unsigned outlineColour = 0);
 // CP932 (or already UTF-8) bytes to UTF-8; invalid bytes become U+FFFD.
 std::string ToUtf8(const char* text);
 std::string ToUtf8(const std::string& text);

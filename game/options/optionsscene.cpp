@@ -5,6 +5,7 @@
 
 #include "kit.h"
 #include "options/options.h"
+#include "shell/pictures.h"
 
 OptionsState optionsState;
 int BeatSound = -1;
@@ -14,8 +15,20 @@ namespace {
 const unsigned kWhite = kit::Colour(255, 255, 255);
 const unsigned kGold = kit::Colour(236, 200, 110);
 const unsigned kDim = kit::Colour(150, 160, 200);
-constexpr int kRowTop = 170;
+// Laid out to the frame picture: the rows inside its upper panel, the calibration's status line
+// and beat marker inside its lower one.
+constexpr int kRowTop = 126;
 constexpr int kRowPitch = 40;
+constexpr int kCursorLeft = 72;
+constexpr int kLabelLeft = 96;
+constexpr int kValueLeft = 560;
+constexpr int kValueDrop = 6;
+constexpr int kStatusLeft = 104;
+constexpr int kStatusTop = 582;
+constexpr int kBeatLeft = 464;
+constexpr int kBeatTop = 614;
+static_assert(PictureCells(kPictures[PictureOptionsLabels]) == kOptionsRows, "a label a row");
+static_assert(kRowTop + kOptionsRows * kRowPitch <= 526, "the rows stay inside their panel");
 constexpr int kRepeatAfterFrames = 20;
 // The calibration runs its 16 beats and half a beat more for a late last press.
 constexpr int kCalibrationFrames = kCalibrationBeats * kFramesPerBeat + kFramesPerBeat / 2;
@@ -163,27 +176,25 @@ void Propose(const char now[kit::kKeyCount]) {
   s.notice = "提案を使いました / Proposal taken";
 }
 
-void RowText(int row, char* text, int size) {
+// The value shown beside a row's label; the labels themselves are the pictures' cells.
+void RowValue(int row, char* text, int size) {
   switch (row) {
     case RowAudioOffset:
-      std::snprintf(text, size, "音声オフセット  Audio offset      %+d ms", Options.audioOffsetMs);
+      std::snprintf(text, size, "%+d ms", Options.audioOffsetMs);
       return;
     case RowVisualOffset:
-      std::snprintf(text, size, "映像オフセット  Visual offset     %+d ms", Options.visualOffsetMs);
+      std::snprintf(text, size, "%+d ms", Options.visualOffsetMs);
       return;
     case RowJudgement:
-      std::snprintf(text, size, "判定  Judged at          %s",
-                    Options.judgeAtPress ? "the press / 押した瞬間" : "the frame / フレーム");
+      std::snprintf(text, size, "%s",
+                    Options.judgeAtPress ? "押した瞬間 / the press" : "フレーム / the frame");
       return;
     case RowCalibrateAudio:
-      std::snprintf(text, size, "音で測る  Calibrate the audio offset (Enter)");
-      return;
     case RowCalibrateVisual:
-      std::snprintf(text, size, "光で測る  Calibrate the visual offset (Enter)");
+      std::snprintf(text, size, "Enter");
       return;
     default:
-      std::snprintf(text, size, "ボタン%d  Button %d key       %s", row - RowKey1 + 1,
-                    row - RowKey1 + 1, PlayKeyName(row - RowKey1));
+      std::snprintf(text, size, "%s", PlayKeyName(row - RowKey1));
       return;
   }
 }
@@ -193,41 +204,43 @@ void DrawRows() {
   for (int row = 0; row < kOptionsRows; row++) {
     const int y = kRowTop + row * kRowPitch;
     if (row == s.row) {
-      kit::SetBlend(kit::BlendAlpha, 120);
-      kit::DrawBox(80, y - 6, 944, y + 32, kit::Colour(60, 80, 170), true);
-      kit::SetBlend(kit::BlendOpaque, 0);
+      // The cursor pulses between white and gold.
+      const int pulse = static_cast<int>(std::fabs(std::sin(s.frame * 0.05)) * 90.0);
+      kit::SetColourMultiplier(255, 255 - pulse / 3, 255 - pulse * 2);
+      kit::DrawImage(kCursorLeft, y, Assets.optionsCursor, true);
+      kit::SetColourMultiplier(255, 255, 255);
     }
-    char text[160] = {};
-    RowText(row, text, sizeof text);
+    kit::DrawImage(kLabelLeft, y, Assets.optionsLabels[row], true);
+    char text[96] = {};
+    RowValue(row, text, sizeof text);
     const bool waiting = s.mode == ModeRebind && row == s.row;
-    kit::DrawText(110, y, waiting ? "ボタンのキー  ... ?" : text, row == s.row ? kGold : kWhite,
-                  Assets.font24);
+    const bool dim = row == RowCalibrateAudio || row == RowCalibrateVisual;
+    kit::DrawText(kValueLeft, y + kValueDrop, waiting ? "... ?" : text,
+                  row == s.row ? kGold : (dim ? kDim : kWhite), Assets.font24);
   }
 }
 
 void DrawCalibration() {
   const OptionsState& s = optionsState;
-  const int y = kRowTop + kOptionsRows * kRowPitch + 20;
   char text[160] = {};
   if (s.mode == ModeCalibrate) {
-    // The eye's test flashes on the beat, in silence.
-    if (s.visual && s.calibrationFrame % kFramesPerBeat < kFlashFrames) {
-      kit::DrawBox(412, y + 40, 612, y + 120, kWhite, true);
-    }
+    // The eye's test lights the marker on the beat, in silence; the ear's keeps it at rest.
+    const bool flash = s.visual && s.calibrationFrame % kFramesPerBeat < kFlashFrames;
+    kit::DrawImage(kBeatLeft, kBeatTop, Assets.optionsBeat[flash ? 1 : 0], true);
     std::snprintf(
         text, sizeof text, "拍に合わせてボタンを押してください  Press on each beat  %d / %d",
         std::min(s.calibrationFrame / kFramesPerBeat + 1, kCalibrationBeats), kCalibrationBeats);
-    kit::DrawText(110, y, text, kGold, Assets.font24);
+    kit::DrawText(kStatusLeft, kStatusTop, text, kGold, Assets.font24);
     return;
   }
   if (s.mode == ModeProposal) {
     std::snprintf(text, sizeof text,
                   "提案 Proposed %+.1f ms  (ばらつき spread %.1f ms)  Enter: 使う take",
                   s.proposal.offsetMs, s.proposal.spreadMs);
-    kit::DrawText(110, y, text, kGold, Assets.font24);
+    kit::DrawText(kStatusLeft, kStatusTop, text, kGold, Assets.font24);
     return;
   }
-  kit::DrawText(110, y, s.notice, kDim, Assets.font24);
+  kit::DrawText(kStatusLeft, kStatusTop, s.notice, kDim, Assets.font24);
 }
 
 }  // namespace
@@ -242,6 +255,7 @@ void OptionsInit() {
     MusicHandle = 0;
   }
   if (BeatSound == -1) BeatSound = kit::LoadSound("Date/Sounds/beat.ogg", 1);
+  LoadOptionsPictures();
   optionsState = OptionsState{};
   // Keys already down (the Tab that opened the screen) are not presses here.
   kit::GetKeyStates(optionsState.keysBefore);
@@ -268,14 +282,9 @@ void OptionsStep() {
   }
   std::copy(now, now + kit::kKeyCount, optionsState.keysBefore);
   kit::DrawImage(0, 0, Assets.titleSky, true);
-  kit::SetBlend(kit::BlendAlpha, 170);
-  kit::DrawBox(60, 60, 964, 708, kit::Colour(10, 14, 40), true);
-  kit::SetBlend(kit::BlendOpaque, 0);
-  kit::DrawBox(60, 60, 964, 708, kGold, false);
-  kit::DrawText(100, 90, "オプション  Options", kGold, Assets.font32);
+  // The frame holds the header, both panels and the key guide.
+  kit::DrawImage(0, 0, Assets.optionsFrame, true);
   DrawRows();
   DrawCalibration();
-  kit::DrawText(100, 668, "↑↓: 選ぶ  ←→: 変える  Enter: 決定  Esc / Tab: もどる", kDim,
-                Assets.font24);
   optionsState.frame++;
 }

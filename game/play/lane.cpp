@@ -199,7 +199,7 @@ void DrawLane() {
   BuildButtons(buttons);
 
   kit::SetClip(32, 32, 737, 737);
-  kit::DrawTriangles3D(buttons, kButtonVertices, Assets.buttonCaps, true);
+  kit::DrawTriangles3D(buttons, kButtonVertices, ButtonCapsImage(), true);
   DrawExplosions();
   DrawNoteBodies();
   kit::DrawTriangles3D(floor, kFloorVertices, Assets.laneFloor, true);

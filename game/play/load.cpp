@@ -83,6 +83,8 @@ void PlayInit() {
 
   // The paper sheet stays on screen while the files load.
   kit::PresentNow();
+  // Caps lettered for rebound keys are made now rather than in the first frame of the song.
+  ButtonCapsImage();
 
   if (MusicHandle != -1 && MusicHandle != 0) {
     kit::StopSound(MusicHandle);

@@ -128,6 +128,16 @@ constexpr int kEffectLineY = 632;
 constexpr int EffectX(int laneIndex) { return 155 + 116 * laneIndex; }
 void DrawLane();
 
+//---------------------------------------------------------------- caps.cpp
+
+// The button caps the lane draws: the generated picture while every play key is its default,
+// else one made from it (at the first call after a rebinding, kept in Assets) whose rebound caps
+// are blank and lettered with their keys' names.
+int ButtonCapsImage();
+// The caps picture as a pixel buffer with every button whose key differs from its default blank
+// and lettered with the key's name; -1 when a picture is missing.
+int LetterCaps(const int keys[kLaneCount]);
+
 //---------------------------------------------------------------- overlay.cpp
 
 // The clear threshold clearRate x maxScore / 10000, from the exact product.

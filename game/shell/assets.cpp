@@ -1,8 +1,6 @@
-// assets.cpp -- the boot: loads every image, sound and font and makes the terrain, the burn mask
-// and the paper-burning frames; also the lane colour tables.
-#include <string>
-#include <vector>
-
+// assets.cpp -- the boot: loads the images (the options screen's wait for its first visit), sounds
+// and fonts and makes the terrain, the burn mask and the paper-burning frames; also the lane
+// colour tables.
 #include "shell/pictures.h"
 #include "shell/shell.h"
 
@@ -108,21 +106,12 @@ void SetSharedSoundVolumes(int volume) {
 
 namespace {
 
-constexpr const char* kPictureFolder = "Date/Graph";
-
-// Every picture of the game's picture folder, handed to the kit to decode on a second core while
-// LoadImages asks for them one by one.
-void PreloadPictureFolder() {
-  std::vector<std::string> paths;
-  for (const kit::DirEntry& entry : kit::ListFolder(kPictureFolder)) {
-    const std::string& name = entry.name;
-    if (!entry.isDir && name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) {
-      paths.push_back(std::string(kPictureFolder) + "/" + name);
-    }
-  }
-  std::vector<const char*> names;
-  for (const std::string& path : paths) names.push_back(path.c_str());
-  kit::PreloadImages(names.data(), static_cast<int>(names.size()));
+// The pictures the boot loads, handed to the kit to decode on a second core while LoadImages asks
+// for them one by one; those a scene takes in later are not decoded before it asks.
+void PreloadBootPictures() {
+  const char* paths[kBootPictureCount] = {};
+  for (int i = 0; i < kBootPictureCount; i++) paths[i] = kPictures[i].path;
+  kit::PreloadImages(paths, kBootPictureCount);
 }
 
 // A picture of the manifest loaded whole, or as a pixel buffer where the manifest says so.
@@ -188,6 +177,7 @@ void LoadImages() {
   LoadPictureCells<PictureResultDigits>(a.figureDigits);
   LoadPictureCells<PictureVerdicts>(a.verdicts);
   a.error = LoadPicture<PictureError>();
+  a.tabHelp = LoadPicture<PictureTabHelp>();
 }
 
 void LoadSounds() {
@@ -239,8 +229,17 @@ void MakeBurnFrames() {
 
 }  // namespace
 
+void LoadOptionsPictures() {
+  AssetTable& a = Assets;
+  if (a.optionsFrame > 0) return;
+  a.optionsFrame = LoadPicture<PictureOptionsFrame>();
+  LoadPictureCells<PictureOptionsLabels>(a.optionsLabels);
+  a.optionsCursor = LoadPicture<PictureOptionsCursor>();
+  LoadPictureCells<PictureOptionsBeat>(a.optionsBeat);
+}
+
 void Boot() {
-  PreloadPictureFolder();
+  PreloadBootPictures();
   LoadImages();
   LoadSounds();
   SetSharedSoundVolumes(Settings.volume);

@@ -60,8 +60,17 @@ enum PictureId : int {
   PictureResultDigits,  // the result's digits
   PictureVerdicts,      // the result's verdicts
   PictureError,         // the notice's plate
+  PictureTabHelp,       // the select's Tab help beside its key guide
+  // Taken in by their scene the first time it needs them, not by the boot.
+  PictureOptionsFrame,   // the options screen: header, row panel, calibration plate, key guide
+  PictureOptionsLabels,  // its row labels, a cell a row
+  PictureOptionsCursor,  // its row cursor
+  PictureOptionsBeat,    // the calibration's beat marker: at rest and lit
+  PictureButtonsBlank,   // the 3D buttons without letters, lettered by the game (pixels)
   kPictureCount
 };
+// The boot loads the pictures before this one; the rest wait for their scene.
+constexpr int kBootPictureCount = PictureOptionsFrame;
 
 struct PictureFile {
   PictureId id = kPictureCount;  // its place in kPictures
@@ -126,6 +135,12 @@ inline constexpr PictureFile kPictures[kPictureCount] = {
   {PictureResultDigits, "Date/Graph/ResNum.png",     LoadCells, 10, 1, 32, 40},
   {PictureVerdicts,     "Date/Graph/clear.png",      LoadCells,  1, 3, 256, 64},
   {PictureError,        "Date/Graph/error.png",      LoadWhole,  1, 1, 512, 128},
+  {PictureTabHelp,      "Date/Graph/tabhelp.png",    LoadWhole,  1, 1, 176, 44},
+  {PictureOptionsFrame, "Date/Graph/optframe.png",   LoadWhole,  1, 1, kScreenWidth, kScreenHeight},
+  {PictureOptionsLabels, "Date/Graph/optlabels.png", LoadCells,  1, 10, 440, 40},
+  {PictureOptionsCursor, "Date/Graph/optcursor.png", LoadWhole,  1, 1, 880, 40},
+  {PictureOptionsBeat,  "Date/Graph/optbeat.png",    LoadCells,  2, 1, 96, 96},
+  {PictureButtonsBlank, "Date/Graph/buttonblank.png", LoadPixels, 5, 5, 128, 64},
 };
 // clang-format on
 

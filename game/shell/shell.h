@@ -117,6 +117,8 @@ int NextRandom(std::uint32_t* state);
 
 //---------------------------------------------------------------- assets.cpp
 
+// The sizes the play letters a rebound key's cap in.
+constexpr int kCapFontCount = 5;
 // Named by what each picture or sound is for; the boot's load list gives the file of each.
 struct AssetTable {
   // Cell 0 a round glow (the title's motes, the select's light), cell 1 a spark.
@@ -149,6 +151,17 @@ struct AssetTable {
   int figureDigits[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   int verdicts[3] = {-1, -1, -1};  // clear, failed, full combo
   int error = -1;                  // the notice's picture
+  int tabHelp = -1;                // the select's Tab help beside its key guide
+  // The options screen, taken in on its first visit (LoadOptionsPictures): the frame, a label a
+  // row, the row cursor, the beat marker at rest and lit.
+  int optionsFrame = -1, optionsCursor = -1;
+  int optionsLabels[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int optionsBeat[2] = {-1, -1};
+  // The button caps lettered with rebound keys (ButtonCapsImage), the keys they show, and the
+  // faces of their lettering from the largest size down.
+  int letteredCaps = -1;
+  int letteredCapsKeys[kButtonCount] = {};
+  int capFonts[kCapFontCount] = {-1, -1, -1, -1, -1};
   // Sounds, three playback buffers each: the lane tone (the source of LaneSounds), the result's
   // music, the title's music, a song chosen, the verdict, the clear fanfare, the title's cue.
   int soundLaneTone = -1, soundResult = -1, soundTitle = -1, soundSelect = -1, soundVerdict = -1,
@@ -175,6 +188,8 @@ extern const unsigned LaneColourLight[kButtonCount];
 extern const kit::Colour8 LaneVertexColour[kButtonCount];
 extern const kit::Colour8 LaneVertexColourLight[kButtonCount];
 void Boot();
+// Loads the options screen's pictures into Assets unless they are there already.
+void LoadOptionsPictures();
 // Sets the volume of the six shared sounds (result, title, select, verdict, fanfare, opening).
 void SetSharedSoundVolumes(int volume);
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "kit.h"
+#include "shell/pictures.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
 
@@ -35,7 +36,6 @@ const unsigned kWhite = kit::Colour(255, 255, 255);
 constexpr int kKeyGuideTop = 724;
 // The Tab help sits at the right end of the guide, clear of the screen's edge by this much.
 constexpr int kTabHelpMargin = 16;
-constexpr const char* kTabHelp = "[Tab] オプション";
 
 // Queries of the play buttons: D, F, J, K short releases and L short or long.
 constexpr int kQueryPrevSong = 1;
@@ -232,9 +232,10 @@ void DrawBoundKeyGuide() {
   }
 }
 
+// Drawn after the bound keys' names, so that it shows over those too.
 void DrawTabHelp() {
-  const int x = kScreenWidth - kTabHelpMargin - kit::GetTextWidth(kTabHelp, Assets.font24);
-  kit::DrawText(x, kKeyGuideTop + 12, kTabHelp, kWhite, Assets.font24);
+  const int x = kScreenWidth - kTabHelpMargin - PictureWidth(kPictures[PictureTabHelp]);
+  kit::DrawImage(x, kKeyGuideTop, Assets.tabHelp, true);
 }
 
 }  // namespace

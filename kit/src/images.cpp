@@ -63,6 +63,14 @@ GLuint CreateTexture(int w, int h, const unsigned char* rgba) {
   return texture;
 }
 
+unsigned char* PixelsData(int pixels, int* w, int* h) {
+  PixelBuffer* p = FindPixels(pixels);
+  if (!p) return nullptr;
+  *w = p->w;
+  *h = p->h;
+  return p->rgba.data();
+}
+
 const ImageRec* FindImage(int image) {
   if (image <= 0 || image >= static_cast<int>(images.size())) return nullptr;
   const ImageSlot& slot = images[static_cast<size_t>(image)];

@@ -127,6 +127,9 @@ GLuint CreateTexture(int w, int h, const unsigned char* rgba);  // rgba may be n
 bool ReadPng(const char* path, std::vector<unsigned char>* rgba, int* w, int* h);
 bool WritePngRgb(const char* path, const unsigned char* rgb, int w, int h);
 void FreeAllImages();
+// A live pixel buffer's RGBA rows (straight alpha, top row first) and size; nullptr for a bad
+// handle.
+unsigned char* PixelsData(int pixels, int* w, int* h);
 
 //---------------------------------------------------------------- Image preload (image_preload.cpp)
 

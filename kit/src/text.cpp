@@ -215,8 +215,10 @@ bool PackBitmap(const FT_Bitmap& bitmap, GlyphPart* part) {
   return true;
 }
 
-// Renders the glyph outline `source` (filled, or stroked by `edge` pixels) into the atlas.
-bool RenderPart(FT_Glyph source, const Font& font, int edge, GlyphPart* part) {
+// Rasterises the glyph outline `source` (filled, or stroked by `edge` pixels) and hands the
+// bitmap to `take`, whose answer it returns; true when there is nothing to rasterise.
+template <typename Take>
+bool RasterPart(FT_Glyph source, const Font& font, int edge, Take take) {
   FT_Glyph glyph = nullptr;
   if (FT_Glyph_Copy(source, &glyph) != 0) return true;
   if (edge > 0 && glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
@@ -226,13 +228,19 @@ bool RenderPart(FT_Glyph source, const Font& font, int edge, GlyphPart* part) {
   FT_Render_Mode mode = font.antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO;
   bool ok = true;
   if (FT_Glyph_To_Bitmap(&glyph, mode, nullptr, 1) == 0) {
-    FT_BitmapGlyph bitmap = reinterpret_cast<FT_BitmapGlyph>(glyph);
-    part->left = bitmap->left;
-    part->top = bitmap->top;
-    ok = PackBitmap(bitmap->bitmap, part);
+    ok = take(*reinterpret_cast<FT_BitmapGlyph>(glyph));
   }
   FT_Done_Glyph(glyph);
   return ok;
+}
+
+// Renders the glyph outline `source` (filled, or stroked by `edge` pixels) into the atlas.
+bool RenderPart(FT_Glyph source, const Font& font, int edge, GlyphPart* part) {
+  return RasterPart(source, font, edge, [part](const FT_BitmapGlyphRec& bitmap) {
+    part->left = bitmap.left;
+    part->top = bitmap.top;
+    return PackBitmap(bitmap.bitmap, part);
+  });
 }
 
 void ResetAtlas() {
@@ -241,10 +249,9 @@ void ResetAtlas() {
   text.shelfX = text.shelfY = text.shelfH = 0;
 }
 
-const Glyph* FindGlyph(int fontHandle, const Font& font, char32_t cp) {
-  std::uint64_t key = (static_cast<std::uint64_t>(fontHandle) << 32) | cp;
-  auto it = text.glyphs.find(key);
-  if (it != text.glyphs.end()) return &it->second;
+// The outline of a character in the font (or its fallback face) and its advance in pixels; false
+// when the glyph cannot be loaded.
+bool LoadGlyphSource(const Font& font, char32_t cp, FT_Glyph* source, int* advance) {
   FT_Face face = font.face;
   FT_UInt index = FT_Get_Char_Index(face, cp);
   if (index == 0 && font.fallback) {
@@ -256,16 +263,23 @@ const Glyph* FindGlyph(int fontHandle, const Font& font, char32_t cp) {
   }
   FT_Int32 flags =
       FT_LOAD_NO_BITMAP | (font.antialias ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
-  if (FT_Load_Glyph(face, index, flags) != 0) return nullptr;
-  Glyph g;
+  if (FT_Load_Glyph(face, index, flags) != 0) return false;
   // Thicker than the middle of the 0..9 scale reads as bold.
   FT_Pos bold = font.thickness > 5 ? (font.thickness - 5) * font.size * 64 / 40 : 0;
   if (bold > 0 && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
     FT_Outline_Embolden(&face->glyph->outline, bold);
   }
-  g.advance = static_cast<int>((face->glyph->advance.x + bold + 32) >> 6);
+  *advance = static_cast<int>((face->glyph->advance.x + bold + 32) >> 6);
+  return FT_Get_Glyph(face->glyph, source) == 0;
+}
+
+const Glyph* FindGlyph(int fontHandle, const Font& font, char32_t cp) {
+  std::uint64_t key = (static_cast<std::uint64_t>(fontHandle) << 32) | cp;
+  auto it = text.glyphs.find(key);
+  if (it != text.glyphs.end()) return &it->second;
+  Glyph g;
   FT_Glyph source = nullptr;
-  if (FT_Get_Glyph(face->glyph, &source) != 0) return nullptr;
+  if (!LoadGlyphSource(font, cp, &source, &g.advance)) return nullptr;
   bool packed = RenderPart(source, font, 0, &g.fill) &&
                 (font.outline <= 0 || RenderPart(source, font, font.outline, &g.edge));
   if (!packed) {
@@ -600,6 +614,68 @@ void DrawFormatText(int x, int y, unsigned colour, int font, const char* format,
   std::string s = FormatUtf8(format, args);
   va_end(args);
   DrawString(static_cast<float>(x), static_cast<float>(y), s.c_str(), colour, font, 0);
+}
+
+namespace {
+
+// Blends a coverage bitmap of one colour over straight-alpha RGBA pixels, its pen at (x, y).
+void BlendBitmap(const FT_BitmapGlyphRec& glyph, int x, int y, unsigned colour, unsigned char* rgba,
+                 int w, int h) {
+  const FT_Bitmap& bitmap = glyph.bitmap;
+  const int colourRgb[3] = {static_cast<int>((colour >> 16) & 255),
+                            static_cast<int>((colour >> 8) & 255), static_cast<int>(colour & 255)};
+  for (int row = 0; row < static_cast<int>(bitmap.rows); ++row) {
+    const int py = y - glyph.top + row;
+    if (py < 0 || py >= h) continue;
+    const unsigned char* line = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
+    for (int col = 0; col < static_cast<int>(bitmap.width); ++col) {
+      const int px = x + glyph.left + col;
+      if (px < 0 || px >= w) continue;
+      const int cover = bitmap.pixel_mode == FT_PIXEL_MODE_MONO
+                            ? ((line[col >> 3] >> (7 - (col & 7))) & 1 ? 255 : 0)
+                            : line[col];
+      if (cover == 0) continue;
+      unsigned char* out = rgba + (static_cast<size_t>(py) * w + px) * 4;
+      // Source over destination, both straight alpha.
+      const float a = cover / 255.0f, below = out[3] / 255.0f * (1.0f - a);
+      const float total = a + below;
+      for (int k = 0; k < 3; ++k) {
+        out[k] = static_cast<unsigned char>((colourRgb[k] * a + out[k] * below) / total + 0.5f);
+      }
+      out[3] = static_cast<unsigned char>(total * 255.0f + 0.5f);
+    }
+  }
+}
+
+}  // namespace
+
+void WriteTextToPixels(int pixels, int x, int y, const char* s, unsigned colour, int font,
+                       unsigned outlineColour) {
+  int w = 0, h = 0;
+  unsigned char* rgba = detail::PixelsData(pixels, &w, &h);
+  if (!s || !s[0] || !rgba) return;
+  int handle = UsableFont(font);
+  if (handle <= 0) return;
+  if (detail::TraceOn()) {
+    detail::Trace("WriteText pixels=%d font=%d x=%d y=%d col=%06x edge=%06x text=%s", pixels, font,
+                  x, y, colour & 0xffffff, outlineColour & 0xffffff, ToUtf8(s).c_str());
+  }
+  const Font& f = text.fonts[static_cast<size_t>(handle)];
+  const int baseX = x + f.outline, baseY = y + f.outline + f.ascender;
+  for (int pass = f.outline > 0 ? 0 : 1; pass < 2; ++pass) {
+    int penX = baseX;
+    for (char32_t cp : Decoded(s)) {
+      FT_Glyph source = nullptr;
+      int advance = 0;
+      if (!LoadGlyphSource(f, cp, &source, &advance)) continue;
+      RasterPart(source, f, pass == 0 ? f.outline : 0, [&](const FT_BitmapGlyphRec& bitmap) {
+        BlendBitmap(bitmap, penX, baseY, pass == 0 ? outlineColour : colour, rgba, w, h);
+        return true;
+      });
+      FT_Done_Glyph(source);
+      penX += advance;
+    }
+  }
 }
 
 int GetTextWidth(const char* s, int font) {

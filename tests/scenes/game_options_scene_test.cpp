@@ -153,6 +153,45 @@ TEST_F(OptionsScene, VisualCalibrationWithPressesFortyMsAfterTheFlashProposesFor
   EXPECT_EQ(SceneCode, SceneOptions);
 }
 
+bool Drawn(int image) { return scenetest::TraceHas(" DrawImage h=" + std::to_string(image) + " "); }
+
+// The screen is drawn with its own pictures, not boxes: the frame, a label a row and the cursor
+// on the row chosen.
+TEST_F(OptionsScene, DrawsItsFrameLabelsAndCursorPictures) {
+  ToRow(RowJudgement);
+  kit::ClearTrace();
+  ASSERT_TRUE(RunFrame());
+  ASSERT_GT(Assets.optionsFrame, 0) << "the pictures are taken in on the first visit";
+  EXPECT_TRUE(Drawn(Assets.optionsFrame));
+  for (int row = 0; row < kOptionsRows; row++) {
+    EXPECT_TRUE(Drawn(Assets.optionsLabels[row])) << row;
+  }
+  const std::string cursorAtRow = " DrawImage h=" + std::to_string(Assets.optionsCursor) +
+                                  " x=72 y=" + std::to_string(126 + RowJudgement * 40) + " ";
+  EXPECT_TRUE(scenetest::TraceHas(cursorAtRow));
+  EXPECT_FALSE(scenetest::TraceHas(" DrawBox ")) << "no plain boxes";
+}
+
+// The eye's calibration lights the beat marker on the beat and keeps it at rest between; the
+// ear's never lights it.
+TEST_F(OptionsScene, TheBeatMarkerLightsOnlyInTheEyesCalibration) {
+  struct Case {
+    int row;
+    bool lights;
+  };
+  for (const Case c : {Case{RowCalibrateVisual, true}, Case{RowCalibrateAudio, false}}) {
+    ToRow(c.row);
+    Tap(kit::KeyReturn);
+    ASSERT_EQ(optionsState.mode, ModeCalibrate);
+    kit::ClearTrace();
+    Frames(kFramesPerBeat);
+    EXPECT_TRUE(Drawn(Assets.optionsBeat[0])) << c.row;
+    EXPECT_EQ(Drawn(Assets.optionsBeat[1]), c.lights) << c.row;
+    Tap(kit::KeyEscape);
+    ASSERT_EQ(optionsState.mode, ModeBrowse);
+  }
+}
+
 // The proposal drops the two presses farthest from the median before it takes the mean.
 TEST(OffsetProposal, DropsTheTwoFarthestAndNeedsFourPresses) {
   const double presses[] = {30, 31, 29, 30, 250, -180, 30, 30};

@@ -306,6 +306,38 @@ TEST_F(SelectScene, DefaultKeysLeaveTheOverlaysGuideAlone) {
   EXPECT_TRUE(scenetest::TraceHas("Yes=L No=Other"));
 }
 
+// Where the first trace line holding `part` is; -1 when none does.
+int TraceIndex(const std::string& part) {
+  const std::vector<std::string>& log = kit::TraceLog();
+  for (std::size_t i = 0; i < log.size(); i++) {
+    if (log[i].find(part) != std::string::npos) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The Tab help is its picture at the right end of the key guide, over the overlay and over the
+// names of rebound keys alike.
+TEST_F(SelectScene, TheTabHelpIsItsPictureBesideTheKeyGuide) {
+  const int defaults[kButtonCount] = {kit::KeyD, kit::KeyF, kit::KeyJ, kit::KeyK, kit::KeyL};
+  const int rebound[kButtonCount] = {kit::KeyS, kit::KeyD, kit::KeyK, kit::KeyL, kit::KeySpace};
+  Assets.selectOverlay = StandInImage();
+  Assets.tabHelp = StandInImage();
+  AddSongs(kThreeSongs);
+  Enter();
+  ToBrowsing();
+  for (const int* keys : {defaults, rebound}) {
+    for (int b = 0; b < kButtonCount; b++) Options.keys[b] = keys[b];
+    kit::ClearTrace();
+    Frames(1);
+    const int help = TraceIndex(" DrawImage h=" + std::to_string(Assets.tabHelp) + " x=832 y=724 ");
+    ASSERT_GE(help, 0) << keys[0];
+    EXPECT_GT(help, TraceIndex(" DrawImage h=" + std::to_string(Assets.selectOverlay) + " "));
+    EXPECT_EQ(TraceIndex("Tab]"), -1) << "no drawn text for it";
+    if (keys == rebound) EXPECT_GT(help, TraceIndex("[Space]"));
+  }
+  Options = PlayerOptions{};
+}
+
 TEST_F(SelectScene, HandsOverExactly275FramesAfterYes) {
   AddSongs(kThreeSongs);
   Assets.soundSelect = kit::LoadSound("Musics/c_third/intro.ogg", 3);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -75,6 +76,13 @@ class Draw2D : public ::testing::Test {
   return ::testing::AssertionFailure()
          << "got (" << got.r << "," << got.g << "," << got.b << ") want (" << want.r << ","
          << want.g << "," << want.b << ")";
+}
+
+bool TraceHasLine(const std::string& part) {
+  for (const std::string& line : kit::TraceLog()) {
+    if (line.find(part) != std::string::npos) return true;
+  }
+  return false;
 }
 
 int RedImage() {
@@ -337,6 +345,59 @@ TEST_F(Draw2D, PixelBuffersMakeImages) {
   kit::DrawImage(0, 0, image, true);
   EXPECT_TRUE(Near(Probe(1, 2), {10, 20, 30}));
   EXPECT_TRUE(Near(Probe(0, 0), {0, 0, 0}));
+}
+
+// Text written into a pixel buffer lands where DrawText puts it on the screen, outline under
+// fill; over pixels already there it blends and leaves the rest alone.
+TEST_F(Draw2D, TextWrittenIntoPixelsLooksAsTheTextDrawn) {
+  const int font = kit::CreateFont("DejaVu Sans", 28, 7, 2, true);
+  ASSERT_GT(font, 0);
+  const unsigned fill = kit::Colour(255, 255, 255), edge = kit::Colour(200, 0, 0);
+  kit::DrawText(10, 10, "Space;", fill, font, edge);
+  const int pixels = kit::CreatePixels(kWidth, kHeight);
+  kit::WriteTextToPixels(pixels, 10, 10, "Space;", fill, font, edge);
+  int worst = 0, inked = 0, outline = 0;
+  for (int y = 0; y < 60; ++y) {
+    for (int x = 0; x < 160; ++x) {
+      int r = 0, g = 0, b = 0, a = 0;
+      kit::ReadPixel(pixels, x, y, &r, &g, &b, &a);
+      const Rgb shown = Probe(x, y);
+      // The buffer over the black screen.
+      const int over[3] = {r * a / 255, g * a / 255, b * a / 255};
+      worst = std::max({worst, std::abs(shown.r - over[0]), std::abs(shown.g - over[1]),
+                        std::abs(shown.b - over[2])});
+      if (a > 0) ++inked;
+      if (a == 255 && r > 150 && g < 40) ++outline;
+    }
+  }
+  EXPECT_GT(inked, 300);
+  EXPECT_GT(outline, 50) << "the outline colour shows around the fill";
+  EXPECT_LE(worst, 40) << "the buffer's text is the screen's";
+  EXPECT_TRUE(TraceHasLine("WriteText pixels=" + std::to_string(pixels)));
+
+  // Over an opaque blue ground the text blends in and the ground elsewhere stays.
+  const int ground = kit::CreatePixels(64, 48);
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) kit::WritePixel(ground, x, y, 0, 0, 255, 255);
+  }
+  kit::WriteTextToPixels(ground, 4, 4, "A", fill, font, edge);
+  int r = 0, g = 0, b = 0, a = 0, white = 0;
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      kit::ReadPixel(ground, x, y, &r, &g, &b, &a);
+      EXPECT_EQ(a, 255);
+      if (r > 240 && g > 240 && b > 240) ++white;
+    }
+  }
+  EXPECT_GT(white, 20);
+  kit::ReadPixel(ground, 63, 47, &r, &g, &b, &a);
+  EXPECT_EQ(r * 1000000 + g * 1000 + b, 255);
+  // Dead handles and empty text write nothing and do not crash.
+  kit::WriteTextToPixels(-1, 0, 0, "A", fill, font, edge);
+  kit::FreePixels(ground);
+  kit::WriteTextToPixels(ground, 0, 0, "A", fill, font, edge);
+  kit::WriteTextToPixels(pixels, 0, 0, "", fill, font, edge);
+  kit::FreePixels(pixels);
 }
 
 TEST_F(Draw2D, BadFilesAndDeadHandlesDrawNothingAndDoNotCrash) {

@@ -4,6 +4,7 @@
 #include <png.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,10 @@ TEST(StagedImages, OverlaysAreOpenWhereTheSceneShowsThrough) {
       {"select header, light's top right", PictureSelectTop, 304, 1, false},
       {"select header, right of the heading", PictureSelectTop, 300, 60, false},
       {"title middle", PictureGroundMask, 512, 400, true},
+      // the options screen's sky shows beside its panels; the Tab help is clear around its key
+      {"options frame, left of the panels", PictureOptionsFrame, 30, 400, true},
+      {"options frame, header", PictureOptionsFrame, 500, 20, false},
+      {"Tab help, left end", PictureTabHelp, 1, 22, true},
   };
   for (const AlphaProbe& probe : probes) {
     SCOPED_TRACE(probe.what);
@@ -116,6 +121,34 @@ TEST(StagedImages, OverlaysAreOpenWhereTheSceneShowsThrough) {
       EXPECT_LT(p.Alpha(probe.x, probe.y), 128);
     else
       EXPECT_EQ(p.Alpha(probe.x, probe.y), 255);
+  }
+}
+
+// The blank caps are the lettered ones without their letters: the same near every cell's edges,
+// different in the middle where a letter was.
+TEST(StagedImages, BlankCapsAreTheCapsWithoutTheirLetters) {
+  Picture caps, blank;
+  ASSERT_TRUE(ReadPicture(Game(kPictures[PictureButtons].path), &caps));
+  ASSERT_TRUE(ReadPicture(Game(kPictures[PictureButtonsBlank].path), &blank));
+  ASSERT_EQ(caps.rgba.size(), blank.rgba.size());
+  const PictureFile& p = kPictures[PictureButtons];
+  auto same = [&](int x, int y) {
+    const size_t at = (static_cast<size_t>(y) * caps.width + x) * 4;
+    return std::equal(&caps.rgba[at], &caps.rgba[at + 4], &blank.rgba[at]);
+  };
+  for (int cell = 0; cell < 2 * p.columns; cell++) {
+    SCOPED_TRACE(cell);
+    const int left = (cell % p.columns) * p.cellWidth, top = (cell / p.columns) * p.cellHeight;
+    int edgeDiffers = 0, middleDiffers = 0;
+    for (int y = 0; y < p.cellHeight; y++) {
+      for (int x = 0; x < p.cellWidth; x++) {
+        const bool edge = x < 14 || x >= p.cellWidth - 14 || y < 10 || y >= p.cellHeight - 8;
+        if (same(left + x, top + y)) continue;
+        (edge ? edgeDiffers : middleDiffers)++;
+      }
+    }
+    EXPECT_EQ(edgeDiffers, 0);
+    EXPECT_GT(middleDiffers, 100);
   }
 }
 

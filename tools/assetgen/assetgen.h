@@ -118,6 +118,10 @@ void MakeResultLabels(const std::string& gameDir);
 //---------------------------------------------------------------- images_result.cpp
 void MakeResultImages(const std::string& gameDir);
 
+//---------------------------------------------------------------- images_options.cpp
+// The options screen's frame, row labels, row cursor and beat marker.
+void MakeOptionsImages(const std::string& gameDir);
+
 //---------------------------------------------------------------- images_editor.cpp
 // The editor's background, drawn to the editor's layout, and its node cells.
 void MakeEditorImages(const std::string& editorDir);

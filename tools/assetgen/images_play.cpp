@@ -208,9 +208,9 @@ void MakeBarLine(const std::string& path) {
 }
 
 // Five key caps (column per button): row 0 at rest, row 1 pressed; cells 128 x 64 match the 1.6 x
-// 0.8 quads.
-void MakeButtons(const std::string& path) {
-  Canvas c = NewPictureCanvas(PictureButtons);
+// 0.8 quads. Unlettered, they are the caps the game letters with the keys a player bound.
+void MakeButtons(const std::string& path, PictureId id, bool lettered) {
+  Canvas c = NewPictureCanvas(id);
   cairo_t* cr = c.cr;
   for (int b = 0; b < 5; b++) {
     Rgba lane = Hex(kLaneColour[b]);
@@ -235,6 +235,7 @@ void MakeButtons(const std::string& path) {
       cairo_set_line_width(cr, 4);
       SetColour(cr, pressed ? Rgba{1, 1, 1, 1} : kGold);
       cairo_stroke(cr);
+      if (!lettered) continue;
       TextStyle key{Face::SansBold, 36, pressed ? kInk : Rgba{1, 1, 1, 1},
                     pressed ? Rgba{1, 1, 1, 0.8} : kInk, 2};
       DrawText(cr, kKeys[b], x + 64, y + 46, key, Align::Centre);
@@ -387,7 +388,8 @@ void MakePlayImages(const std::string& g) {
   MakeDigitStrip(g, PictureComboDigits, combo, Hex(0xFFFBE0), Hex(0xF0A030));
   MakeLaneFloor(PicturePath(g, PictureLaneFloor));
   MakeBarLine(PicturePath(g, PictureBarLine));
-  MakeButtons(PicturePath(g, PictureButtons));
+  MakeButtons(PicturePath(g, PictureButtons), PictureButtons, true);
+  MakeButtons(PicturePath(g, PictureButtonsBlank), PictureButtonsBlank, false);
   MakeButtonLight(PicturePath(g, PictureButtonLight));
   MakeLongBody(PicturePath(g, PictureLongBody));
   MakeLongGlow(PicturePath(g, PictureLongGlow));

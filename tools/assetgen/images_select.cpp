@@ -96,6 +96,27 @@ void MakeSelectTop(const std::string& path) {
   SaveCanvas(c, path);
 }
 
+// The Tab help at the right end of the key guide, drawn over the overlay's footer (or the names
+// of rebound keys): a wider key cap and its label in the guide's look, on a clear ground.
+void MakeTabHelp(const std::string& path) {
+  Canvas c = NewPictureCanvas(PictureTabHelp);
+  cairo_t* cr = c.cr;
+  TextStyle label{Face::Mincho, 18, {1, 1, 1, 1}, kInk, 1.2};
+  const double capWidth = 40;
+  const double width = capWidth + 8 + TextWidth(cr, "オプション", label);
+  const double x = c.width - 3 - width;
+  RoundedRect(cr, x, 9, capWidth, 26, 5);
+  SetColour(cr, Hex(0x1E2A60));
+  cairo_fill_preserve(cr);
+  SetColour(cr, kGold);
+  cairo_set_line_width(cr, 1.5);
+  cairo_stroke(cr);
+  TextStyle cap{Face::SansBold, 14, {1, 1, 1, 1}};
+  DrawText(cr, "Tab", x + capWidth / 2, 27, cap, Align::Centre);
+  DrawText(cr, "オプション", x + capWidth + 8, 29, label);
+  SaveCanvas(c, path);
+}
+
 // The details panel: translucent inside so that the drifting pattern shows, framed in gold.
 void MakeWindow(const std::string& path) {
   Canvas c = NewPictureCanvas(PictureWindow);
@@ -313,6 +334,7 @@ void MakeSelectImages(const std::string& g) {
   MakeStar(PicturePath(g, PictureStar));
   MakeStarSparkle(PicturePath(g, PictureStarAdd));
   MakeLevelFrame(PicturePath(g, PictureLevelFrame));
+  MakeTabHelp(PicturePath(g, PictureTabHelp));
 }
 
 }  // namespace assetgen

@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
         MakeSelectImages(gameDir);
         MakePlayImages(gameDir);
         MakeResultImages(gameDir);
+        MakeOptionsImages(gameDir);
         MakeEditorImages(editorDir);
         MakeEditorSounds(editorDateDir);
       },
