@@ -333,7 +333,9 @@ TEST_F(SelectScene, TheTabHelpIsItsPictureBesideTheKeyGuide) {
     ASSERT_GE(help, 0) << keys[0];
     EXPECT_GT(help, TraceIndex(" DrawImage h=" + std::to_string(Assets.selectOverlay) + " "));
     EXPECT_EQ(TraceIndex("Tab]"), -1) << "no drawn text for it";
-    if (keys == rebound) EXPECT_GT(help, TraceIndex("[Space]"));
+    if (keys == rebound) {
+      EXPECT_GT(help, TraceIndex("[Space]"));
+    }
   }
   Options = PlayerOptions{};
 }
