@@ -7,7 +7,7 @@
 #   a second game whose first song is cut to 25 s and whose second song has lost its level 1: the
 #   result after a play of the first, then the notice after asking for the second;
 #   the yardstick at 640x480, then the editor with the demo set loaded, still and playing.
-# Each scene is measured SECONDS (default 6; the notice 2, as it lasts three seconds) once it has
+# Each scene is measured SECONDS (default 6; the notice 1, as it lasts three seconds) once it has
 # settled. Prints one line per scene and run, then min/median/max over RUNS (default 3) and the
 # ratio of each scene's median frame rate to its yardstick's; then the time from starting the
 # program to its first frame (the game's: the title's first frame, after the boot), the game's
@@ -219,8 +219,9 @@ measure_editor() {
   PROGRAM_PID=""
 }
 
-# The notice lasts 182 frames: three seconds at 60 frames a second.
-notice_seconds=$(awk -v s="$seconds" 'BEGIN { print (s < 2 ? s : 2) }')
+# The notice lasts 182 frames, three seconds at 60 frames a second, and is found a second or so in
+# (once its paper has faded): one second of it is measured, so that no title frame is counted.
+notice_seconds=1
 # A program folder copied from the build, without the build's own files.
 copy_program() {
   mkdir -p "$2"
