@@ -106,6 +106,13 @@ void MakeTitleImages(const std::string& gameDir);
 
 //---------------------------------------------------------------- images_select.cpp
 void MakeSelectImages(const std::string& gameDir);
+// The select's look, shared with the options screen: the vertical fill of its translucent plates
+// (the path is kept), the header plate with its gold edge, the footer plate of the key guide, and
+// a 26-high key cap.
+void PanelFill(cairo_t* cr, double alphaTop, double alphaBottom, double y0, double y1);
+void HeaderPlate(cairo_t* cr);
+void FooterPlate(cairo_t* cr);
+void KeyCapPlate(cairo_t* cr, double x, double y, double width);
 // The song's credit plate shown by the select scene.
 void MakeCreditImage(const std::string& path, const std::string& title, const std::string& composer,
                      uint32_t accent, int bpm);

@@ -17,15 +17,6 @@ constexpr double kPanelLeft = 60, kPanelRight = 964;
 constexpr double kRowsTop = 126, kRowsBottom = 526;
 constexpr double kPlateTop = 546, kPlateBottom = 716;
 
-void PanelFill(cairo_t* cr, double alphaTop, double alphaBottom, double y0, double y1) {
-  cairo_pattern_t* p = cairo_pattern_create_linear(0, y0, 0, y1);
-  cairo_pattern_add_color_stop_rgba(p, 0, 0.05, 0.07, 0.20, alphaTop);
-  cairo_pattern_add_color_stop_rgba(p, 1, 0.02, 0.03, 0.10, alphaBottom);
-  cairo_set_source(cr, p);
-  cairo_fill_preserve(cr);
-  cairo_pattern_destroy(p);
-}
-
 // A translucent panel framed in gold with an inner rim and star corners, as the select's details.
 void FramedPanel(cairo_t* cr, double x0, double y0, double x1, double y1) {
   RoundedRect(cr, x0, y0, x1 - x0, y1 - y0, 16);
@@ -46,23 +37,7 @@ void FramedPanel(cairo_t* cr, double x0, double y0, double x1, double y1) {
 }
 
 void Header(cairo_t* cr) {
-  auto headerEdge = [cr] {
-    cairo_line_to(cr, 1024, 44);
-    cairo_line_to(cr, 392, 44);
-    cairo_curve_to(cr, 360, 44, 354, 110, 318, 110);
-    cairo_line_to(cr, 0, 110);
-  };
-  cairo_move_to(cr, 0, 0);
-  cairo_line_to(cr, 1024, 0);
-  headerEdge();
-  cairo_close_path(cr);
-  PanelFill(cr, 1.0, 1.0, 0, 110);
-  cairo_new_path(cr);
-  cairo_set_line_width(cr, 2);
-  SetColour(cr, kGold);
-  cairo_move_to(cr, 1024, 44);
-  headerEdge();
-  cairo_stroke(cr);
+  HeaderPlate(cr);
   TextStyle title{Face::SerifBold, 40, kGold, kInk, 1.5, Hex(0xFFC860, 0.35), 6, 2};
   title.size *= 230 / TextWidth(cr, "OPTIONS", title);
   DrawText(cr, "OPTIONS", 20, 50, title);
@@ -74,12 +49,7 @@ void Header(cairo_t* cr) {
 
 // The footer's key guide, in the select's look: a cap for the keys, a label for what they do.
 void KeyGuide(cairo_t* cr) {
-  cairo_rectangle(cr, 0, 724, 1024, 44);
-  PanelFill(cr, 0.9, 0.97, 724, 768);
-  cairo_new_path(cr);
-  SetColour(cr, kGold);
-  cairo_rectangle(cr, 0, 724, 1024, 1.5);
-  cairo_fill(cr);
+  FooterPlate(cr);
   struct Key {
     const char* cap;
     const char* label;
@@ -92,12 +62,7 @@ void KeyGuide(cairo_t* cr) {
   for (const Key& k : keys) {
     TextStyle cap{Face::SansBold, 15, {1, 1, 1, 1}};
     const double capWidth = std::fmax(26, TextWidth(cr, k.cap, cap) + 14);
-    RoundedRect(cr, x, 733, capWidth, 26, 5);
-    SetColour(cr, Hex(0x1E2A60));
-    cairo_fill_preserve(cr);
-    SetColour(cr, kGold);
-    cairo_set_line_width(cr, 1.5);
-    cairo_stroke(cr);
+    KeyCapPlate(cr, x, 733, capWidth);
     DrawText(cr, k.cap, x + capWidth / 2, 752, cap, Align::Centre);
     TextStyle label{Face::Mincho, 18, {1, 1, 1, 1}, kInk, 1.2};
     x += capWidth + 8 + DrawText(cr, k.label, x + capWidth + 8, 753, label) + 40;

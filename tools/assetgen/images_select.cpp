@@ -11,6 +11,10 @@ namespace {
 const Rgba kGold = Hex(0xF4D27A);
 const Rgba kInk = Hex(0x0A0F2C);
 
+}  // namespace
+
+// The select's look, which the options screen shares.
+
 void PanelFill(cairo_t* cr, double alphaTop, double alphaBottom, double y0, double y1) {
   cairo_pattern_t* p = cairo_pattern_create_linear(0, y0, 0, y1);
   cairo_pattern_add_color_stop_rgba(p, 0, 0.05, 0.07, 0.20, alphaTop);
@@ -20,13 +24,7 @@ void PanelFill(cairo_t* cr, double alphaTop, double alphaBottom, double y0, doub
   cairo_pattern_destroy(p);
 }
 
-// The overlay: a header whose lettering is cut out so that the pulsing light below shows through,
-// and a key guide.
-void MakeSelectTop(const std::string& path) {
-  Canvas c = NewPictureCanvas(PictureSelectTop);
-  cairo_t* cr = c.cr;
-  // header plate: solid over the whole pulsing light (0..305 x 0..105), so that only the letters
-  // glow
+void HeaderPlate(cairo_t* cr) {
   auto headerEdge = [cr] {
     cairo_line_to(cr, 1024, 44);
     cairo_line_to(cr, 392, 44);
@@ -44,6 +42,36 @@ void MakeSelectTop(const std::string& path) {
   cairo_move_to(cr, 1024, 44);
   headerEdge();
   cairo_stroke(cr);
+}
+
+void FooterPlate(cairo_t* cr) {
+  cairo_rectangle(cr, 0, 724, 1024, 44);
+  PanelFill(cr, 0.9, 0.97, 724, 768);
+  cairo_new_path(cr);
+  SetColour(cr, kGold);
+  cairo_rectangle(cr, 0, 724, 1024, 1.5);
+  cairo_fill(cr);
+}
+
+void KeyCapPlate(cairo_t* cr, double x, double y, double width) {
+  RoundedRect(cr, x, y, width, 26, 5);
+  SetColour(cr, Hex(0x1E2A60));
+  cairo_fill_preserve(cr);
+  SetColour(cr, kGold);
+  cairo_set_line_width(cr, 1.5);
+  cairo_stroke(cr);
+}
+
+namespace {
+
+// The overlay: a header whose lettering is cut out so that the pulsing light below shows through,
+// and a key guide.
+void MakeSelectTop(const std::string& path) {
+  Canvas c = NewPictureCanvas(PictureSelectTop);
+  cairo_t* cr = c.cr;
+  // header plate: solid over the whole pulsing light (0..305 x 0..105), so that only the letters
+  // glow
+  HeaderPlate(cr);
   // knock out the heading: the additive light drawn beneath glows through these letters
   cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
   // both lines stay inside the light's box (0..305 x 0..105)
@@ -68,12 +96,7 @@ void MakeSelectTop(const std::string& path) {
   TextStyle guide{Face::Mincho, 17, Hex(0xDDE6FF), kInk, 1.5, {0, 0, 0, 0}, 0, 1};
   DrawText(cr, "ケストルーン  /  Kestrune", 1000, 29, guide, Align::Right);
   // footer with the key guide
-  cairo_rectangle(cr, 0, 724, 1024, 44);
-  PanelFill(cr, 0.9, 0.97, 724, 768);
-  cairo_new_path(cr);
-  SetColour(cr, kGold);
-  cairo_rectangle(cr, 0, 724, 1024, 1.5);
-  cairo_fill(cr);
+  FooterPlate(cr);
   struct Key {
     const char* cap;
     const char* label;
@@ -82,12 +105,7 @@ void MakeSelectTop(const std::string& path) {
       {"D", "前の曲"}, {"F", "次の曲"}, {"J", "レベル↑"}, {"K", "レベル↓"}, {"L", "決定 / Play"}};
   double x = 40;
   for (const Key& k : keys) {
-    RoundedRect(cr, x, 733, 26, 26, 5);
-    SetColour(cr, Hex(0x1E2A60));
-    cairo_fill_preserve(cr);
-    SetColour(cr, kGold);
-    cairo_set_line_width(cr, 1.5);
-    cairo_stroke(cr);
+    KeyCapPlate(cr, x, 733, 26);
     TextStyle cap{Face::SansBold, 16, {1, 1, 1, 1}};
     DrawText(cr, k.cap, x + 13, 752, cap, Align::Centre);
     TextStyle label{Face::Mincho, 18, {1, 1, 1, 1}, kInk, 1.2};
@@ -105,12 +123,7 @@ void MakeTabHelp(const std::string& path) {
   const double capWidth = 40;
   const double width = capWidth + 8 + TextWidth(cr, "オプション", label);
   const double x = c.width - 3 - width;
-  RoundedRect(cr, x, 9, capWidth, 26, 5);
-  SetColour(cr, Hex(0x1E2A60));
-  cairo_fill_preserve(cr);
-  SetColour(cr, kGold);
-  cairo_set_line_width(cr, 1.5);
-  cairo_stroke(cr);
+  KeyCapPlate(cr, x, 9, capWidth);
   TextStyle cap{Face::SansBold, 14, {1, 1, 1, 1}};
   DrawText(cr, "Tab", x + capWidth / 2, 27, cap, Align::Centre);
   DrawText(cr, "オプション", x + capWidth + 8, 29, label);
