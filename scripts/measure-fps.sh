@@ -182,12 +182,13 @@ measure_result_notice() {
   tap_key l
   frames_pass "$log" 30
   tap_key l
-  # The hand-over takes 275 frames under the paper sheet; the notice is the error picture on a
-  # dark screen.
+  # The hand-over takes 275 frames under the paper sheet; the notice is the error picture on
+  # black, whose top 300 rows are black once its paper has faded (the select's own mean brightness
+  # is close to 0.15, so the whole screen's tells them apart poorly).
   local dark=0
   for _ in $(seq 600); do
     shot "$shots/waiting.png"
-    above 0.15 "$(region_mean "$shots/waiting.png" 1024x768+0+0)" && { dark=1; break; }
+    above 0.02 "$(region_mean "$shots/waiting.png" 1024x300+0+0)" && { dark=1; break; }
     sleep 0.1
   done
   [ $dark = 1 ] || fail "no notice after asking for a song without its level"
