@@ -228,8 +228,7 @@ bool PackBitmap(const FT_Bitmap& bitmap, GlyphPart* part) {
   }
   glBindTexture(GL_TEXTURE_2D, text.atlas);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, cellX, cellY, cellW, cellH, GL_RG, GL_UNSIGNED_BYTE,
-                  rg.data());
+  glTexSubImage2D(GL_TEXTURE_2D, 0, cellX, cellY, cellW, cellH, GL_RG, GL_UNSIGNED_BYTE, rg.data());
   return true;
 }
 
