@@ -109,7 +109,13 @@ void DrawGaugeAndScore() {
 }
 
 void DrawFadeIn() {
-  if (playState.frame >= kFadeInFrames) return;
-  kit::DrawImageStretched(0, 0, kScreenWidth, kScreenHeight, BurnFrames[31 - playState.frame / 2],
-                          true);
+  if (playState.frame >= kFadeInFrames) {
+    // The opening is over: its last frame is no longer needed.
+    FreeBurnFramesExcept(-1);
+    return;
+  }
+  const int k = 31 - playState.frame / 2;
+  // Each frame is made for its two frames of the opening and freed once they have passed.
+  FreeBurnFramesExcept(k);
+  kit::DrawImageStretched(0, 0, kScreenWidth, kScreenHeight, BurnFrameImage(k), true);
 }

@@ -31,7 +31,7 @@ void DrawPlayFrame() {
   kit::SetBlend(kit::BlendOpaque, 0);
   if (playState.frame < kIntroFrames) DrawIntro();
   DrawGaugeAndScore();
-  if (playState.frame < 64) DrawFadeIn();
+  DrawFadeIn();
 }
 
 }  // namespace

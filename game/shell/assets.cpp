@@ -1,6 +1,6 @@
 // assets.cpp -- the boot: loads the images (the options screen's wait for its first visit), sounds
-// and fonts and makes the terrain, the burn mask and the paper-burning frames; also the lane
-// colour tables.
+// and fonts and makes the terrain, the burn mask and the whole paper; the paper-burning frames
+// on demand; also the lane colour tables.
 #include "shell/pictures.h"
 #include "shell/shell.h"
 
@@ -21,7 +21,7 @@ constexpr unsigned Rgb(int r, int g, int b) {
 // "ＭＳ 明朝" in Shift-JIS; the kit falls back to an installed Japanese serif face.
 constexpr const char* kFontFace = "\x82\x6c\x82\x72 \x96\xbe\x92\xa9";
 
-// The paper's colours, read once so that the 32 frames do not read the buffer 32 times.
+// The paper's colours, read once at the boot so that no frame reads the buffer again.
 std::uint8_t paperRgb[kBurnFrameHeight][kBurnFrameWidth][3] = {};
 
 void TerrainSink(int x, int y, float v, void*) {
@@ -200,7 +200,7 @@ static_assert(PictureWidth(kPictures[PicturePaper]) >= kBurnFrameWidth &&
                   PictureHeight(kPictures[PicturePaper]) >= kBurnFrameHeight,
               "the paper covers a burn frame");
 
-void MakeBurnFrames() {
+void ReadPaperColours() {
   for (int y = 0; y < kBurnFrameHeight; ++y) {
     for (int x = 0; x < kBurnFrameWidth; ++x) {
       int r = 0, g = 0, b = 0, alpha = 0;
@@ -210,21 +210,20 @@ void MakeBurnFrames() {
       paperRgb[y][x][2] = static_cast<std::uint8_t>(b);
     }
   }
+}
+
+int MakeBurnFrame(int k) {
   const int buffer = kit::CreatePixels(kBurnFrameWidth, kBurnFrameHeight);
-  for (int k = 0; k < kBurnFrameCount; ++k) {
-    for (int y = 0; y < kBurnFrameHeight; ++y) {
-      for (int x = 0; x < kBurnFrameWidth; ++x) {
-        const int m = BurnMask[x][y];
-        // The buffer still holds frame k - 1: only the pixels whose kind changes are written.
-        if (k > 0 && BurnPixelKind(m, k) == BurnPixelKind(m, k - 1)) continue;
-        const std::uint8_t* paper = paperRgb[y][x];
-        const BurnPixel p = BurnFramePixel(paper[0], paper[1], paper[2], m, k);
-        kit::WritePixel(buffer, x, y, p.r, p.g, p.b, p.a);
-      }
+  for (int y = 0; y < kBurnFrameHeight; ++y) {
+    for (int x = 0; x < kBurnFrameWidth; ++x) {
+      const std::uint8_t* paper = paperRgb[y][x];
+      const BurnPixel p = BurnFramePixel(paper[0], paper[1], paper[2], BurnMask[x][y], k);
+      kit::WritePixel(buffer, x, y, p.r, p.g, p.b, p.a);
     }
-    BurnFrames[k] = kit::MakeImageFromPixels(buffer);
   }
+  const int image = kit::MakeImageFromPixels(buffer);
   kit::FreePixels(buffer);
+  return image;
 }
 
 }  // namespace
@@ -256,5 +255,23 @@ void Boot() {
   for (float& c : corner) c = static_cast<float>(GameRandom()) / 32767.0f;
   PlasmaFractal(0, 0, kBurnMaskSize, corner[3], corner[2], corner[1], corner[0], &RandomState,
                 MaskSink, nullptr);
-  MakeBurnFrames();
+  ReadPaperColours();
+  // The whole paper covers the select's exit, the play's load and the notice; the burning
+  // frames are made as the play's opening needs them, so that they take no memory elsewhere.
+  for (int& frame : BurnFrames) frame = -1;
+  BurnFrames[kBurnFrameCount - 1] = MakeBurnFrame(kBurnFrameCount - 1);
+}
+
+int BurnFrameImage(int k) {
+  if (k < 0 || k >= kBurnFrameCount) return -1;
+  if (BurnFrames[k] == -1) BurnFrames[k] = MakeBurnFrame(k);
+  return BurnFrames[k];
+}
+
+void FreeBurnFramesExcept(int keep) {
+  for (int k = 0; k < kBurnFrameCount - 1; ++k) {
+    if (k == keep || BurnFrames[k] == -1) continue;
+    kit::FreeImage(BurnFrames[k]);
+    BurnFrames[k] = -1;
+  }
 }

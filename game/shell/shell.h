@@ -179,6 +179,7 @@ constexpr int kBurnEdgeR = 45, kBurnEdgeG = 35, kBurnEdgeB = 14;
 // Loaded by the boot, live for the run.
 extern AssetTable Assets;
 extern int LaneSounds[kButtonCount];
+// The last (the whole paper) is made by the boot; the others by BurnFrameImage, -1 until then.
 extern int BurnFrames[kBurnFrameCount];
 extern float TerrainHeights[kTerrainSize][kTerrainSize];     // [x][z], 0.0 to 1.0
 extern std::uint8_t BurnMask[kBurnMaskSize][kBurnMaskSize];  // [x][y]
@@ -188,6 +189,10 @@ extern const unsigned LaneColourLight[kButtonCount];
 extern const kit::Colour8 LaneVertexColour[kButtonCount];
 extern const kit::Colour8 LaneVertexColourLight[kButtonCount];
 void Boot();
+// Burn frame k (0 to 31), made now if it is not yet.
+int BurnFrameImage(int k);
+// Frees every burn frame made on demand but `keep` (-1: all of them); the whole paper stays.
+void FreeBurnFramesExcept(int keep);
 // Loads the options screen's pictures into Assets unless they are there already.
 void LoadOptionsPictures();
 // Sets the volume of the six shared sounds (result, title, select, verdict, fanfare, opening).

@@ -167,11 +167,29 @@ bool StartText() {
   return true;
 }
 
+// Two channels, half the memory of four: red is 255 inside a glyph's cell and 0 in its border,
+// green the coverage. Read as (red, red, red, green), it gives what a four-channel atlas held:
+// white texels with the coverage as alpha, and a black transparent border.
+GLuint CreateAtlasTexture() {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, kAtlasSize, kAtlasSize, 0, GL_RG, GL_UNSIGNED_BYTE,
+               nullptr);
+  const GLint swizzle[4] = {GL_RED, GL_RED, GL_RED, GL_GREEN};
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return texture;
+}
+
 bool EnsureAtlas() {
   if (text.atlas) return true;
   if (!IsRunning()) return false;
   // Left unfilled: every glyph brings its own transparent border, and nothing else is sampled.
-  text.atlas = detail::CreateTexture(kAtlasSize, kAtlasSize, nullptr);
+  text.atlas = CreateAtlasTexture();
   text.shelfX = text.shelfY = text.shelfH = 0;
   return true;
 }
@@ -196,22 +214,21 @@ bool PackBitmap(const FT_Bitmap& bitmap, GlyphPart* part) {
   part->y = cellY + 1;
   text.shelfX += cellW;
   text.shelfH = std::max(text.shelfH, cellH);
-  std::vector<unsigned char> rgba(static_cast<size_t>(cellW) * cellH * 4, 0);
+  std::vector<unsigned char> rg(static_cast<size_t>(cellW) * cellH * 2, 0);
   for (int y = 0; y < h; ++y) {
     const unsigned char* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
-    unsigned char* out = rgba.data() + (static_cast<size_t>(y + 1) * cellW + 1) * 4;
-    for (int x = 0; x < w; ++x, out += 4) {
+    unsigned char* out = rg.data() + (static_cast<size_t>(y + 1) * cellW + 1) * 2;
+    for (int x = 0; x < w; ++x, out += 2) {
       unsigned char a = bitmap.pixel_mode == FT_PIXEL_MODE_MONO
                             ? ((row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0)
                             : row[x];
-      out[0] = out[1] = out[2] = 255;
-      out[3] = a;
+      out[0] = 255;
+      out[1] = a;
     }
   }
   glBindTexture(GL_TEXTURE_2D, text.atlas);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, cellX, cellY, cellW, cellH, GL_RGBA, GL_UNSIGNED_BYTE,
-                  rgba.data());
+  glTexSubImage2D(GL_TEXTURE_2D, 0, cellX, cellY, cellW, cellH, GL_RG, GL_UNSIGNED_BYTE, rg.data());
   return true;
 }
 

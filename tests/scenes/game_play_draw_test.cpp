@@ -250,13 +250,19 @@ struct FadeCase {
 
 class PlayDrawFade : public PlayDraw, public testing::WithParamInterface<FadeCase> {};
 
-TEST_P(PlayDrawFade, PaperBurnsAwayTwoFramesPerStep) {
+TEST_P(PlayDrawFade, PaperBurnsAwayTwoFramesPerStepHoldingOnlyTheFrameShown) {
   PlayFrameAt(GetParam().frame);
   int shown = -1;
   for (int k = 0; k < 32; k++) {
     if (!Calls("DrawImageStretched", BurnFrames[k]).empty()) shown = k;
   }
   EXPECT_EQ(shown, GetParam().burnFrame);
+  // Only the frame shown is held besides the whole paper; after the opening, none.
+  int held = 0;
+  for (int k = 0; k < 31; k++) held += BurnFrames[k] != -1;
+  const bool burning = GetParam().burnFrame >= 0 && GetParam().burnFrame < 31;
+  EXPECT_EQ(held, burning ? 1 : 0);
+  EXPECT_NE(BurnFrames[31], -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, PlayDrawFade,

@@ -88,7 +88,7 @@ TEST_F(Booted, LastBurnFrameIsThePaper) {
 
 TEST_F(Booted, BurningEdgeLiesWhereTheMaskMeetsTheThreshold) {
   for (int k : {0, 9, 20}) {
-    const std::vector<Pixel> shown = ShowFrame(BurnFrames[k], true);
+    const std::vector<Pixel> shown = ShowFrame(BurnFrameImage(k), true);
     int edges = 0;
     for (int y = 0; y < kBurnFrameHeight; ++y)
       for (int x = 0; x < kBurnFrameWidth; ++x) {
@@ -112,14 +112,14 @@ TEST_F(Booted, SecondBootGivesTheSameData) {
   static std::uint8_t mask[kBurnMaskSize][kBurnMaskSize];
   std::memcpy(heights, TerrainHeights, sizeof heights);
   std::memcpy(mask, BurnMask, sizeof mask);
-  const std::vector<Pixel> frame5 = ShowFrame(BurnFrames[5], true);
+  const std::vector<Pixel> frame5 = ShowFrame(BurnFrameImage(5), true);
   std::memset(TerrainHeights, 0, sizeof TerrainHeights);
   std::memset(BurnMask, 0, sizeof BurnMask);
   RandomState = 1;
   Boot();
   EXPECT_EQ(std::memcmp(heights, TerrainHeights, sizeof heights), 0);
   EXPECT_EQ(std::memcmp(mask, BurnMask, sizeof mask), 0);
-  EXPECT_EQ(ShowFrame(BurnFrames[5], true), frame5);
+  EXPECT_EQ(ShowFrame(BurnFrameImage(5), true), frame5);
 }
 
 }  // namespace

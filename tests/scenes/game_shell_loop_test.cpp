@@ -52,7 +52,10 @@ TEST(SceneLoop, FirstFrameBootsAndRunsTheFirstTitleStepEvenWithF12Held) {
     EXPECT_NE(Assets.terrainTexture, -1) << "F12 " << f12;
     EXPECT_NE(Assets.soundTitle, -1) << "F12 " << f12;
     EXPECT_NE(Assets.font24, -1) << "F12 " << f12;
-    for (int k = 0; k < kBurnFrameCount; ++k) EXPECT_NE(BurnFrames[k], -1) << k << " F12 " << f12;
+    // The whole paper is made at the boot; the burning frames wait for a play's opening.
+    EXPECT_NE(BurnFrames[kBurnFrameCount - 1], -1) << "F12 " << f12;
+    for (int k = 0; k < kBurnFrameCount - 1; ++k)
+      EXPECT_EQ(BurnFrames[k], -1) << k << " F12 " << f12;
     for (int k = 0; k < kButtonCount; ++k) EXPECT_NE(LaneSounds[k], -1) << k << " F12 " << f12;
     EXPECT_EQ(CurrentSong, 0);
   }
