@@ -38,6 +38,14 @@ PixelBuffer* FindPixels(int pixels) {
   return p->alive ? p : nullptr;
 }
 
+bool EveryAlphaFull(int w, int h, const unsigned char* rgba) {
+  const std::size_t bytes = static_cast<std::size_t>(w) * h * 4;
+  for (std::size_t i = 3; i < bytes; i += 4) {
+    if (rgba[i] != 255) return false;
+  }
+  return true;
+}
+
 int AddTextureImage(int w, int h, const unsigned char* rgba) {
   if (!IsRunning()) return -1;
   ImageRec rec;
@@ -45,6 +53,7 @@ int AddTextureImage(int w, int h, const unsigned char* rgba) {
   rec.texW = rec.w = w;
   rec.texH = rec.h = h;
   rec.ownsTexture = true;
+  rec.opaque = rgba != nullptr && EveryAlphaFull(w, h, rgba);
   return AddImage(rec);
 }
 
@@ -75,6 +84,16 @@ const ImageRec* FindImage(int image) {
   if (image <= 0 || image >= static_cast<int>(images.size())) return nullptr;
   const ImageSlot& slot = images[static_cast<size_t>(image)];
   return slot.alive ? &slot.rec : nullptr;
+}
+
+void ForgetOpaque(int image) {
+  const ImageRec* img = FindImage(image);
+  if (!img) return;
+  const GLuint texture = img->texture;
+  // Cells share their picture's texture.
+  for (ImageSlot& slot : images) {
+    if (slot.alive && slot.rec.texture == texture) slot.rec.opaque = false;
+  }
 }
 
 int AddImage(const ImageRec& rec) {
@@ -197,6 +216,8 @@ void CaptureScreen(int x1, int y1, int x2, int y2, int image) {
   if (detail::TraceOn()) detail::Trace("CaptureScreen h=%d %d %d %d %d", image, x1, y1, x2, y2);
   int w = std::min(x2 - x1, img->w), h = std::min(y2 - y1, img->h);
   if (w <= 0 || h <= 0) return;
+  // What the screen held may have any alpha: the picture is no longer known to be opaque.
+  detail::ForgetOpaque(image);
   detail::CopyTargetToTexture(x1, y1, w, h, img->texture, img->x, img->y);
 }
 

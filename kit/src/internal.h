@@ -87,6 +87,9 @@ struct ImageRec {
   int texW = 0, texH = 0;          // the whole texture
   int x = 0, y = 0, w = 0, h = 0;  // this image's part of it, in pixels
   bool ownsTexture = false;        // the first cell owns the texture shared by its siblings
+  // Every texel of the texture has alpha 255: drawn with its alpha honoured, it covers what is
+  // under it exactly as drawn without blending, which a software renderer does at less cost.
+  bool opaque = false;
 };
 // nullptr for -1, freed or unknown handles.
 const ImageRec* FindImage(int image);
@@ -122,6 +125,8 @@ std::FILE* OpenDataStream(const char* path);
 
 // A new image handle for a part of a texture (the record is copied); 1 and up.
 int AddImage(const ImageRec& rec);
+// The picture (and every cell sharing its texture) is no longer known to be opaque.
+void ForgetOpaque(int image);
 GLuint CreateTexture(int w, int h, const unsigned char* rgba);  // rgba may be nullptr
 // PNG files: RGBA rows, top row first. false on any failure.
 bool ReadPng(const char* path, std::vector<unsigned char>* rgba, int* w, int* h);

@@ -202,7 +202,7 @@ void ImageQuad(const ImageRec* img, float sx, float sy, float sw, float sh, cons
     c[i].u = static_cast<float>(img->x) + us[i];
     c[i].v = static_cast<float>(img->y) + vs[i];
   }
-  QueueQuad(img->texture, img->texW, img->texH, c, transparent, r, g, b, a);
+  QueueQuad(img->texture, img->texW, img->texH, c, transparent && !img->opaque, r, g, b, a);
 }
 
 void AxisImage(const ImageRec* img, float sx, float sy, float sw, float sh, float x1, float y1,

@@ -211,6 +211,47 @@ TEST_F(Draw2D, TransparentDrawHonoursTheImagesAlphaAndOpaqueDrawIgnoresIt) {
   EXPECT_TRUE(Near(Probe(24, 4), {255, 255, 255}));
 }
 
+// A picture whose every texel is opaque is drawn without blending; one transparent texel, or a
+// blend below full, must still show what is under it.
+TEST_F(Draw2D, OpaquePicturesCoverWhatIsUnderAndAnyTransparencyStillBlends) {
+  const std::string opaquePath =
+      WriteTestPng("opaque8.png", 8, 8, [](int, int) { return 0xc86432ffu; });
+  const std::string holePath = WriteTestPng("lasthole8.png", 8, 8, [](int x, int y) {
+    return x == 7 && y == 7 ? 0xc8643200u : 0xc86432ffu;
+  });
+  const int opaque = kit::LoadImage(opaquePath.c_str());
+  const int hole = kit::LoadImage(holePath.c_str());
+  struct Case {
+    const char* name;
+    int image;
+    kit::Blend blend;
+    int param;
+    Rgb atLastTexel;
+  };
+  const Case cases[] = {
+      {"opaque, opaque blend", opaque, kit::BlendOpaque, 255, {200, 100, 50}},
+      {"opaque, full alpha", opaque, kit::BlendAlpha, 255, {200, 100, 50}},
+      {"opaque, half alpha", opaque, kit::BlendAlpha, 128, {228, 178, 153}},
+      {"last texel clear, opaque blend", hole, kit::BlendOpaque, 255, {255, 255, 255}},
+      {"last texel clear, full alpha", hole, kit::BlendAlpha, 255, {255, 255, 255}},
+  };
+  for (const Case& c : cases) {
+    NewFrame();
+    kit::SetBlend(kit::BlendOpaque, 255);
+    kit::DrawBox(0, 0, 40, 40, kit::Colour(255, 255, 255), true);
+    kit::SetBlend(c.blend, c.param);
+    kit::DrawImage(8, 8, c.image, true);
+    kit::SetBlend(kit::BlendOpaque, 255);
+    const Rgb inside = Probe(9, 9);
+    const Rgb last = Probe(15, 15);
+    // Full alpha gives the picture's own colour to the last bit.
+    const int tolerance = c.param == 255 ? 0 : 2;
+    EXPECT_TRUE(Near(inside, c.param == 255 ? Rgb{200, 100, 50} : c.atLastTexel, tolerance))
+        << c.name;
+    EXPECT_TRUE(Near(last, c.atLastTexel, tolerance)) << c.name;
+  }
+}
+
 TEST_F(Draw2D, LinesAndTrianglesCoverTheirPixels) {
   kit::DrawLine(10, 100, 60, 100, kit::Colour(0, 255, 0), 1);
   kit::DrawLine(10, 120, 60, 120, kit::Colour(0, 255, 0), 5);
