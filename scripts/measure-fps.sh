@@ -36,7 +36,6 @@ hz=$(getconf CLK_TCK)
 
 # User plus system CPU ticks of process $1 so far.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-frames_logged() { grep -vc '^#' "$1" || true; }
 
 # Measures process $1 writing frame log $2 for $seconds and appends "RUN SCENE fps p50 p99 max
 # cpu rss" to the results: the frame rate, frame intervals in ms, % of one core, peak MiB so far.
@@ -71,18 +70,6 @@ wait_frames() {
     sleep 0.1
   done
   fail "no frames in $1"
-}
-
-# Waits until the program has presented $2 more frames to log $1 (up to 300 s): the scenes'
-# timelines count frames, and a busy machine draws fewer of them a second.
-frames_pass() {
-  local target
-  target=$(($(frames_logged "$1") + $2))
-  for _ in $(seq 3000); do
-    [ "$(frames_logged "$1")" -ge "$target" ] && return 0
-    sleep 0.1
-  done
-  fail "fewer than $2 frames in 300 s"
 }
 
 # Appends "RUN SCENE ms" to the boot times: from $4 (the wall clock when the program was started)

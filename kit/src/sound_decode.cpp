@@ -32,8 +32,9 @@ constexpr int kMaxRate = 384000;
 // faults in a row.
 constexpr int kMaxFaultsInARow = 1024;
 constexpr int kReadChunkFrames = 4096;
-// A streamed sound is decoded in blocks of this many frames (about 0.19 s at 44.1 kHz); the
-// first one decodes before the load returns, so a play started at once has sound.
+// A streamed sound is decoded in blocks of this many frames (about 0.19 s at 44.1 kHz). The
+// load decodes only until the first frames come, which tells whether the stream gives anything;
+// its worker finishes the first block before any other, and a play started at once waits for it.
 constexpr std::int64_t kBlockFrames = std::int64_t{1} << kStreamBlockShift;
 // Decoded blocks kept per streamed sound: 4 MB of stereo, seconds ahead of a few readers.
 constexpr int kCacheBlocks = 64;
@@ -116,6 +117,8 @@ struct Target {
   std::int64_t end = 0;
   std::int64_t done = 0;
   int channels = 1;
+  // Stop as soon as any frame is written (the rest is decoded later into the same target).
+  bool untilAny = false;
 };
 
 // Silence up to frame `upTo` (at most the target's end).
@@ -156,7 +159,7 @@ void Restart(Decoder* d, ogg_int64_t from) {
 // Decodes until the target is full; false once the stream has ended or is given up on (the
 // rest of the target is then left unwritten).
 bool DecodeInto(Decoder* d, Target* t) {
-  while (t->done < t->end) {
+  while (t->done < t->end && !(t->untilAny && t->done > t->begin)) {
     // A restart that jumped past the target leaves the rest of it silent.
     if (d->next >= t->end) {
       FillSilence(t, t->end);
@@ -210,6 +213,9 @@ struct Stream {
   // follows on without a seek, exactly as a reading from the start gives it.
   bool linear = false;
   std::int64_t linearBlock = 0;
+  // Frames of the first block that the load decoded into slot 0; the worker writes the rest
+  // before it publishes the block (0: the load decoded it whole).
+  std::int64_t firstDone = 0;
 };
 
 }  // namespace
@@ -326,8 +332,30 @@ bool ChooseWork(const Stream& st, std::int64_t* block, int* slot) {
   return *slot >= 0;
 }
 
+// The worker's first task: the rest of the first block, on from where the load stopped, exactly
+// as one reading from the start gives it.
+void FinishFirstBlock(SoundData* data) {
+  Stream& st = *data->stream;
+  if (st.firstDone == 0) return;
+  Decoder* d = st.decoder.get();
+  float* out = st.slotFrames[0].get();
+  Target t{out, 0, BlockEnd(data, 0), st.firstDone, data->channels};
+  const bool more = DecodeInto(d, &t);
+  FillSilence(&t, t.end);
+  st.linear = more && d->next == t.end;
+  st.linearBlock = 1;
+  st.firstDone = 0;
+  {
+    std::lock_guard<std::mutex> guard(st.lock);
+    st.slotBlock[0] = 0;
+    st.table[0] = out;
+  }
+  st.changed.notify_all();
+}
+
 void StreamWork(SoundData* data) {
   Stream& st = *data->stream;
+  FinishFirstBlock(data);
   while (true) {
     std::int64_t block = -1;
     int slot = -1;
@@ -359,8 +387,8 @@ void StreamWork(SoundData* data) {
   workersDone.notify_all();
 }
 
-// The first block decoded, the cache set up and its worker started; false when the stream
-// gives nothing at all.
+// The cache set up with the stream's first frames decoded and its worker started on the rest of
+// the first block; false when the stream gives nothing at all.
 bool StartStream(SoundData* data, std::unique_ptr<Decoder> decoder) {
   auto st = std::make_unique<Stream>();
   st->blockCount = (data->total + kBlockFrames - 1) / kBlockFrames;
@@ -372,13 +400,19 @@ bool StartStream(SoundData* data, std::unique_ptr<Decoder> decoder) {
       std::min<std::int64_t>((ahead + kBlockFrames - 1) / kBlockFrames, kCacheBlocks - 2));
   st->slotFrames[0].reset(new float[kBlockFrames * data->channels]);
   Target t{st->slotFrames[0].get(), 0, BlockEnd(data, 0), 0, data->channels};
+  t.untilAny = true;
   const bool more = DecodeInto(decoder.get(), &t);
   if (t.done == 0) return false;
-  FillSilence(&t, t.end);
-  st->linear = more && decoder->next == t.end;
-  st->linearBlock = 1;
-  st->slotBlock[0] = 0;
-  st->table[0] = st->slotFrames[0].get();
+  if (more && t.done < t.end) {
+    // The slot stays out of the table until the worker has filled it.
+    st->firstDone = t.done;
+  } else {
+    FillSilence(&t, t.end);
+    st->linear = more && decoder->next == t.end;
+    st->linearBlock = 1;
+    st->slotBlock[0] = 0;
+    st->table[0] = st->slotFrames[0].get();
+  }
   // Until a sound says otherwise, a play would start at the beginning.
   st->readers.count = 1;
   st->readers.readers[0] = StreamReader{};

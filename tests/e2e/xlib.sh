@@ -193,6 +193,22 @@ tap_key() {
   xdotool keyup "$1"
 }
 
+# Presents logged so far in the kit's frame log $1 (KESTRUNE_FRAME_LOG; its header lines start
+# with #).
+frames_logged() { grep -vc '^#' "$1" || true; }
+
+# Waits until the program has presented $2 more frames to log $1 (up to 300 s): the scenes'
+# timelines count frames, and a busy machine draws fewer of them a second.
+frames_pass() {
+  local target
+  target=$(($(frames_logged "$1") + $2))
+  for _ in $(seq 3000); do
+    [ "$(frames_logged "$1")" -ge "$target" ] && return 0
+    sleep 0.1
+  done
+  fail "fewer than $2 frames in 300 s"
+}
+
 # Screenshot of the window into $1.
 shot() { import -window "${2:-$WIN}" "$1"; }
 

@@ -1,5 +1,6 @@
 // kit_sound_playback_test.cpp -- sounds on the scripted clock and through the offline mixer
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 #include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
@@ -408,6 +409,44 @@ TEST_F(Sound, TruncatedOrMissingFilesGiveMinusOne) {
   EXPECT_EQ(kit::LoadSound(nullptr, 3), -1);
 }
 
+// Every audio packet of an Ogg file turned into one that is no audio (its first bit set), each
+// page's checksum made good again: the pages and the headers read, nothing decodes.
+std::string NoAudioPackets(std::string bytes) {
+  for (std::size_t at = bytes.find("OggS"); at != std::string::npos;
+       at = bytes.find("OggS", at + 1)) {
+    if (at + 27 > bytes.size()) break;
+    const int segments = static_cast<unsigned char>(bytes[at + 26]);
+    const std::size_t body = at + 27 + segments;
+    std::size_t length = 0;
+    for (int i = 0; i < segments; ++i) length += static_cast<unsigned char>(bytes[at + 27 + i]);
+    if (body + length > bytes.size()) break;
+    std::int64_t granule = 0;
+    for (int i = 7; i >= 0; --i)
+      granule = (granule << 8) | static_cast<unsigned char>(bytes[at + 6 + i]);
+    if (granule <= 0) continue;  // the header pages
+    std::fill(bytes.begin() + static_cast<long>(body),
+              bytes.begin() + static_cast<long>(body + length), '\xff');
+    ogg_page page{reinterpret_cast<unsigned char*>(&bytes[at]), static_cast<long>(27 + segments),
+                  reinterpret_cast<unsigned char*>(&bytes[body]), static_cast<long>(length)};
+    ogg_page_checksum_set(&page);
+    at = body + length - 1;
+  }
+  return bytes;
+}
+
+// A file whose audio gives nothing is refused by the load itself, long or short: the game tries
+// the next place for its music, or tells the player, on that answer.
+TEST_F(Sound, AFileWithNothingToDecodeGivesMinusOneAtTheLoad) {
+  for (const long seconds : {2L, 10L}) {
+    const std::string good = ToneOgg("good.ogg", 44100, 2, seconds * 44100);
+    std::ifstream in(good, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string path = folder_ + "/silent.ogg";
+    std::ofstream(path, std::ios::binary) << NoAudioPackets(bytes);
+    EXPECT_EQ(kit::LoadSound(path.c_str(), 3), -1) << seconds << " s";
+  }
+}
+
 //---------------------------------------------------------------- Damaged pages
 
 // Where each page of an Ogg file begins.
@@ -583,6 +622,64 @@ TEST_P(SoundStream, EverySeekPlaysTheSameFramesAsAWholeDecodeFromThatExactFrame)
     }
     for (long i = played; i < kWindow; ++i) ASSERT_EQ(heard[2 * i], 0.0f) << "after the end";
   }
+}
+
+// Whether `heard` (stereo) is frames [at, at + count) of `whole` (interleaved), frame for frame.
+::testing::AssertionResult SameFrames(const std::vector<float>& heard,
+                                      const std::vector<float>& whole, int channels, long at,
+                                      long count) {
+  for (long i = 0; i < count; ++i) {
+    const float* frame = &whole[(at + i) * channels];
+    if (heard[2 * i] != frame[0] || heard[2 * i + 1] != frame[channels - 1]) {
+      return ::testing::AssertionFailure() << "frame " << at + i << " differs";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// A play asked for in the same moment as the load, before the worker can have decoded the first
+// block, still begins with the file's first frame and runs on across the blocks' edges.
+TEST_P(SoundStream, APlayStartedRightAfterTheLoadBeginsWithTheFirstFrame) {
+  const int channels = GetParam();
+  constexpr long kFrames = 12L * kRenderRate;
+  const std::string path = Ogg("stream.ogg", kRenderRate, channels, Noise(channels, kFrames));
+  const std::vector<float> whole = DecodeWhole(path, channels);
+  ASSERT_EQ(static_cast<long>(whole.size()), kFrames * channels);
+  for (int round = 0; round < 3; ++round) {
+    const int sound = kit::LoadSound(path.c_str(), 1);
+    ASSERT_NE(sound, -1);
+    kit::PlaySound(sound, kit::PlayOnce, true);
+    constexpr int kWindow = 20000;
+    EXPECT_TRUE(SameFrames(Render(kWindow), whole, channels, 0, kWindow)) << "round " << round;
+    EXPECT_EQ(kit::GetSoundPosition(sound), kWindow);
+    kit::FreeSound(sound);
+  }
+}
+
+// Letting a song go while its worker still decodes the first block takes nothing from a copy
+// that holds the same data, nor from a later load of the same file.
+TEST_P(SoundStream, FreeingASongMidwayThroughItsFirstBlockLosesNothing) {
+  const int channels = GetParam();
+  constexpr long kFrames = 12L * kRenderRate;
+  const std::string path = Ogg("stream.ogg", kRenderRate, channels, Noise(channels, kFrames));
+  const std::vector<float> whole = DecodeWhole(path, channels);
+  ASSERT_EQ(static_cast<long>(whole.size()), kFrames * channels);
+  constexpr int kWindow = 10000;
+  for (int round = 0; round < 8; ++round) {
+    const int song = kit::LoadSound(path.c_str(), 1);
+    ASSERT_NE(song, -1);
+    const int copy = kit::CopySound(song);
+    ASSERT_NE(copy, -1);
+    kit::FreeSound(song);
+    kit::PlaySound(copy, kit::PlayOnce, true);
+    EXPECT_TRUE(SameFrames(Render(kWindow), whole, channels, 0, kWindow)) << "round " << round;
+    kit::FreeSound(copy);
+    // Freed at once, with no copy: the worker is let go before it is done.
+    kit::FreeSound(kit::LoadSound(path.c_str(), 1));
+  }
+  const int later = kit::LoadSound(path.c_str(), 1);
+  kit::PlaySound(later, kit::PlayOnce, true);
+  EXPECT_TRUE(SameFrames(Render(kWindow), whole, channels, 0, kWindow));
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, SoundStream, ::testing::Values(1, 2));
