@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 #include "kit.h"
@@ -193,17 +194,31 @@ BENCHMARK(BM_LaneFrame)->Unit(benchmark::kMillisecond);
 // CPU time of the draw calls alone: the clock stops before the frame is presented and waited on.
 // A fixed count of frames, since the untimed wait would otherwise make the run very long.
 constexpr int kSubmitFrames = 40;
+// The calling thread's own CPU time in seconds: on a busy machine the wall clock also counts the
+// time other programs had the core.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Also reports thread_us: the drawing thread's own CPU time per frame in microseconds.
 template <typename Draw>
 void TimeSubmission(benchmark::State& state, Draw draw) {
   long frame = 0;
+  double threadSeconds = 0.0;
   for (auto _ : state) {
     kit::ClearScreen();
     auto start = std::chrono::steady_clock::now();
+    const double threadStart = ThreadSeconds();
     draw(frame++);
+    threadSeconds += ThreadSeconds() - threadStart;
     auto end = std::chrono::steady_clock::now();
     FinishFrame();
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
+  state.counters["thread_us"] =
+      benchmark::Counter(threadSeconds * 1e6 / double(state.iterations()));
 }
 
 void BM_TitleTerrainSubmit(benchmark::State& state) {
