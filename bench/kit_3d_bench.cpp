@@ -106,6 +106,16 @@ void TitleCamera(long frame) {
   kit::SetFogColour(0, 0, 0);
 }
 
+// The title's second camera: flying low along the diagonal, looking ahead along it.
+void FlightCamera(long frame) {
+  float s = float(frame % 600) * 0.010666667f;
+  float h = 25.0f * Height(int(s), int(s));
+  kit::SetCameraScreenCentre(512.0f, 384.0f);
+  kit::SetCamera({s, h + 2.0f, s}, {s + 100.0f, h + 8.0f, s + 100.0f}, {0.0f, 1.0f, 0.0f});
+  kit::SetFogRange(5.0f, 64.0f);
+  kit::SetFogColour(0, 0, 0);
+}
+
 void DrawTerrain(const Bench3D& bench, bool kept) {
   kit::SetFog(true);
   if (kept) {
@@ -233,6 +243,19 @@ void BM_TitleTerrainSubmit(benchmark::State& state) {
 BENCHMARK(BM_TitleTerrainSubmit)
     ->Arg(1)
     ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(kSubmitFrames)
+    ->Unit(benchmark::kMicrosecond);
+
+// The same terrain seen from the flight along the diagonal, which sees less of it.
+void BM_TitleFlightSubmit(benchmark::State& state) {
+  Bench3D& bench = Setup();
+  TimeSubmission(state, [&](long frame) {
+    FlightCamera(frame * 15);
+    DrawTerrain(bench, true);
+  });
+}
+BENCHMARK(BM_TitleFlightSubmit)
     ->UseManualTime()
     ->Iterations(kSubmitFrames)
     ->Unit(benchmark::kMicrosecond);
