@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 #include "kit.h"
@@ -105,6 +106,16 @@ void TitleCamera(long frame) {
   kit::SetFogColour(0, 0, 0);
 }
 
+// The title's second camera: flying low along the diagonal, looking ahead along it.
+void FlightCamera(long frame) {
+  float s = float(frame % 600) * 0.010666667f;
+  float h = 25.0f * Height(int(s), int(s));
+  kit::SetCameraScreenCentre(512.0f, 384.0f);
+  kit::SetCamera({s, h + 2.0f, s}, {s + 100.0f, h + 8.0f, s + 100.0f}, {0.0f, 1.0f, 0.0f});
+  kit::SetFogRange(5.0f, 64.0f);
+  kit::SetFogColour(0, 0, 0);
+}
+
 void DrawTerrain(const Bench3D& bench, bool kept) {
   kit::SetFog(true);
   if (kept) {
@@ -193,17 +204,31 @@ BENCHMARK(BM_LaneFrame)->Unit(benchmark::kMillisecond);
 // CPU time of the draw calls alone: the clock stops before the frame is presented and waited on.
 // A fixed count of frames, since the untimed wait would otherwise make the run very long.
 constexpr int kSubmitFrames = 40;
+// The calling thread's own CPU time in seconds: on a busy machine the wall clock also counts the
+// time other programs had the core.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Also reports thread_us: the drawing thread's own CPU time per frame in microseconds.
 template <typename Draw>
 void TimeSubmission(benchmark::State& state, Draw draw) {
   long frame = 0;
+  double threadSeconds = 0.0;
   for (auto _ : state) {
     kit::ClearScreen();
     auto start = std::chrono::steady_clock::now();
+    const double threadStart = ThreadSeconds();
     draw(frame++);
+    threadSeconds += ThreadSeconds() - threadStart;
     auto end = std::chrono::steady_clock::now();
     FinishFrame();
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
+  state.counters["thread_us"] =
+      benchmark::Counter(threadSeconds * 1e6 / double(state.iterations()));
 }
 
 void BM_TitleTerrainSubmit(benchmark::State& state) {
@@ -218,6 +243,19 @@ void BM_TitleTerrainSubmit(benchmark::State& state) {
 BENCHMARK(BM_TitleTerrainSubmit)
     ->Arg(1)
     ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(kSubmitFrames)
+    ->Unit(benchmark::kMicrosecond);
+
+// The same terrain seen from the flight along the diagonal, which sees less of it.
+void BM_TitleFlightSubmit(benchmark::State& state) {
+  Bench3D& bench = Setup();
+  TimeSubmission(state, [&](long frame) {
+    FlightCamera(frame * 15);
+    DrawTerrain(bench, true);
+  });
+}
+BENCHMARK(BM_TitleFlightSubmit)
     ->UseManualTime()
     ->Iterations(kSubmitFrames)
     ->Unit(benchmark::kMicrosecond);

@@ -272,7 +272,9 @@ void SetFogColour(int r, int g, int b);
 constexpr int kUntextured = -2;
 // count vertices, three per triangle, textured with image (or kUntextured).
 void DrawTriangles3D(const Vertex3D* vertices, int count, int image, bool transparent);
-// A vertex list kept on the GPU, for geometry that does not change between frames.
+// A vertex list kept on the GPU, for geometry that does not change between frames. Equal
+// vertices are stored once; a draw skips the parts of the list wholly outside the view and draws
+// the rest in the order given, so the picture is that of DrawTriangles3D with the same list.
 int CreateMesh(const Vertex3D* vertices, int count);
 void FreeMesh(int mesh);
 void DrawMesh(int mesh, int image, bool transparent);

@@ -1,5 +1,6 @@
 // render3d.cpp -- the 3D camera and projection, depth and fog switches, and textured triangle
 // lists, kept meshes and spheres drawn into the same target as the 2D sprites, in call order
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,17 @@ constexpr int kMaxSphereDivisions = 64;
 constexpr GLenum kSphereFrontFace = GL_CCW;
 // Streaming buffer for DrawTriangles3D: refilled from the front (orphaned) when full.
 constexpr GLsizeiptr kStreamBytes = 4 * 1024 * 1024;
+// A kept mesh is cut into runs of this many triangles, in their order, each with a bounding box:
+// a draw skips the runs that lie wholly outside the view. Small enough that a view over part of
+// a large mesh skips most of it, large enough that testing the boxes costs little.
+constexpr int kMeshChunkTriangles = 128;
+constexpr int kMeshChunkIndices = kMeshChunkTriangles * 3;
+// A box is skipped only when it lies outside a clip plane by this share of the size of the terms
+// that make up its clip coordinates: far more than the rounding of the GPU's float arithmetic, so
+// a skipped triangle could never have reached a pixel.
+constexpr double kCullMargin = 1e-4;
+// The most vertices that 16-bit indices can address.
+constexpr std::size_t kShortIndexVertices = 65536;
 
 // Vertex attribute slots shared by the shader and every vertex array.
 enum Attrib : GLuint {
@@ -114,10 +126,23 @@ struct View3D {
 };
 View3D view3d;
 
+// A run of a kept mesh's triangles: where its indices lie and the box around its positions.
+struct MeshChunk {
+  int firstIndex = 0;
+  int indexCount = 0;
+  GLuint minVertex = 0, maxVertex = 0;  // the range of vertices its indices name
+  glm::dvec3 lo{0.0}, hi{0.0};
+  bool alwaysDrawn = false;  // a position that is not finite: no box can hold it
+};
+// A kept mesh: its distinct vertices, the triangles as indices into them in the order given,
+// and the triangles cut into chunks for skipping what lies outside the view.
 struct MeshRec {
   bool used = false;
-  GLuint vao = 0, vbo = 0;
-  int count = 0;
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  int count = 0;  // vertices as given, three per triangle
+  GLenum indexType = GL_UNSIGNED_INT;
+  GLsizeiptr indexSize = 4;
+  std::vector<MeshChunk> chunks;
 };
 struct SphereRec {
   GLuint vao = 0, vbo = 0, ibo = 0;
@@ -148,6 +173,9 @@ struct Gl3D {
   GLsizeiptr streamSize = 0, streamUsed = 0;
   MeshRec meshes[kMaxMeshes];
   SphereRec spheres[kMaxSphereDivisions + 1];
+  // The runs of visible chunks of the mesh being drawn, kept between draws to spare allocations.
+  std::vector<GLsizei> runCounts;
+  std::vector<const void*> runOffsets;
   Uniforms3D sent;
   bool sentValid = false;
 };
@@ -430,6 +458,184 @@ GLint StreamVertices(const Vertex3D* vertices, int count) {
   return first;
 }
 
+// A vertex's bytes mixed into a hash: meshes merge only vertices equal in every byte.
+std::uint64_t HashVertex(const Vertex3D& vertex) {
+  std::uint64_t words[sizeof(Vertex3D) / sizeof(std::uint64_t)] = {};
+  std::memcpy(words, &vertex, sizeof words);
+  std::uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (std::uint64_t w : words) {
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  return h;
+}
+
+// The distinct vertices in order of first use, and each given vertex as an index into them.
+// Only vertices equal in every field are merged, so every triangle keeps exactly its corners.
+void IndexVertices(const Vertex3D* vertices, int count, std::vector<Vertex3D>* unique,
+                   std::vector<GLuint>* indices) {
+  std::size_t tableSize = 1;
+  while (tableSize < std::size_t(count) * 2) tableSize *= 2;
+  const std::size_t mask = tableSize - 1;
+  std::vector<int> table(tableSize, -1);  // an index into unique, or -1 for an empty slot
+  unique->clear();
+  indices->resize(std::size_t(count));
+  for (int i = 0; i < count; ++i) {
+    const Vertex3D& vertex = vertices[i];
+    std::size_t slot = std::size_t(HashVertex(vertex)) & mask;
+    while (table[slot] >= 0 &&
+           std::memcmp(&(*unique)[std::size_t(table[slot])], &vertex, sizeof(Vertex3D)) != 0) {
+      slot = (slot + 1) & mask;
+    }
+    if (table[slot] < 0) {
+      table[slot] = int(unique->size());
+      unique->push_back(vertex);
+    }
+    (*indices)[std::size_t(i)] = GLuint(table[slot]);
+  }
+}
+
+// Cuts the triangles into chunks in their order and boxes each chunk's positions.
+void BuildChunks(const std::vector<Vertex3D>& unique, const std::vector<GLuint>& indices,
+                 std::vector<MeshChunk>* chunks) {
+  chunks->clear();
+  const int count = int(indices.size());
+  for (int first = 0; first < count; first += kMeshChunkIndices) {
+    MeshChunk chunk;
+    chunk.firstIndex = first;
+    chunk.indexCount = std::min(kMeshChunkIndices, count - first);
+    chunk.minVertex = indices[std::size_t(first)];
+    chunk.maxVertex = chunk.minVertex;
+    const Vec3& start = unique[chunk.minVertex].pos;
+    chunk.lo = chunk.hi = glm::dvec3(start.x, start.y, start.z);
+    for (int i = first; i < first + chunk.indexCount; ++i) {
+      const GLuint index = indices[std::size_t(i)];
+      chunk.minVertex = std::min(chunk.minVertex, index);
+      chunk.maxVertex = std::max(chunk.maxVertex, index);
+      const Vec3& pos = unique[index].pos;
+      const glm::dvec3 p(pos.x, pos.y, pos.z);
+      if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+        chunk.alwaysDrawn = true;
+      }
+      chunk.lo = glm::min(chunk.lo, p);
+      chunk.hi = glm::max(chunk.hi, p);
+    }
+    chunks->push_back(chunk);
+  }
+}
+
+// Uploads the distinct vertices and the indices (16-bit when they reach few enough vertices)
+// into the mesh's buffers and vertex array.
+void UploadMesh(const std::vector<Vertex3D>& unique, const std::vector<GLuint>& indices,
+                MeshRec* mesh) {
+  GLint oldVao = 0, oldBuffer = 0;
+  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &oldVao);
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &oldBuffer);
+  glGenVertexArrays(1, &mesh->vao);
+  glGenBuffers(1, &mesh->vbo);
+  glGenBuffers(1, &mesh->ibo);
+  glBindVertexArray(mesh->vao);
+  glBindBuffer(GL_ARRAY_BUFFER, mesh->vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(unique.size() * sizeof(Vertex3D)), unique.data(),
+               GL_STATIC_DRAW);
+  VertexLayout();
+  // The element buffer binding belongs to the vertex array bound now.
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh->ibo);
+  if (unique.size() <= kShortIndexVertices) {
+    std::vector<GLushort> shorts(indices.begin(), indices.end());
+    mesh->indexType = GL_UNSIGNED_SHORT;
+    mesh->indexSize = GLsizeiptr(sizeof(GLushort));
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(shorts.size() * sizeof(GLushort)),
+                 shorts.data(), GL_STATIC_DRAW);
+  } else {
+    mesh->indexType = GL_UNSIGNED_INT;
+    mesh->indexSize = GLsizeiptr(sizeof(GLuint));
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(GLuint)),
+                 indices.data(), GL_STATIC_DRAW);
+  }
+  glBindVertexArray(GLuint(oldVao));
+  glBindBuffer(GL_ARRAY_BUFFER, GLuint(oldBuffer));
+}
+
+// The view volume as the GPU tests it: the six planes w + x, w - x, w + y, w - y, w + z, w - z
+// in world coordinates, and the clip matrix with every entry made positive, which bounds the
+// size of the terms that each clip coordinate is summed from.
+struct ViewVolume {
+  glm::dvec4 planes[6];
+  int axis[6] = {};  // the clip coordinate each plane tests against w
+  glm::dmat4 magnitude{0.0};
+};
+
+// The volume of the matrices just sent to the shader, which computes proj * (view * position).
+ViewVolume CurrentViewVolume() {
+  const glm::dmat4 view(gl3d.sent.view);
+  const glm::dmat4 proj(gl3d.sent.proj);
+  const glm::dmat4 clip = proj * view;
+  ViewVolume volume;
+  for (int axis = 0; axis < 3; ++axis) {
+    for (int side = 0; side < 2; ++side) {
+      const double sign = side == 0 ? 1.0 : -1.0;
+      glm::dvec4 plane(0.0);
+      for (int c = 0; c < 4; ++c) plane[c] = clip[c][3] + sign * clip[c][axis];
+      volume.planes[axis * 2 + side] = plane;
+      volume.axis[axis * 2 + side] = axis;
+    }
+  }
+  glm::dmat4 absView(0.0), absProj(0.0);
+  for (int c = 0; c < 4; ++c) {
+    absView[c] = glm::abs(view[c]);
+    absProj[c] = glm::abs(proj[c]);
+  }
+  volume.magnitude = absProj * absView;
+  return volume;
+}
+
+// True when every point of the chunk's box lies outside one plane by more than the GPU's
+// rounding could cover: none of its triangles can then produce a fragment.
+bool ChunkOutside(const MeshChunk& chunk, const ViewVolume& volume) {
+  if (chunk.alwaysDrawn) return false;
+  const glm::dvec3 far = glm::max(glm::abs(chunk.lo), glm::abs(chunk.hi));
+  const glm::dvec4 size = volume.magnitude * glm::dvec4(far, 1.0);
+  for (int i = 0; i < 6; ++i) {
+    const glm::dvec4& plane = volume.planes[i];
+    // The corner of the box farthest inside this plane.
+    const glm::dvec3 corner(plane.x >= 0.0 ? chunk.hi.x : chunk.lo.x,
+                            plane.y >= 0.0 ? chunk.hi.y : chunk.lo.y,
+                            plane.z >= 0.0 ? chunk.hi.z : chunk.lo.z);
+    const double inside = glm::dot(glm::dvec3(plane), corner) + plane.w;
+    const double margin = kCullMargin * (size.w + size[volume.axis[i]]);
+    if (inside < -margin) return true;
+  }
+  return false;
+}
+
+// Gathers the chunks in view, adjacent ones merged, as index counts and offsets for one draw;
+// the range of vertices they name goes to *minVertex and *maxVertex.
+int CollectVisibleRuns(const MeshRec& mesh, GLuint* minVertex, GLuint* maxVertex) {
+  const ViewVolume volume = CurrentViewVolume();
+  gl3d.runCounts.clear();
+  gl3d.runOffsets.clear();
+  int runEnd = -1;  // the index after the last run, to see whether the next chunk continues it
+  for (const MeshChunk& chunk : mesh.chunks) {
+    if (ChunkOutside(chunk, volume)) continue;
+    if (gl3d.runCounts.empty()) {
+      *minVertex = chunk.minVertex;
+      *maxVertex = chunk.maxVertex;
+    }
+    *minVertex = std::min(*minVertex, chunk.minVertex);
+    *maxVertex = std::max(*maxVertex, chunk.maxVertex);
+    if (chunk.firstIndex == runEnd) {
+      gl3d.runCounts.back() += chunk.indexCount;
+    } else {
+      gl3d.runCounts.push_back(chunk.indexCount);
+      gl3d.runOffsets.push_back(
+          reinterpret_cast<const void*>(std::intptr_t(chunk.firstIndex) * mesh.indexSize));
+    }
+    runEnd = chunk.firstIndex + chunk.indexCount;
+  }
+  return int(gl3d.runCounts.size());
+}
+
 }  // namespace
 
 void SetCamera(Vec3 eye, Vec3 target, Vec3 up) {
@@ -492,18 +698,11 @@ int CreateMesh(const Vertex3D* vertices, int count) {
   for (int i = 0; i < kMaxMeshes; ++i) {
     MeshRec& mesh = gl3d.meshes[i];
     if (mesh.used) continue;
-    GLint oldVao = 0, oldBuffer = 0;
-    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &oldVao);
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &oldBuffer);
-    glGenVertexArrays(1, &mesh.vao);
-    glGenBuffers(1, &mesh.vbo);
-    glBindVertexArray(mesh.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * GLsizeiptr(sizeof(Vertex3D)), vertices,
-                 GL_STATIC_DRAW);
-    VertexLayout();
-    glBindVertexArray(GLuint(oldVao));
-    glBindBuffer(GL_ARRAY_BUFFER, GLuint(oldBuffer));
+    std::vector<Vertex3D> unique;
+    std::vector<GLuint> indices;
+    IndexVertices(vertices, count, &unique, &indices);
+    BuildChunks(unique, indices, &mesh.chunks);
+    UploadMesh(unique, indices, &mesh);
     mesh.count = count;
     mesh.used = true;
     return i;
@@ -516,6 +715,7 @@ void FreeMesh(int mesh) {
   MeshRec& rec = gl3d.meshes[mesh];
   glDeleteVertexArrays(1, &rec.vao);
   glDeleteBuffers(1, &rec.vbo);
+  glDeleteBuffers(1, &rec.ibo);
   rec = MeshRec{};
 }
 
@@ -523,16 +723,27 @@ void DrawMesh(int mesh, int image, bool transparent) {
   if (!gl3d.ready || mesh < 0 || mesh >= kMaxMeshes || !gl3d.meshes[mesh].used) return;
   const detail::ImageRec* rec = nullptr;
   if (!ResolveImage(image, &rec)) return;
+  const MeshRec& kept = gl3d.meshes[mesh];
   if (detail::TraceOn()) {
     char args[64] = {};
-    std::snprintf(args, sizeof args, "%d %d n=%d", mesh, image, gl3d.meshes[mesh].count);
+    std::snprintf(args, sizeof args, "%d %d n=%d", mesh, image, kept.count);
     TraceDraw3D("DrawMesh", args);
   }
   if (detail::DrawingSkipped()) return;
   Begin3D(rec, transparent);
-  glBindVertexArray(gl3d.meshes[mesh].vao);
+  glBindVertexArray(kept.vao);
   PlainInstanceDefaults();
-  glDrawArrays(GL_TRIANGLES, 0, gl3d.meshes[mesh].count);
+  // The chunks wholly outside the view would be clipped away whole: leaving them out changes no
+  // pixel, and the rest keep their order.
+  GLuint minVertex = 0, maxVertex = 0;
+  const int runs = CollectVisibleRuns(kept, &minVertex, &maxVertex);
+  if (runs == 1) {
+    glDrawRangeElements(GL_TRIANGLES, minVertex, maxVertex, gl3d.runCounts[0], kept.indexType,
+                        gl3d.runOffsets[0]);
+  } else if (runs > 1) {
+    glMultiDrawElements(GL_TRIANGLES, gl3d.runCounts.data(), kept.indexType, gl3d.runOffsets.data(),
+                        runs);
+  }
   End3D();
 }
 
