@@ -46,25 +46,30 @@ bool EveryAlphaFull(int w, int h, const unsigned char* rgba) {
   return true;
 }
 
-int AddTextureImage(int w, int h, const unsigned char* rgba) {
+int AddTextureImage(int w, int h, const unsigned char* rgba, bool mayBeOpaque = true) {
   if (!IsRunning()) return -1;
   ImageRec rec;
   rec.texture = CreateTexture(w, h, rgba);
   rec.texW = rec.w = w;
   rec.texH = rec.h = h;
   rec.ownsTexture = true;
-  rec.opaque = rgba != nullptr && EveryAlphaFull(w, h, rgba);
+  rec.opaque = mayBeOpaque && rgba != nullptr && EveryAlphaFull(w, h, rgba);
   return AddImage(rec);
 }
 
 }  // namespace
 
 GLuint CreateTexture(int w, int h, const unsigned char* rgba) {
+  return CreateTextureAs(GL_RGBA8, GL_RGBA, w, h, rgba);
+}
+
+GLuint CreateTextureAs(GLint internalFormat, GLenum format, int w, int h,
+                       const unsigned char* pixels) {
   GLuint texture = 0;
   glGenTextures(1, &texture);
   glBindTexture(GL_TEXTURE_2D, texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, w, h, 0, format, GL_UNSIGNED_BYTE, pixels);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -207,7 +212,8 @@ int MakeScreenImage(int w, int h, bool withAlpha) {
   if (!withAlpha) {
     for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
   }
-  return detail::AddTextureImage(w, h, rgba.data());
+  // Made to be captured into: its pixels are not worth scanning for opacity.
+  return detail::AddTextureImage(w, h, rgba.data(), false);
 }
 
 void CaptureScreen(int x1, int y1, int x2, int y2, int image) {

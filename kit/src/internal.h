@@ -128,6 +128,9 @@ int AddImage(const ImageRec& rec);
 // The picture (and every cell sharing its texture) is no longer known to be opaque.
 void ForgetOpaque(int image);
 GLuint CreateTexture(int w, int h, const unsigned char* rgba);  // rgba may be nullptr
+// A texture of another layout (GL_RG8 from GL_RG, say), filtered and clamped as CreateTexture's.
+GLuint CreateTextureAs(GLint internalFormat, GLenum format, int w, int h,
+                       const unsigned char* pixels);
 // PNG files: RGBA rows, top row first. false on any failure.
 bool ReadPng(const char* path, std::vector<unsigned char>* rgba, int* w, int* h);
 bool WritePngRgb(const char* path, const unsigned char* rgb, int w, int h);

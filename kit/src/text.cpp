@@ -171,17 +171,9 @@ bool StartText() {
 // green the coverage. Read as (red, red, red, green), it gives what a four-channel atlas held:
 // white texels with the coverage as alpha, and a black transparent border.
 GLuint CreateAtlasTexture() {
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, kAtlasSize, kAtlasSize, 0, GL_RG, GL_UNSIGNED_BYTE,
-               nullptr);
+  const GLuint texture = detail::CreateTextureAs(GL_RG8, GL_RG, kAtlasSize, kAtlasSize, nullptr);
   const GLint swizzle[4] = {GL_RED, GL_RED, GL_RED, GL_GREEN};
   glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   return texture;
 }
 
