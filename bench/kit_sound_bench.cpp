@@ -146,6 +146,28 @@ void BM_DecodeThreeMinuteSongCompletely(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeThreeMinuteSongCompletely)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A seek anywhere in a streamed song until its first frames are heard: the worker finds the page
+// and decodes the block there.
+void BM_SeekAndHearThreeMinuteSong(benchmark::State& state) {
+  const std::string& path = SongPath();
+  kit::detail::InitSound(true);
+  const int song = kit::LoadSound(path.c_str(), 3);
+  const long length = kit::GetSoundLength(song);
+  std::uint32_t random = 7;
+  for (auto _ : state) {
+    random = random * 1664525u + 1013904223u;
+    kit::SetSoundPosition(song, static_cast<long>(random % static_cast<std::uint32_t>(length)));
+    kit::PlaySound(song, kit::PlayOnce, false);
+    float out[2 * 64];
+    kit::RenderAudio(out, 64);
+    benchmark::DoNotOptimize(out[0]);
+    kit::StopSound(song);
+  }
+  kit::FreeSound(song);
+  kit::detail::ShutdownSound();
+}
+BENCHMARK(BM_SeekAndHearThreeMinuteSong)->Unit(benchmark::kMillisecond)->Iterations(200);
+
 // Mixer CPU per second of output with 8 voices: the song and seven copies at the lane rates.
 void BM_MixEightVoicesOneSecond(benchmark::State& state) {
   kit::detail::InitSound(true);

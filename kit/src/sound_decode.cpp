@@ -255,17 +255,42 @@ std::int64_t BlockEnd(const SoundData* data, std::int64_t block) {
   return std::min(BlockBegin(block + 1), data->total);
 }
 
+// The frame that a reading put at byte `at` of the file gives first (-1: none).
+std::int64_t FirstFrameFrom(Decoder* d, std::int64_t at) {
+  if (ov_raw_seek(&d->file, at) != 0) return -1;
+  return ov_pcm_tell(&d->file);
+}
+
+// Puts the reading at the last page that begins at or before `frame`, counted from that page's
+// own frame number; Place then drops what comes before `frame`. The library's frame seek counts
+// on from the last page before the frame that it finds, and just past a damaged stretch that page
+// lies before the damage: it lands up to a page away from where it says, with no fault.
+bool SeekBefore(Decoder* d, std::int64_t frame) {
+  std::int64_t good = d->file.dataoffsets != nullptr ? d->file.dataoffsets[0] : 0;
+  std::int64_t bad = d->cursor.size;
+  const std::int64_t first = FirstFrameFrom(d, good);
+  if (first < 0 || first > frame) return false;
+  while (bad - good > 1) {
+    const std::int64_t middle = good + (bad - good) / 2;
+    const std::int64_t at = FirstFrameFrom(d, middle);
+    if (at >= 0 && at <= frame) {
+      good = middle;
+    } else {
+      bad = middle;
+    }
+  }
+  d->next = FirstFrameFrom(d, good);
+  d->faultsInARow = 0;
+  d->restartedAt = -1;
+  return d->next >= 0;
+}
+
 // Decodes block `block` into `out`: on from the last block when it follows it, else from a seek.
 void DecodeBlock(SoundData* data, std::int64_t block, float* out) {
   Stream& st = *data->stream;
   Decoder* d = st.decoder.get();
   Target t{out, BlockBegin(block), BlockEnd(data, block), BlockBegin(block), data->channels};
-  bool readable = st.linear && st.linearBlock == block;
-  if (!readable && ov_pcm_seek(&d->file, t.begin) == 0) {
-    d->next = t.begin;
-    d->faultsInARow = 0;
-    readable = true;
-  }
+  const bool readable = (st.linear && st.linearBlock == block) || SeekBefore(d, t.begin);
   const bool more = readable && DecodeInto(d, &t);
   FillSilence(&t, t.end);
   st.linear = more && d->next == t.end;

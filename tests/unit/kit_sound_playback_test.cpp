@@ -486,42 +486,86 @@ struct DamageCase {
 
 class SoundDamage : public Sound, public ::testing::WithParamInterface<DamageCase> {};
 
+// Noise under about 1 kHz in both channels: the encoder keeps its waveform, and the waveform is
+// unlike itself a few frames away, so a frame out of place shows.
+std::vector<float> LowNoise(long frames) {
+  std::vector<float> pcm(static_cast<std::size_t>(frames) * 2);
+  std::uint32_t state = 2024;
+  float low = 0.0f;
+  for (long i = 0; i < frames; ++i) {
+    state = state * 1664525u + 1013904223u;
+    const float white = static_cast<float>(static_cast<int>(state >> 16) - 32768) / 32768.0f;
+    low += 0.12f * (white - low);
+    pcm[2 * i] = pcm[2 * i + 1] = 1.5f * low;
+  }
+  return pcm;
+}
+
+// How alike the left channel of `heard` (stereo) is to frames [at, at + count) of `pcm`
+// (stereo): near 1 in place, near 0 for frames from elsewhere.
+double Likeness(const float* heard, const std::vector<float>& pcm, long at, long count) {
+  double both = 0.0;
+  double heardPower = 0.0;
+  double pcmPower = 0.0;
+  for (long i = 0; i < count; ++i) {
+    const double h = heard[2 * i];
+    const double p = pcm[2 * (at + i)];
+    both += h * p;
+    heardPower += h * h;
+    pcmPower += p * p;
+  }
+  return heardPower > 0.0 && pcmPower > 0.0 ? both / std::sqrt(heardPower * pcmPower) : 0.0;
+}
+
 TEST_P(SoundDamage, DecodingSkipsTheBadPageAndKeepsWhatFollowsInItsPlace) {
-  // Twelve seconds of tone, quiet from 9 s to 9.5 s; the damaged page is the first to end past 6 s.
-  constexpr int kRate = 44100;
-  constexpr long kFrames = 12L * kRate;
-  std::vector<float> pcm = Tone(kRate, 2, kFrames, 440.0, 0.3);
-  std::fill(pcm.begin() + 2L * 9 * kRate, pcm.begin() + 2L * (9 * kRate + kRate / 2), 0.0f);
-  std::string bytes = EncodeOgg(pcm, kRate, 2, 0.4f);
+  // Twelve seconds at the mixer's own rate, so each heard frame is a frame of the file; the
+  // damaged page is the first to end past 6 s.
+  constexpr long kFrames = 12L * kRenderRate;
+  const std::vector<float> pcm = LowNoise(kFrames);
+  std::string bytes = EncodeOgg(pcm, kRenderRate, 2, 0.4f);
   const std::vector<std::size_t> pages = PageStarts(bytes);
-  std::size_t page = 0;
-  while (page + 1 < pages.size() && PageGranule(bytes, pages[page]) < 6L * kRate) ++page;
+  std::size_t page = 1;
+  while (page + 1 < pages.size() && PageGranule(bytes, pages[page]) < 6L * kRenderRate) ++page;
   ASSERT_LT(page + 1, pages.size());
+  const long lostFrom = static_cast<long>(PageGranule(bytes, pages[page - 1]));
+  const long lostTo = static_cast<long>(PageGranule(bytes, pages[page]));
   GetParam().damage(&bytes, pages[page], pages[page + 1]);
   const std::string path = folder_ + "/damaged.ogg";
   std::ofstream(path, std::ios::binary) << bytes;
-
   const int sound = kit::LoadSound(path.c_str(), 1);
   ASSERT_NE(sound, -1);
   EXPECT_EQ(kit::GetSoundLength(sound), kFrames);
-  struct Check {
-    long from;
-    bool loud;
-  };
-  const Check checks[] = {{15 * kRate / 2, true},
-                          {9 * kRate + kRate / 10, false},
-                          {9 * kRate + 7 * kRate / 10, true},
-                          {kFrames - kRate / 5, true}};
-  for (const Check& check : checks) {
-    kit::SetSoundPosition(sound, check.from);
-    kit::PlaySound(sound, kit::PlayOnce, false);
-    const double level = Rms(Render(4000));
-    kit::StopSound(sound);
-    if (check.loud) {
-      EXPECT_GT(level, 0.15) << "from frame " << check.from;
-    } else {
-      EXPECT_LT(level, 0.01) << "from frame " << check.from;
+
+  // Frames that overlap the lost page in the decoder's lapping are neither kept nor silent.
+  constexpr long kWindow = 1200;
+  constexpr long kLapping = 2048;
+  const auto expectInPlace = [&](const float* heard, long at, const char* how) {
+    if (at + kWindow > lostFrom - kLapping && at < lostTo + kLapping) {
+      if (at >= lostFrom + kLapping && at + kWindow <= lostTo - kLapping) {
+        EXPECT_LT(Rms(std::vector<float>(heard, heard + 2 * kWindow)), 1e-4)
+            << how << " frame " << at << " (lost)";
+      }
+      return;
     }
+    EXPECT_GT(Likeness(heard, pcm, at, kWindow), 0.9) << how << " frame " << at;
+  };
+  // Reached by a seek: every window from half a second before the damage to a second past it.
+  for (long at = lostFrom - kRenderRate / 2; at < lostTo + kRenderRate; at += kWindow) {
+    kit::SetSoundPosition(sound, at);
+    kit::PlaySound(sound, kit::PlayOnce, false);
+    const std::vector<float> heard = Render(kWindow);
+    kit::StopSound(sound);
+    expectInPlace(heard.data(), at, "a seek to");
+  }
+  // Reached by reading on: one play from a second before the damage to three seconds past it.
+  const long from = lostFrom - kRenderRate;
+  const long count = lostTo + 3 * kRenderRate - from;
+  kit::SetSoundPosition(sound, from);
+  kit::PlaySound(sound, kit::PlayOnce, false);
+  const std::vector<float> heard = Render(static_cast<int>(count));
+  kit::StopSound(sound);
+  for (long at = from; at + kWindow <= from + count; at += kWindow) {
+    expectInPlace(heard.data() + 2 * (at - from), at, "read on to");
   }
 }
 
