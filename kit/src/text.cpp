@@ -50,6 +50,11 @@ struct TextState {
   int defaultFont = 0;
   GLuint atlas = 0;
   int shelfX = 0, shelfY = 0, shelfH = 0;
+  // The open shelf's texels (kAtlasSize wide, two bytes each), and its columns [dirtyX0, dirtyX1)
+  // that the texture does not have yet: new glyphs go up together when a string is drawn, since a
+  // software renderer finishes the drawing in progress before each upload into a texture in use.
+  std::vector<unsigned char> shelfTexels;
+  int dirtyX0 = 0, dirtyX1 = 0;
   std::unordered_map<std::uint64_t, Glyph> glyphs;
   std::unordered_map<std::string, std::u32string> decoded;
 };
@@ -177,12 +182,34 @@ GLuint CreateAtlasTexture() {
   return texture;
 }
 
+// Sends the open shelf's new glyphs to the atlas texture.
+void UploadNewGlyphs() {
+  if (text.dirtyX0 >= text.dirtyX1) return;
+  glBindTexture(GL_TEXTURE_2D, text.atlas);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, kAtlasSize);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, text.dirtyX0, text.shelfY, text.dirtyX1 - text.dirtyX0,
+                  text.shelfH, GL_RG, GL_UNSIGNED_BYTE, text.shelfTexels.data() + text.dirtyX0 * 2);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  text.dirtyX0 = text.dirtyX1 = 0;
+}
+
+// Closes the open shelf (its glyphs sent) and opens an empty one at row `y`.
+void OpenShelf(int y) {
+  UploadNewGlyphs();
+  text.shelfX = 0;
+  text.shelfY = y;
+  text.shelfH = 0;
+  text.shelfTexels.clear();
+}
+
 bool EnsureAtlas() {
   if (text.atlas) return true;
   if (!IsRunning()) return false;
   // Left unfilled: every glyph brings its own transparent border, and nothing else is sampled.
   text.atlas = CreateAtlasTexture();
-  text.shelfX = text.shelfY = text.shelfH = 0;
+  text.dirtyX0 = text.dirtyX1 = 0;
+  OpenShelf(0);
   return true;
 }
 
@@ -195,21 +222,19 @@ bool PackBitmap(const FT_Bitmap& bitmap, GlyphPart* part) {
   if (w == 0 || h == 0) return true;
   const int cellW = w + 2, cellH = h + 2;
   if (cellW > kAtlasSize || cellH > kAtlasSize) return false;
-  if (text.shelfX + cellW > kAtlasSize) {
-    text.shelfX = 0;
-    text.shelfY += text.shelfH;
-    text.shelfH = 0;
-  }
+  if (text.shelfX + cellW > kAtlasSize) OpenShelf(text.shelfY + text.shelfH);
   if (text.shelfY + cellH > kAtlasSize) return false;
-  const int cellX = text.shelfX, cellY = text.shelfY;
+  const int cellX = text.shelfX;
   part->x = cellX + 1;
-  part->y = cellY + 1;
+  part->y = text.shelfY + 1;
   text.shelfX += cellW;
   text.shelfH = std::max(text.shelfH, cellH);
-  std::vector<unsigned char> rg(static_cast<size_t>(cellW) * cellH * 2, 0);
+  // Rows below a shorter cell stay zero: transparent, and never sampled.
+  text.shelfTexels.resize(static_cast<size_t>(text.shelfH) * kAtlasSize * 2, 0);
   for (int y = 0; y < h; ++y) {
     const unsigned char* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
-    unsigned char* out = rg.data() + (static_cast<size_t>(y + 1) * cellW + 1) * 2;
+    unsigned char* out =
+        text.shelfTexels.data() + (static_cast<size_t>(y + 1) * kAtlasSize + cellX + 1) * 2;
     for (int x = 0; x < w; ++x, out += 2) {
       unsigned char a = bitmap.pixel_mode == FT_PIXEL_MODE_MONO
                             ? ((row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0)
@@ -218,9 +243,8 @@ bool PackBitmap(const FT_Bitmap& bitmap, GlyphPart* part) {
       out[1] = a;
     }
   }
-  glBindTexture(GL_TEXTURE_2D, text.atlas);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, cellX, cellY, cellW, cellH, GL_RG, GL_UNSIGNED_BYTE, rg.data());
+  if (text.dirtyX0 >= text.dirtyX1) text.dirtyX0 = cellX;
+  text.dirtyX1 = cellX + cellW;
   return true;
 }
 
@@ -255,7 +279,7 @@ bool RenderPart(FT_Glyph source, const Font& font, int edge, GlyphPart* part) {
 void ResetAtlas() {
   detail::FlushSprites();
   text.glyphs.clear();
-  text.shelfX = text.shelfY = text.shelfH = 0;
+  OpenShelf(0);
 }
 
 // The outline of a character in the font (or its fallback face) and its advance in pixels; false
@@ -371,6 +395,7 @@ void DrawString(float x, float y, const char* s, unsigned colour, int fontHandle
     if (g) glyphs[i] = *g;
     found[i] = g != nullptr;
   }
+  UploadNewGlyphs();
   float baseX = x + static_cast<float>(font.outline);
   float baseY = y + static_cast<float>(font.outline + font.ascender);
   for (int pass = font.outline > 0 ? 0 : 1; pass < 2; ++pass) {

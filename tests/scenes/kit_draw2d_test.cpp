@@ -348,6 +348,33 @@ TEST_F(Draw2D, TextLooksTheSameAfterTheGlyphStoreFillsAndStartsAgain) {
   EXPECT_EQ(snapshot(), before);
 }
 
+// New glyphs reach the store together when their string is drawn; a string whose glyphs run on
+// into the next row of the store must still show the ones left in the row before.
+TEST_F(Draw2D, AStringWhoseNewGlyphsFillARowOfTheGlyphStoreShowsThemAll) {
+  const std::string line = IdeographLines(4, 4).front();
+  auto snapshot = [&] {
+    std::vector<int> pixels;
+    for (int y = 0; y < 80; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        Rgb c = Probe(x, y);
+        pixels.push_back((c.r << 16) | (c.g << 8) | c.b);
+      }
+    }
+    return pixels;
+  };
+  // Each font of its own has glyphs of its own, so each string below packs four new glyphs and
+  // their outlines (about a quarter of a row); some of them must cross into a new row.
+  auto drawInANewFont = [&] {
+    NewFrame();
+    kit::DrawText(0, 0, line.c_str(), kit::Colour(255, 255, 255),
+                  kit::CreateFont("ＭＳ 明朝", 64, 2, 2, true), 0);
+    return snapshot();
+  };
+  const std::vector<int> first = drawInANewFont();
+  EXPECT_GT(std::count(first.begin(), first.end(), 0xffffff), 500);
+  for (int round = 1; round <= 8; ++round) EXPECT_EQ(drawInANewFont(), first) << "round " << round;
+}
+
 TEST_F(Draw2D, CaptureHoldsWhatWasDrawn) {
   kit::DrawBox(10, 20, 26, 36, kit::Colour(255, 0, 0), true);
   kit::DrawBox(26, 20, 42, 36, kit::Colour(0, 0, 255), true);
