@@ -207,13 +207,13 @@ bool GetImageSize(int image, int* w, int* h) {
 
 int MakeScreenImage(int w, int h, bool withAlpha) {
   if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return -1;
+  // Made to be captured into: not scanned for opacity, and blackened by the renderer, which is
+  // quicker than filling and uploading a copy of its pixels.
+  const int image = detail::AddTextureImage(w, h, nullptr, false);
+  const detail::ImageRec* img = detail::FindImage(image);
   // Opaque black until something is captured into it (transparent black with alpha).
-  std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4, 0);
-  if (!withAlpha) {
-    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
-  }
-  // Made to be captured into: its pixels are not worth scanning for opacity.
-  return detail::AddTextureImage(w, h, rgba.data(), false);
+  if (img != nullptr) detail::ClearTexture(img->texture, withAlpha ? 0.0f : 1.0f);
+  return image;
 }
 
 void CaptureScreen(int x1, int y1, int x2, int y2, int image) {

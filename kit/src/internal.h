@@ -71,6 +71,8 @@ void LetterboxRect(int winW, int winH, int* x, int* y, int* w, int* h);
 // Copies the screen rectangle (x, y, w, h) of the current frame into the texture `texture` at
 // (dstX, dstY), keeping image orientation.
 void CopyTargetToTexture(int x, int y, int w, int h, GLuint texture, int dstX, int dstY);
+// Fills a texture with black of the given alpha (0..1), without a copy of its pixels in memory.
+void ClearTexture(GLuint texture, float alpha);
 // Queues one textured quad (corners in screen pixels, clockwise from top-left; uv in texture
 // pixels) with a colour (r, g, b, a in 0..1) already multiplied by the draw state.
 struct SpriteCorner {

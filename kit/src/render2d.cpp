@@ -505,6 +505,19 @@ void CopyTargetToTexture(int x, int y, int w, int h, GLuint texture, int dstX, i
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+void ClearTexture(GLuint texture, float alpha) {
+  if (!gl.ready || texture == 0) return;
+  FlushSprites();
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl.copyFbo);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  glClearColor(0, 0, 0, alpha);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 }  // namespace detail
 
 using detail::gl;

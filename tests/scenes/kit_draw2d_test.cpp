@@ -399,6 +399,28 @@ TEST_F(Draw2D, CaptureHoldsWhatWasDrawn) {
   kit::FreeImage(image);
 }
 
+// Before a capture, a picture made for one is black: opaque, or transparent when made with alpha.
+TEST_F(Draw2D, APictureMadeForACaptureIsBlackWhereNothingWasCaptured) {
+  struct Case {
+    bool withAlpha;
+    Rgb expected;  // over white, drawn honouring its alpha
+  };
+  for (const Case& c : {Case{false, {0, 0, 0}}, Case{true, {255, 255, 255}}}) {
+    NewFrame();
+    kit::DrawBox(0, 0, 16, 16, kit::Colour(255, 0, 0), true);
+    const int image = kit::MakeScreenImage(32, 32, c.withAlpha);
+    ASSERT_GT(image, 0);
+    kit::CaptureScreen(0, 0, 16, 16, image);
+    kit::DrawBox(100, 100, 132, 132, kit::Colour(255, 255, 255), true);
+    kit::SetBlend(kit::BlendAlpha, 255);
+    kit::DrawImage(100, 100, image, true);
+    kit::SetBlend(kit::BlendOpaque, 255);
+    EXPECT_TRUE(Near(Probe(104, 104), Rgb{255, 0, 0}, 0)) << "captured, alpha " << c.withAlpha;
+    EXPECT_TRUE(Near(Probe(124, 124), c.expected, 0)) << "not captured, alpha " << c.withAlpha;
+    kit::FreeImage(image);
+  }
+}
+
 TEST_F(Draw2D, PixelBuffersMakeImages) {
   int pixels = kit::CreatePixels(4, 4);
   ASSERT_GT(pixels, 0);
