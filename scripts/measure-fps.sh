@@ -13,10 +13,16 @@
 # program to its first frame (the game's: the title's first frame, after the boot), the game's
 # and the 1024x768 yardstick's. The kit writes each present's moment to KESTRUNE_FRAME_LOG. KESTRUNE_MULTISAMPLE is passed on to the programs (4 draws the software
 # renderer as before). KESTRUNE_E2E_SHOTS=FOLDER keeps a screenshot of each scene measured.
+# With SCENES = worst, each run measures only the 1024x768 yardstick and the play of the worst
+# chart a song file can ask for: level 4 of YozoraCanon made 4096 long notes at speed 1, every one
+# of them in view from the play's first frame (scene "worst").
 set -euo pipefail
-build=$(cd "${1:?usage: $0 BUILD [RUNS] [SECONDS]}" && pwd)
+usage="usage: $0 BUILD [RUNS] [SECONDS] [all|worst]"
+build=$(cd "${1:?$usage}" && pwd)
 runs=${2:-3}
 seconds=${3:-6}
+scenes=${4:-all}
+case $scenes in all|worst) ;; *) echo "$usage" >&2; exit 2 ;; esac
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tests/e2e/xlib.sh"
 require_x_tools
@@ -97,6 +103,21 @@ measure_yardstick() {
   PROGRAM_PID=""
 }
 
+# From the select with its list slid in, to the load of level 4 of YozoraCanon, the last song
+# (frame log $1): D goes back from the first song to the last, J three times up to its level 4,
+# L asks for it, L again answers yes.
+ask_for_yozora_level4() {
+  tap_key d
+  for _ in 1 2 3; do
+    sleep 1
+    tap_key j
+  done
+  sleep 1
+  tap_key l
+  frames_pass "$1" 30
+  tap_key l
+}
+
 # Title, select and the densest demo level in play.
 measure_title_select_play() {
   local run=$1 log="$work/game/title$1.log"
@@ -116,21 +137,46 @@ measure_title_select_play() {
   # The select slides its song list in over 120 frames; measured once it has.
   frames_pass "$log" 130
   measure "$PROGRAM_PID" "$log" "$run" select
-  # D goes back from the first song to the last (YozoraCanon), J three times up to its level 4,
-  # L asks for it, L again answers yes.
-  tap_key d
-  for _ in 1 2 3; do
-    sleep 1
-    tap_key j
-  done
-  sleep 1
-  tap_key l
-  frames_pass "$log" 30
-  tap_key l
+  ask_for_yozora_level4 "$log"
   # The hand-over (275 frames), the load, the play's "ready" and the song's sparse first bars.
   frames_pass "$log" 290
   sleep 25
   measure "$PROGRAM_PID" "$log" "$run" play
+  end_process "$PROGRAM_PID"
+  PROGRAM_PID=""
+}
+
+# Every level of song folder $1 made the worst chart a song file can ask for (whichever level the
+# keys reach): 4096 long notes (the most a level holds), the five lanes in turn every 2 ticks from
+# tick 200, each 9 ticks long so that none cuts the one before it in its lane, at speed 1, which
+# puts every note in view.
+make_worst_chart() {
+  local level
+  for level in 1 2 3 4; do
+    awk 'BEGIN { for (k = 0; k < 4096; k++) printf "%d\t,%d\t,%d\r\n", 200 + 2 * k, k % 5 + 1, 9 }' \
+      >"$1/level$level.txt"
+  done
+  sed -i 's/^Speed\([1-4]\)=[0-9]*/Speed\1=1/' "$1/Setting.txt"
+  [ "$(grep -c '^Speed[1-4]=1' "$1/Setting.txt")" = 4 ] || fail "no Speed1..4 in $1/Setting.txt"
+  rm -f "$1/rankdate.rnk"
+}
+
+# The play of the worst chart, measured from a few seconds in: its notes begin at 2 s and every
+# one stays in view until 12 s after its time.
+measure_worst_play() {
+  local run=$1 log="$work/worst/worst$1.log"
+  cd "$work/worst"
+  rm -f Setting.txt
+  KESTRUNE_FRAME_LOG=$log start_program Kestrune
+  wait_frames "$log"
+  frames_pass "$log" 120
+  tap_key space
+  frames_pass "$log" 130
+  ask_for_yozora_level4 "$log"
+  # The hand-over (275 frames) runs at the select's pace; the play's frames may come slowly.
+  frames_pass "$log" 275
+  sleep 5
+  measure "$PROGRAM_PID" "$log" "$run" worst
   end_process "$PROGRAM_PID"
   PROGRAM_PID=""
 }
@@ -216,17 +262,28 @@ copy_program() {
   cp -r "$1/." "$2/"
   rm -rf "$2/CMakeFiles" "$2"/*.a "$2/Makefile" "$2/cmake_install.cmake"
 }
-copy_program "$build/game" "$work/game"
-copy_program "$build/game" "$work/short"
-copy_program "$build/editor" "$work/editor"
-first=$(ls "$work/short/Musics" | head -n 1)
-second=$(ls "$work/short/Musics" | sed -n 2p)
-"$here/short-song.sh" "$work/short/Musics/$first" 25 || fail "cannot cut $first short"
-rm -f "$work/short/Musics/$second/level1.txt"
+if [ "$scenes" = worst ]; then
+  copy_program "$build/game" "$work/worst"
+  make_worst_chart "$work/worst/Musics/YozoraCanon"
+  listed="yardstick worst"
+else
+  copy_program "$build/game" "$work/game"
+  copy_program "$build/game" "$work/short"
+  copy_program "$build/editor" "$work/editor"
+  first=$(ls "$work/short/Musics" | head -n 1)
+  second=$(ls "$work/short/Musics" | sed -n 2p)
+  "$here/short-song.sh" "$work/short/Musics/$first" 25 || fail "cannot cut $first short"
+  rm -f "$work/short/Musics/$second/level1.txt"
+  listed="yardstick title select play result notice yardstick_editor editor editor_play"
+fi
 
 echo "run scene fps interval_p50_ms interval_p99_ms interval_max_ms cpu_% peak_rss_MiB"
 for run in $(seq "$runs"); do
   measure_yardstick "$run" 1024x768 yardstick
+  if [ "$scenes" = worst ]; then
+    measure_worst_play "$run"
+    continue
+  fi
   measure_title_select_play "$run"
   measure_result_notice "$run"
   measure_yardstick "$run" 640x480 yardstick_editor
@@ -245,7 +302,7 @@ column() {
       m = v[int((NR + 1) / 2)]
       if (all) printf "%6.1f / %6.1f / %6.1f", v[1], m, v[NR]; else printf "%s", m }'
 }
-for scene in yardstick title select play result notice yardstick_editor editor editor_play; do
+for scene in $listed; do
   # The editor's window is 640x480 and is set beside the yardstick of that size.
   case $scene in editor*|yardstick_editor) yard=$(median_fps yardstick_editor) ;; *) yard=$(median_fps yardstick) ;; esac
   fps=$(column "$scene" 3)
@@ -253,6 +310,8 @@ for scene in yardstick title select play result notice yardstick_editor editor e
     "$(column "$scene" 7 all)" "$(column "$scene" 5)" "$(awk -v s="$scene" '$2 == s && $8 > m { m = $8 } END { print m }' "$results")" \
     "$(awk -v f="$fps" -v y="$yard" 'BEGIN { print (y > 0 ? f / y : 0) }')"
 done
+# The worst chart's runs start no game from the title's boot to measure.
+[ "$scenes" = worst ] && exit 0
 echo
 echo "boot to the first frame, ms: min / median / max"
 for scene in boot_yardstick boot_game; do
