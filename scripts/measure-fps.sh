@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# measure-fps.sh BUILD [RUNS] [SECONDS] -- frames per second of the game and the editor in a real
+# measure-fps.sh BUILD [RUNS] [SECONDS] [SCENES] -- frames per second of the game and the editor in a real
 # window under Xvfb (Mesa's software renderer), beside a bare window that only clears and presents
 # a target of the same size (kestrune-yardstick) measured in the same run. Each run measures:
 #   the yardstick at 1024x768, then the game's title, select and play (level 4 of YozoraCanon, the
