@@ -1,5 +1,7 @@
-// kit_text_bench.cpp -- what a frame of text costs the kit on the CPU (glyphs already cached)
+// kit_text_bench.cpp -- what a frame of text costs the kit on the CPU: glyphs cached, and new
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 #include "kit.h"
 
@@ -25,5 +27,30 @@ void BM_FortyLinesOfFormattedText(benchmark::State& state) {
   kit::Shutdown();
 }
 BENCHMARK(BM_FortyLinesOfFormattedText)->Unit(benchmark::kMicrosecond);
+
+// A song title of twelve ideographs that the glyph store has not seen, in the select's outlined
+// large font: the text part of the frame in which the select changes song.
+void BM_TwelveNewGlyphsInTheLargeFont(benchmark::State& state) {
+  kit::UseScriptedDriver(kit::ScriptedOptions{});
+  kit::SetScreenSize(1024, 768);
+  if (!kit::Init()) {
+    state.SkipWithError("the kit did not start");
+    return;
+  }
+  int font = kit::CreateFont("ＭＳ 明朝", 32, 2, 2, true);
+  unsigned next = 0x4E00;
+  for (auto _ : state) {
+    std::string title;
+    for (int i = 0; i < 12; ++i, ++next) {
+      title += static_cast<char>(0xE0 | (next >> 12));
+      title += static_cast<char>(0x80 | ((next >> 6) & 0x3F));
+      title += static_cast<char>(0x80 | (next & 0x3F));
+    }
+    kit::DrawText(10, 10, title.c_str(), kit::Colour(255, 255, 255), font, kit::Colour(0, 0, 0));
+    kit::ClearScreen();
+  }
+  kit::Shutdown();
+}
+BENCHMARK(BM_TwelveNewGlyphsInTheLargeFont)->Unit(benchmark::kMicrosecond)->Iterations(400);
 
 }  // namespace
