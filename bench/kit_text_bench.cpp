@@ -7,14 +7,18 @@
 
 namespace {
 
-// Forty formatted lines mixing Japanese and figures, as the select and result screens draw.
-void BM_FortyLinesOfFormattedText(benchmark::State& state) {
+// A headless kit at the game's screen size; false (the benchmark skipped) when it cannot start.
+bool StartKit(benchmark::State& state) {
   kit::UseScriptedDriver(kit::ScriptedOptions{});
   kit::SetScreenSize(1024, 768);
-  if (!kit::Init()) {
-    state.SkipWithError("the kit did not start");
-    return;
-  }
+  if (kit::Init()) return true;
+  state.SkipWithError("the kit did not start");
+  return false;
+}
+
+// Forty formatted lines mixing Japanese and figures, as the select and result screens draw.
+void BM_FortyLinesOfFormattedText(benchmark::State& state) {
+  if (!StartKit(state)) return;
   int font = kit::CreateFont("ＭＳ 明朝", 24, 2, 1, true);
   for (auto _ : state) {
     for (int i = 0; i < 40; ++i) {
@@ -31,12 +35,7 @@ BENCHMARK(BM_FortyLinesOfFormattedText)->Unit(benchmark::kMicrosecond);
 // A song title of twelve ideographs that the glyph store has not seen, in the select's outlined
 // large font: the text part of the frame in which the select changes song.
 void BM_TwelveNewGlyphsInTheLargeFont(benchmark::State& state) {
-  kit::UseScriptedDriver(kit::ScriptedOptions{});
-  kit::SetScreenSize(1024, 768);
-  if (!kit::Init()) {
-    state.SkipWithError("the kit did not start");
-    return;
-  }
+  if (!StartKit(state)) return;
   int font = kit::CreateFont("ＭＳ 明朝", 32, 2, 2, true);
   unsigned next = 0x4E00;
   for (auto _ : state) {

@@ -208,7 +208,6 @@ bool EnsureAtlas() {
   if (!IsRunning()) return false;
   // Left unfilled: every glyph brings its own transparent border, and nothing else is sampled.
   text.atlas = CreateAtlasTexture();
-  text.dirtyX0 = text.dirtyX1 = 0;
   OpenShelf(0);
   return true;
 }
