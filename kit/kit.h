@@ -211,6 +211,9 @@ bool GetImageSize(int image, int* w, int* h);
 int MakeScreenImage(int w, int h, bool withAlpha);
 // Copies the rectangle (x1, y1)-(x2, y2) of what was drawn this frame into image's top-left.
 void CaptureScreen(int x1, int y1, int x2, int y2, int image);
+// Readies the renderer for CaptureScreen, whose first call may otherwise take a long frame (a
+// software renderer compiles its copy then). Call it in a frame where a short pause does not show.
+void PrepareScreenCapture();
 
 int LoadPixels(const char* path);  // a PNG into a pixel buffer; -1 on failure
 int CreatePixels(int w, int h);    // transparent black

@@ -232,6 +232,9 @@ void TitleInit() {
 
 void TitleStep() {
   const int frame = titleState.frame;
+  // Leaving the title captures the screen. The renderer readies that here, where the white flash
+  // hides the short pause, and not in the frame of the key press.
+  if (frame == 1) kit::PrepareScreenCapture();
   kit::DrawImage(0, 0, Assets.titleSky, true);
   titleState.titleTime += 0.0005;
   PlaceCamera(frame);

@@ -227,6 +227,8 @@ void CaptureScreen(int x1, int y1, int x2, int y2, int image) {
   detail::CopyTargetToTexture(x1, y1, w, h, img->texture, img->x, img->y);
 }
 
+void PrepareScreenCapture() { detail::PrepareTargetCopy(); }
+
 int LoadPixels(const char* path) {
   detail::PixelBuffer buffer;
   if (!detail::ReadPngPreloaded(path, &buffer.rgba, &buffer.w, &buffer.h)) return -1;

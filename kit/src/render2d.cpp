@@ -61,6 +61,8 @@ struct Renderer {
   GLuint scratchFbo = 0, scratchTex = 0;
   GLuint presentedFbo = 0, presentedTex = 0;
   GLuint copyFbo = 0;
+  // Whether the renderer has already made the copy CopyTargetToTexture does once.
+  bool targetCopyPrepared = false;
 };
 Renderer gl;
 
@@ -503,6 +505,16 @@ void CopyTargetToTexture(int x, int y, int w, int h, GLuint texture, int dstX, i
                     GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void PrepareTargetCopy() {
+  if (!gl.ready || gl.targetCopyPrepared || DrawingSkipped()) return;
+  // The copy turns the rows over, and a software renderer compiles the code for that on first
+  // use (about 20 ms on llvmpipe): a few texels into a throwaway texture pay it now.
+  GLuint texture = CreateTexture(4, 4, nullptr);
+  CopyTargetToTexture(0, 0, 4, 4, texture, 0, 0);
+  glDeleteTextures(1, &texture);
+  gl.targetCopyPrepared = true;
 }
 
 void ClearTexture(GLuint texture, float alpha) {

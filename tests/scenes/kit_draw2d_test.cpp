@@ -421,6 +421,38 @@ TEST_F(Draw2D, APictureMadeForACaptureIsBlackWhereNothingWasCaptured) {
   }
 }
 
+// Readying the capture in the middle of a frame, under a clip and a blend, changes nothing that
+// is drawn, and the capture that follows still holds the frame.
+TEST_F(Draw2D, ReadyingACaptureMidFrameLeavesTheFrameAsItWas) {
+  auto drawAndSave = [&](const std::string& name, bool ready) {
+    NewFrame();
+    kit::SetClip(5, 5, 90, 70);
+    kit::SetBlend(kit::BlendAlpha, 160);
+    kit::DrawBox(0, 0, 60, 60, kit::Colour(255, 0, 0), true);
+    if (ready) kit::PrepareScreenCapture();
+    kit::DrawImageRotatedF(40.5f, 30.25f, 4.0, 0.3, WhiteImage(), true);
+    kit::ResetClip();
+    kit::SetBlend(kit::BlendOpaque, 255);
+    const int image = kit::MakeScreenImage(16, 16, false);
+    kit::CaptureScreen(0, 0, 16, 16, image);
+    kit::DrawImage(120, 100, image, false);
+    kit::FreeImage(image);
+    kit::Present();
+    presented = true;
+    std::string file = ::testing::TempDir() + name;
+    EXPECT_TRUE(kit::SaveScreenshot(file.c_str()));
+    std::string bytes;
+    EXPECT_TRUE(kit::ReadWholeFile(file.c_str(), &bytes));
+    return bytes;
+  };
+  const std::string readied = drawAndSave("readied.png", true);
+  EXPECT_FALSE(readied.empty());
+  EXPECT_EQ(readied, drawAndSave("plain.png", false));
+  // The capture came through: its copy of the clipped red corner shows.
+  EXPECT_TRUE(Near(Probe(120 + 10, 100 + 10), Probe(10, 10), 0));
+  EXPECT_GT(Probe(10, 10).r, 100);
+}
+
 TEST_F(Draw2D, PixelBuffersMakeImages) {
   int pixels = kit::CreatePixels(4, 4);
   ASSERT_GT(pixels, 0);
