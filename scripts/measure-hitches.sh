@@ -4,7 +4,8 @@
 # preview music is swapped) and the play's load after the hand-over. For each event it prints the
 # longest frame interval in the few frames in which the game takes the event up (the event's
 # frame), the median interval of the 30 frames before those and the 30 after them, and their
-# ratio; then each event's min / median / max ratio over RUNS (default 3). The kit writes each
+# ratio; then each event's min / median / max ratio over RUNS (default 3). A key the select does
+# not use is measured the same way (no_change): the ratio of frames in which nothing happens. The kit writes each
 # present's moment to KESTRUNE_FRAME_LOG; a key's moment is the wall clock as it goes down or up
 # (as the game takes it), which the log stamps too. KESTRUNE_HITCH_LOGS=FOLDER keeps the frame
 # logs.
@@ -49,39 +50,76 @@ record_event() {
     }' | tee -a "$results"
 }
 
-# The wall clock now, as the frame log writes it.
-wall_now() { date +%s.%N; }
+# Seconds of quiet before and after an event: over 30 frames even at 20 frames a second.
+quiet=1.5
+
+# Frames presented in log $1 at or after wall time $2.
+frames_since() { grep -v '^#' "$1" | awk -v at="$2" '$2 >= at { n++ } END { print n + 0 }'; }
+
+# Waits until log $1 holds $3 frames presented at or after wall time $2.
+frames_since_reach() {
+  for _ in $(seq 3000); do
+    [ "$(frames_since "$1" "$2")" -ge "$3" ] && return 0
+    sleep 0.1
+  done
+  fail "fewer than $3 frames in 300 s"
+}
+
+# Presses key $3 and records event $2 of run $1 in log $7, taken up at the key's going down ($4
+# "down") or up ("up"); its frame is looked for from the $5th present after that moment, among $6.
+# Nothing is started on the machine from the 30 frames before the event to the 30 after it: the
+# key goes through the key sender, the moment is the shell's own clock, the waits are sleeps. (A
+# process started there, even a frame-count poll, lengthened those frames by half their length.)
+key_event() {
+  local run=$1 event=$2 key=$3 when=$4 skip=$5 span=$6 log=$7 at
+  sleep "$quiet"
+  if [ "$when" = down ]; then at=$EPOCHREALTIME; fi
+  send_keys keydown "$key"
+  sleep 0.25
+  send_keys keyup "$key"
+  if [ "$when" = up ]; then at=$EPOCHREALTIME; fi
+  if [ "$skip" -gt 0 ]; then
+    # A late event: the polling stops well before it.
+    frames_since_reach "$log" "$at" $((skip - 40))
+    sleep "$quiet"
+  fi
+  sleep "$quiet"
+  frames_since_reach "$log" "$at" $((skip + span + 30))
+  record_event "$run" "$event" "$log" "$at" "$skip" "$span"
+}
 
 measure_run() {
-  local run=$1 log="$work/hitches$1.log" at
+  local run=$1 log="$work/hitches$1.log"
   rm -f Setting.txt
   KESTRUNE_FRAME_LOG=$log start_program Kestrune
+  start_key_sender
+  send_keys windowfocus "$WIN"
   frames_pass "$log" 10
   # The title fades in over 60 frames and swings its logo in until frame 90.
-  frames_pass "$log" 150
+  frames_pass "$log" 140
   # The title takes the key as it goes down and keeps a picture of itself; the select builds
   # itself in the next frame.
-  at=$(wall_now)
-  tap_key space
-  frames_pass "$log" 150
-  record_event "$run" select_entry "$log" "$at" 0 3
+  key_event "$run" select_entry space down 0 3 "$log"
+  frames_pass "$log" 120
   # F goes to the next song and D back, each on the key's release: the preview music changes.
   for key in f f f d d; do
-    tap_key "$key"
-    at=$(wall_now)
-    frames_pass "$log" 90
-    record_event "$run" song_change "$log" "$at" 0 3
+    key_event "$run" song_change "$key" up 0 3 "$log"
+    frames_pass "$log" 20
   done
+  # A key the select does not use: frames in which nothing changes, measured the same way, the
+  # yardstick of the events.
+  key_event "$run" no_change x up 0 3 "$log"
+  frames_pass "$log" 20
   # L asks for level 1 of the song, L again answers yes; the hand-over runs 276 frames, then the
-  # play loads its chart and its music.
-  tap_key l
+  # play loads its chart and its music. The load presents its paper sheet before it reads the
+  # files: two presents in its frame.
+  send_keys keydown l
+  sleep 0.25
+  send_keys keyup l
   frames_pass "$log" 30
-  tap_key l
-  at=$(wall_now)
-  frames_pass "$log" 400
-  # The load presents its paper sheet before it reads the files: two presents in its frame.
-  record_event "$run" play_load "$log" "$at" 260 40
+  key_event "$run" play_load l up 260 40 "$log"
   [ -z "${KESTRUNE_HITCH_LOGS:-}" ] || cp "$log" "$KESTRUNE_HITCH_LOGS/"
+  stop_key_sender
   end_process "$PROGRAM_PID"
   PROGRAM_PID=""
 }
@@ -92,7 +130,7 @@ for run in $(seq "$runs"); do
 done
 echo
 echo "event            ratio min / median / max    event ms median   around ms median"
-for event in select_entry song_change play_load; do
+for event in select_entry song_change play_load no_change; do
   awk -v e="$event" '$2 == e { print $5, $3, $4 }' "$results" | sort -n | awk -v e="$event" '
     { r[NR] = $1; ms[NR] = $2; around[NR] = $3 }
     END {

@@ -67,6 +67,7 @@ end_process() {
 # Stops what start_program and start_xvfb started and waits for them to go, so that the next
 # run's server never meets this one's sockets.
 stop_x() {
+  stop_key_sender
   if [ -n "${PROGRAM_PID:-}" ]; then end_process "$PROGRAM_PID"; fi
   if [ -n "${XVFB_PID:-}" ]; then end_process "$XVFB_PID"; fi
   PROGRAM_PID=""
@@ -191,6 +192,29 @@ tap_key() {
   xdotool keydown "$1"
   sleep "${2:-0.25}"
   xdotool keyup "$1"
+}
+
+# A key sender that stays running: xdotool reading its commands from a pipe. A key sent through
+# it starts no process, which on a loaded machine would slow the very frames being measured.
+start_key_sender() {
+  local pipe="$work/keys"
+  rm -f "$pipe"
+  mkfifo "$pipe"
+  xdotool - <"$pipe" >/dev/null 2>&1 &
+  KEY_SENDER_PID=$!
+  exec {KEY_SENDER}>"$pipe"
+}
+
+# Sends one xdotool command ("keydown KEY", "keyup KEY", "windowfocus ID") through the sender.
+send_keys() { echo "$*" >&"$KEY_SENDER"; }
+
+# Ends the key sender, if one runs: at the end of its input it ends itself.
+stop_key_sender() {
+  if [ -n "${KEY_SENDER:-}" ]; then exec {KEY_SENDER}>&-; fi
+  if [ -n "${KEY_SENDER_PID:-}" ]; then end_process "$KEY_SENDER_PID"; fi
+  KEY_SENDER=""
+  KEY_SENDER_PID=""
+  return 0
 }
 
 # Presents logged so far in the kit's frame log $1 (KESTRUNE_FRAME_LOG; its header lines start
