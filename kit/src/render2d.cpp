@@ -475,8 +475,11 @@ void BlitPresentedToWindow(int winW, int winH) {
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glViewport(0, 0, winW, winH);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
+  // Black bars around a letterboxed picture; a picture that fills the window covers it whole.
+  if (w != winW || h != winH) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.presentedFbo);
   bool exact = w == gl.width && h == gl.height;
   glBlitFramebuffer(0, 0, gl.width, gl.height, x, winH - y - h, x + w, winH - y,
