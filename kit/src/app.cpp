@@ -1,5 +1,6 @@
 // app.cpp -- the kit's start and end, the GL context, and the frame calls both drivers share
 #include <SDL2/SDL.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -97,6 +98,12 @@ void SetResizable(bool resizable) {
 
 bool Init() {
   if (app.running) return true;
+#ifdef __GLIBC__
+  // Pictures, textures and decoded sound are big blocks, each freed whole. Taken straight from the
+  // system and given straight back, they leave no freed but resident holes in the heap, which the
+  // allocator otherwise keeps (about 10 MiB in the game).
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
   bool scripted = detail::Scripted();
   if (scripted && !SDL_getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   Uint32 systems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
