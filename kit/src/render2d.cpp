@@ -57,7 +57,8 @@ struct Renderer {
   GLuint white = 0;
   // The draw target: multisampled renderbuffers, or a texture when not multisampled.
   GLuint targetFbo = 0, targetColour = 0, targetColourTex = 0, targetDepth = 0;
-  // Single-sample copies: scratch for captures, presented for screenshots and the window.
+  // Single-sample copies: scratch for captures from a multisampled target, presented for
+  // screenshots and the window.
   GLuint scratchFbo = 0, scratchTex = 0;
   GLuint presentedFbo = 0, presentedTex = 0;
   GLuint copyFbo = 0;
@@ -318,7 +319,7 @@ bool InitRenderer(int w, int h, int samples) {
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                             gl.targetDepth);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
-  gl.scratchFbo = MakeColourFbo(w, h, &gl.scratchTex);
+  if (gl.samples > 1) gl.scratchFbo = MakeColourFbo(w, h, &gl.scratchTex);
   gl.presentedFbo = MakeColourFbo(w, h, &gl.presentedTex);
   glGenFramebuffers(1, &gl.copyFbo);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -499,11 +500,14 @@ void CopyTargetToTexture(int x, int y, int w, int h, GLuint texture, int dstX, i
   glDisable(GL_SCISSOR_TEST);
   int glY1 = gl.height - y2, glY2 = gl.height - y1;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.targetFbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl.scratchFbo);
-  glBlitFramebuffer(x1, glY1, x2, glY2, x1, glY1, x2, glY2, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  // A multisampled target is resolved first, as it cannot be turned over in the same copy.
+  if (gl.samples > 1) {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl.scratchFbo);
+    glBlitFramebuffer(x1, glY1, x2, glY2, x1, glY1, x2, glY2, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.scratchFbo);
+  }
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl.copyFbo);
   glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.scratchFbo);
   glBlitFramebuffer(x1, glY1, x2, glY2, dstX, dstY + (y2 - y1), dstX + (x2 - x1), dstY,
                     GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);

@@ -599,4 +599,49 @@ TEST_F(Draw2D, AShowcaseFrameIsWritten) {
   EXPECT_TRUE(Near(Probe(12, 12), {255, 0, 0}));
 }
 
+// Without multisampling a capture copies the draw target itself. The copy must still be the
+// right way up and hold every pixel, including a rectangle that reaches past the screen's edge.
+TEST(CaptureWithoutMultisampling, TheCapturedPictureHoldsEveryPixelTheRightWayUp) {
+  kit::UseScriptedDriver(kit::ScriptedOptions{});
+  kit::SetScreenSize(64, 48);
+  kit::SetMultisample(0);
+  ASSERT_TRUE(kit::Init());
+  struct Case {
+    int x1, y1;  // the captured rectangle's top-left; 16 x 16
+  };
+  for (const Case& c : {Case{10, 10}, Case{52, 40}}) {
+    kit::ClearScreen();
+    // A different colour in every pixel, so that a turned or shifted copy shows.
+    for (int y = 0; y < 48; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        kit::DrawBox(x, y, x + 1, y + 1, kit::Colour(x * 4, y * 5, (x + y) % 2 * 255), true);
+      }
+    }
+    const int image = kit::MakeScreenImage(16, 16, false);
+    kit::CaptureScreen(c.x1, c.y1, c.x1 + 16, c.y1 + 16, image);
+    kit::Present();
+    std::vector<int> drawn;
+    for (int y = c.y1; y < std::min(c.y1 + 16, 48); ++y) {
+      for (int x = c.x1; x < std::min(c.x1 + 16, 64); ++x) {
+        int r = 0, g = 0, b = 0;
+        EXPECT_TRUE(kit::ReadScreenPixel(x, y, &r, &g, &b));
+        drawn.push_back(r << 16 | g << 8 | b);
+      }
+    }
+    kit::ClearScreen();
+    kit::DrawImage(0, 0, image, false);
+    kit::Present();
+    size_t i = 0;
+    for (int y = 0; y < std::min(16, 48 - c.y1); ++y) {
+      for (int x = 0; x < std::min(16, 64 - c.x1); ++x) {
+        int r = 0, g = 0, b = 0;
+        EXPECT_TRUE(kit::ReadScreenPixel(x, y, &r, &g, &b));
+        EXPECT_EQ(r << 16 | g << 8 | b, drawn[i++]) << "at " << x << "," << y << " of " << c.x1;
+      }
+    }
+    kit::FreeImage(image);
+  }
+  kit::Shutdown();
+}
+
 }  // namespace
