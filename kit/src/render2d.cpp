@@ -55,6 +55,8 @@ struct Renderer {
   GLint screenSizeLoc = -1, imageLoc = -1, honourLoc = -1, clipLoc = -1;
   GLuint vao = 0, vbo = 0;
   GLuint white = 0;
+  // Samples the nearest texel, for quads whose pixels sit on texel centres.
+  GLuint nearestSampler = 0;
   // The draw target: multisampled renderbuffers, or a texture when not multisampled.
   GLuint targetFbo = 0, targetColour = 0, targetColourTex = 0, targetDepth = 0;
   // Single-sample copies: scratch for captures from a multisampled target, presented for
@@ -67,12 +69,13 @@ struct Renderer {
 };
 Renderer gl;
 
-// The queued sprites: one texture, one blend setting and one alpha rule per batch.
+// The queued sprites: one texture, one blend setting, one alpha rule and one sampling per batch.
 struct Batch {
   SpriteVertex vertices[kMaxBatchVertices];
   int count = 0;
   GLuint texture = 0;
   bool honourAlpha = false;
+  bool nearest = false;
 };
 Batch batch;
 
@@ -134,14 +137,15 @@ void TraceDraw(const char* op, const char* args) {
 }
 
 void QueueTriangle(GLuint texture, const SpriteVertex& a, const SpriteVertex& b,
-                   const SpriteVertex& c, bool honourAlpha) {
+                   const SpriteVertex& c, bool honourAlpha, bool nearest = false) {
   if (!gl.ready || DrawingSkipped()) return;
   if (batch.count > 0 && (batch.texture != texture || batch.honourAlpha != honourAlpha ||
-                          batch.count + 3 > kMaxBatchVertices)) {
+                          batch.nearest != nearest || batch.count + 3 > kMaxBatchVertices)) {
     FlushSprites();
   }
   batch.texture = texture;
   batch.honourAlpha = honourAlpha;
+  batch.nearest = nearest;
   batch.vertices[batch.count++] = a;
   batch.vertices[batch.count++] = b;
   batch.vertices[batch.count++] = c;
@@ -297,6 +301,11 @@ bool InitRenderer(int w, int h, int samples) {
 
   const unsigned char whitePixel[4] = {255, 255, 255, 255};
   gl.white = CreateTexture(1, 1, whitePixel);
+  glGenSamplers(1, &gl.nearestSampler);
+  glSamplerParameteri(gl.nearestSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glSamplerParameteri(gl.nearestSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glSamplerParameteri(gl.nearestSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glSamplerParameteri(gl.nearestSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
   glGenFramebuffers(1, &gl.targetFbo);
   glBindFramebuffer(GL_FRAMEBUFFER, gl.targetFbo);
@@ -348,6 +357,7 @@ void ShutdownRenderer() {
   for (GLuint r : rbs) {
     if (r) glDeleteRenderbuffers(1, &r);
   }
+  if (gl.nearestSampler) glDeleteSamplers(1, &gl.nearestSampler);
   glDeleteBuffers(1, &gl.vbo);
   glDeleteVertexArrays(1, &gl.vao);
   glDeleteProgram(gl.program);
@@ -402,16 +412,32 @@ void FlushSprites() {
               static_cast<float>(gl.height - state.clipY1));
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, batch.texture);
+  if (batch.nearest) glBindSampler(0, gl.nearestSampler);
   glBindVertexArray(gl.vao);
   glBindBuffer(GL_ARRAY_BUFFER, gl.vbo);
   glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(SpriteVertex) * batch.count, batch.vertices);
   glDrawArrays(GL_TRIANGLES, 0, batch.count);
   glBindVertexArray(0);
+  if (batch.nearest) glBindSampler(0, 0);
   batch.count = 0;
+}
+
+// Whether every pixel centre of the quad falls on a texel centre: upright, unscaled, on whole
+// pixels and whole texels. The nearest texel is then exactly what filtering gives, and a software
+// renderer fetches one texel a pixel instead of four.
+bool OnTexelGrid(const SpriteCorner c[4]) {
+  const SpriteCorner &tl = c[0], &tr = c[1], &br = c[2], &bl = c[3];
+  const bool upright = tl.y == tr.y && tr.x == br.x && br.y == bl.y && bl.x == tl.x &&
+                       tl.v == tr.v && tr.u == br.u && br.v == bl.v && bl.u == tl.u;
+  const bool unscaled = tr.x - tl.x == tr.u - tl.u && bl.y - tl.y == bl.v - tl.v;
+  auto whole = [](float f) { return f == std::floor(f); };
+  return upright && unscaled && whole(tl.x) && whole(tl.y) && whole(tl.u) && whole(tl.v) &&
+         whole(br.x) && whole(br.y);
 }
 
 void QueueQuad(GLuint texture, int texW, int texH, const SpriteCorner corners[4], bool honourAlpha,
                float r, float g, float b, float a) {
+  const bool nearest = OnTexelGrid(corners);
   SpriteVertex v[4];
   for (int i = 0; i < 4; ++i) {
     v[i].x = corners[i].x;
@@ -423,8 +449,8 @@ void QueueQuad(GLuint texture, int texW, int texH, const SpriteCorner corners[4]
     v[i].b = b;
     v[i].a = a;
   }
-  QueueTriangle(texture, v[0], v[1], v[2], honourAlpha);
-  QueueTriangle(texture, v[0], v[2], v[3], honourAlpha);
+  QueueTriangle(texture, v[0], v[1], v[2], honourAlpha, nearest);
+  QueueTriangle(texture, v[0], v[2], v[3], honourAlpha, nearest);
 }
 
 void DrawColour(unsigned colour, float* r, float* g, float* b, float* a) {

@@ -129,6 +129,51 @@ TEST_F(Draw2D, StretchedImageFillsTheRectangleWithTheFarEdgesExclusive) {
   EXPECT_TRUE(Near(Probe(110, 116), {0, 0, 0}));
 }
 
+// Half black, half white: the pixel over the edge shows whether the picture was filtered.
+int HalvesImage() {
+  static int image = -1;
+  if (image < 0) {
+    std::string path = WriteTestPng("halves8.png", 8, 8,
+                                    [](int x, int) { return x < 4 ? 0x000000ffu : 0xffffffffu; });
+    image = kit::LoadImage(path.c_str());
+  }
+  return image;
+}
+
+// A picture drawn upright and unscaled on whole pixels keeps its texels as they are; one drawn off
+// that grid is filtered as before. All in one frame, so that a batch of one picture drawn both
+// ways must still sample each quad its own way.
+TEST_F(Draw2D, PicturesOnTheTexelGridKeepTheirTexelsAndOthersAreFiltered) {
+  struct Case {
+    const char* what;
+    int x;       // the pixel column probed on row 152
+    int lo, hi;  // the red it must have
+  };
+  const int image = HalvesImage();
+  ASSERT_GT(image, 0);
+  kit::DrawImage(10, 150, image, false);
+  kit::DrawImageF(30.5f, 150, image, false);
+  kit::DrawImageStretched(50, 150, 66, 158, image, false);
+  kit::DrawImagePartF(70.5f, 150, 0, 0, 8, 8, image, false);
+  kit::DrawImageRotated(100, 154, 2.0, 0.0, image, false);
+  kit::DrawImagePart(120, 150, 2, 0, 4, 8, image, false);
+  const Case cases[] = {
+      {"whole pixels, last black texel", 13, 0, 0},
+      {"whole pixels, first white texel", 14, 255, 255},
+      {"half a pixel over, on the edge", 34, 100, 155},
+      {"stretched twice, a quarter in", 57, 40, 90},
+      {"stretched twice, three quarters in", 58, 165, 215},
+      {"part, half a pixel over", 74, 100, 155},
+      {"rotated by nothing at twice the size, a quarter in", 99, 40, 90},
+      {"part on whole pixels, last black texel", 121, 0, 0},
+      {"part on whole pixels, first white texel", 122, 255, 255},
+  };
+  for (const Case& c : cases) {
+    const int red = Probe(c.x, 152).r;
+    EXPECT_TRUE(red >= c.lo && red <= c.hi) << c.what << ": red " << red;
+  }
+}
+
 TEST_F(Draw2D, RotationByARightAngleTurnsTheImageClockwise) {
   // Left half red, right half blue; a quarter turn clockwise puts red on top.
   std::string path = WriteTestPng("halves.png", 8, 4,
