@@ -1,7 +1,9 @@
 // live.cpp -- the live driver: an SDL2 window, real input events, and frames paced at 60 a second
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "internal.h"
 
@@ -36,15 +38,21 @@ void ChooseSwapInterval() {
   if (!live.vsync) SDL_GL_SetSwapInterval(0);
 }
 
-// Sleeps most of the way, then spins the last stretch for a precise wake-up. SDL stamps an event
-// when it takes it from the system, so the sleep is cut into milliseconds with the system's events
-// taken after each: a key pressed meanwhile keeps its moment to the millisecond, not the frame's.
+// The last stretch of a wait is spun for a precise wake-up. A sleep overruns by tens of
+// microseconds, so a quarter of a millisecond is enough, and on a machine of two cores every
+// spun millisecond is taken from the software renderer's threads.
+constexpr double kSpunStretch = 0.00025;
+
+// Sleeps most of the way, then spins the last stretch. SDL stamps an event when it takes it from
+// the system, so the sleep is cut into milliseconds with the system's events taken after each: a
+// key pressed meanwhile keeps its moment to the millisecond, not the frame's.
 void WaitUntil(double deadline) {
   for (;;) {
     double remaining = deadline - Now();
     if (remaining <= 0) return;
-    if (remaining > 0.002) {
-      SDL_Delay(1);
+    if (remaining > kSpunStretch) {
+      std::this_thread::sleep_for(
+          std::chrono::duration<double>(std::min(remaining - kSpunStretch, 0.001)));
       SDL_PumpEvents();
     }
   }
