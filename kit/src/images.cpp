@@ -46,6 +46,53 @@ bool EveryAlphaFull(int w, int h, const unsigned char* rgba) {
   return true;
 }
 
+// Pictures smaller than this are drawn whole: what a split could save is too little to look for.
+constexpr int kMinSplitPixels = 256 * 256;
+// The shown rectangles are found in stripes of this many rows.
+constexpr int kShownStripeRows = 16;
+
+// The columns [*x1, *x2) of rows [y1, y2) that hold every texel with alpha above 0; empty when
+// there is none.
+void ShownColumns(int w, const unsigned char* rgba, int y1, int y2, int* x1, int* x2) {
+  *x1 = w;
+  *x2 = 0;
+  for (int y = y1; y < y2; ++y) {
+    const unsigned char* row = rgba + static_cast<std::size_t>(y) * w * 4;
+    int left = 0;
+    while (left < *x1 && row[left * 4 + 3] == 0) ++left;
+    if (left == w) continue;
+    int right = w;
+    while (right > *x2 && row[(right - 1) * 4 + 3] == 0) --right;
+    *x1 = std::min(*x1, left);
+    *x2 = std::max(*x2, right);
+  }
+}
+
+// Finds the rectangles outside which the picture is wholly transparent: a stripe's shown columns,
+// stripes of the same columns joined, wholly transparent stripes left out. Leaves the count at -1
+// where that would not save a draw anything (nothing transparent to leave out, or too many pieces).
+void FindShownRects(int w, int h, const unsigned char* rgba, ImageRec* rec) {
+  rec->shownRectCount = -1;
+  if (static_cast<long long>(w) * h < kMinSplitPixels) return;
+  int count = 0;
+  long long shown = 0;
+  for (int y1 = 0; y1 < h; y1 += kShownStripeRows) {
+    const int y2 = std::min(h, y1 + kShownStripeRows);
+    int x1 = 0, x2 = 0;
+    ShownColumns(w, rgba, y1, y2, &x1, &x2);
+    if (x2 <= x1) continue;
+    shown += static_cast<long long>(x2 - x1) * (y2 - y1);
+    PictureRect* last = count > 0 ? &rec->shownRects[count - 1] : nullptr;
+    if (last && last->y2 == y1 && last->x1 == x1 && last->x2 == x2) {
+      last->y2 = y2;
+      continue;
+    }
+    if (count == kMaxShownRects) return;
+    rec->shownRects[count++] = PictureRect{x1, y1, x2, y2};
+  }
+  if (shown < static_cast<long long>(w) * h) rec->shownRectCount = count;
+}
+
 int AddTextureImage(int w, int h, const unsigned char* rgba, bool mayBeOpaque = true) {
   if (!IsRunning()) return -1;
   ImageRec rec;
@@ -54,6 +101,7 @@ int AddTextureImage(int w, int h, const unsigned char* rgba, bool mayBeOpaque = 
   rec.texH = rec.h = h;
   rec.ownsTexture = true;
   rec.opaque = mayBeOpaque && rgba != nullptr && EveryAlphaFull(w, h, rgba);
+  if (rgba != nullptr && !rec.opaque) FindShownRects(w, h, rgba, &rec);
   return AddImage(rec);
 }
 
@@ -91,13 +139,15 @@ const ImageRec* FindImage(int image) {
   return slot.alive ? &slot.rec : nullptr;
 }
 
-void ForgetOpaque(int image) {
+void ForgetAlpha(int image) {
   const ImageRec* img = FindImage(image);
   if (!img) return;
   const GLuint texture = img->texture;
   // Cells share their picture's texture.
   for (ImageSlot& slot : images) {
-    if (slot.alive && slot.rec.texture == texture) slot.rec.opaque = false;
+    if (!slot.alive || slot.rec.texture != texture) continue;
+    slot.rec.opaque = false;
+    slot.rec.shownRectCount = -1;
   }
 }
 
@@ -222,8 +272,8 @@ void CaptureScreen(int x1, int y1, int x2, int y2, int image) {
   if (detail::TraceOn()) detail::Trace("CaptureScreen h=%d %d %d %d %d", image, x1, y1, x2, y2);
   int w = std::min(x2 - x1, img->w), h = std::min(y2 - y1, img->h);
   if (w <= 0 || h <= 0) return;
-  // What the screen held may have any alpha: the picture is no longer known to be opaque.
-  detail::ForgetOpaque(image);
+  // What the screen held may have any alpha: nothing known of the picture's alpha holds.
+  detail::ForgetAlpha(image);
   detail::CopyTargetToTexture(x1, y1, w, h, img->texture, img->x, img->y);
 }
 

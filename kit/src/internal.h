@@ -85,6 +85,12 @@ void QueueQuad(GLuint texture, int texW, int texH, const SpriteCorner corners[4]
 // The colour a draw of `colour` (0xRRGGBB) gets under the current multiplier and blend.
 void DrawColour(unsigned colour, float* r, float* g, float* b, float* a);
 
+// A rectangle of a picture, in its pixels, right and bottom edges exclusive.
+struct PictureRect {
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+constexpr int kMaxShownRects = 16;
+
 // One loaded image or one cell of it: a part of a GL texture.
 struct ImageRec {
   GLuint texture = 0;
@@ -94,6 +100,11 @@ struct ImageRec {
   // Every texel of the texture has alpha 255: drawn with its alpha honoured, it covers what is
   // under it exactly as drawn without blending, which a software renderer does at less cost.
   bool opaque = false;
+  // For a large picture with its own texture and wholly transparent stretches: the rectangles
+  // outside which every texel has alpha 0 (-1: not known). Drawn with its alpha honoured, the
+  // picture changes nothing outside them, so a draw of it whole on the texel grid covers only them.
+  int shownRectCount = -1;
+  PictureRect shownRects[kMaxShownRects];
 };
 // nullptr for -1, freed or unknown handles.
 const ImageRec* FindImage(int image);
@@ -129,8 +140,9 @@ std::FILE* OpenDataStream(const char* path);
 
 // A new image handle for a part of a texture (the record is copied); 1 and up.
 int AddImage(const ImageRec& rec);
-// The picture (and every cell sharing its texture) is no longer known to be opaque.
-void ForgetOpaque(int image);
+// The picture's texels changed: it (and every cell sharing its texture) is no longer known to be
+// opaque, nor where it is transparent.
+void ForgetAlpha(int image);
 GLuint CreateTexture(int w, int h, const unsigned char* rgba);  // rgba may be nullptr
 // A texture of another layout (GL_RG8 from GL_RG, say), filtered and clamped as CreateTexture's.
 GLuint CreateTextureAs(GLint internalFormat, GLenum format, int w, int h,

@@ -195,6 +195,51 @@ void ThickLine(float x1, float y1, float x2, float y2, unsigned colour, float th
   QueueTriangle(gl.white, p1, p3, p4, false);
 }
 
+// Whether every pixel centre of the quad falls on a texel centre: upright, unscaled, on whole
+// pixels and whole texels. The nearest texel is then exactly what filtering gives, and a software
+// renderer fetches one texel a pixel instead of four.
+bool OnTexelGrid(const SpriteCorner c[4]) {
+  const SpriteCorner &tl = c[0], &tr = c[1], &br = c[2], &bl = c[3];
+  const bool upright = tl.y == tr.y && tr.x == br.x && br.y == bl.y && bl.x == tl.x &&
+                       tl.v == tr.v && tr.u == br.u && br.v == bl.v && bl.u == tl.u;
+  const bool unscaled = tr.x - tl.x == tr.u - tl.u && bl.y - tl.y == bl.v - tl.v;
+  auto whole = [](float f) { return f == std::floor(f); };
+  return upright && unscaled && whole(tl.x) && whole(tl.y) && whole(tl.u) && whole(tl.v) &&
+         whole(br.x) && whole(br.y);
+}
+
+// Corners of the rectangle (x1, y1)-(x2, y2) of the screen showing texels from (u1, v1) on.
+void AxisCorners(float x1, float y1, float x2, float y2, float u1, float v1, SpriteCorner c[4]) {
+  const float xs[4] = {x1, x2, x2, x1}, ys[4] = {y1, y1, y2, y2};
+  for (int i = 0; i < 4; ++i) {
+    c[i].x = xs[i];
+    c[i].y = ys[i];
+    c[i].u = u1 + (xs[i] - x1);
+    c[i].v = v1 + (ys[i] - y1);
+  }
+}
+
+// A picture drawn whole on the texel grid with its alpha honoured changes no pixel where its
+// texels are transparent, so only its shown rectangles are drawn: each pixel is drawn from the
+// same texel as before, or left as it was.
+bool QueueShownRects(const ImageRec* img, const SpriteCorner whole[4], bool honourAlpha, float r,
+                     float g, float b, float a) {
+  if (!honourAlpha || img->shownRectCount < 0 || !OnTexelGrid(whole)) return false;
+  if (whole[2].x - whole[0].x != static_cast<float>(img->w) ||
+      whole[2].y - whole[0].y != static_cast<float>(img->h) || whole[0].u != 0 || whole[0].v != 0) {
+    return false;
+  }
+  for (int i = 0; i < img->shownRectCount; ++i) {
+    const PictureRect& p = img->shownRects[i];
+    SpriteCorner c[4];
+    AxisCorners(whole[0].x + static_cast<float>(p.x1), whole[0].y + static_cast<float>(p.y1),
+                whole[0].x + static_cast<float>(p.x2), whole[0].y + static_cast<float>(p.y2),
+                static_cast<float>(p.x1), static_cast<float>(p.y1), c);
+    QueueQuad(img->texture, img->texW, img->texH, c, true, r, g, b, a);
+  }
+  return true;
+}
+
 // An image's part (sx, sy, sw, sh within the image) onto four screen corners.
 void ImageQuad(const ImageRec* img, float sx, float sy, float sw, float sh, const float xs[4],
                const float ys[4], bool transparent) {
@@ -209,7 +254,9 @@ void ImageQuad(const ImageRec* img, float sx, float sy, float sw, float sh, cons
     c[i].u = static_cast<float>(img->x) + us[i];
     c[i].v = static_cast<float>(img->y) + vs[i];
   }
-  QueueQuad(img->texture, img->texW, img->texH, c, transparent && !img->opaque, r, g, b, a);
+  const bool honourAlpha = transparent && !img->opaque;
+  if (QueueShownRects(img, c, honourAlpha, r, g, b, a)) return;
+  QueueQuad(img->texture, img->texW, img->texH, c, honourAlpha, r, g, b, a);
 }
 
 void AxisImage(const ImageRec* img, float sx, float sy, float sw, float sh, float x1, float y1,
@@ -420,19 +467,6 @@ void FlushSprites() {
   glBindVertexArray(0);
   if (batch.nearest) glBindSampler(0, 0);
   batch.count = 0;
-}
-
-// Whether every pixel centre of the quad falls on a texel centre: upright, unscaled, on whole
-// pixels and whole texels. The nearest texel is then exactly what filtering gives, and a software
-// renderer fetches one texel a pixel instead of four.
-bool OnTexelGrid(const SpriteCorner c[4]) {
-  const SpriteCorner &tl = c[0], &tr = c[1], &br = c[2], &bl = c[3];
-  const bool upright = tl.y == tr.y && tr.x == br.x && br.y == bl.y && bl.x == tl.x &&
-                       tl.v == tr.v && tr.u == br.u && br.v == bl.v && bl.u == tl.u;
-  const bool unscaled = tr.x - tl.x == tr.u - tl.u && bl.y - tl.y == bl.v - tl.v;
-  auto whole = [](float f) { return f == std::floor(f); };
-  return upright && unscaled && whole(tl.x) && whole(tl.y) && whole(tl.u) && whole(tl.v) &&
-         whole(br.x) && whole(br.y);
 }
 
 void QueueQuad(GLuint texture, int texW, int texH, const SpriteCorner corners[4], bool honourAlpha,

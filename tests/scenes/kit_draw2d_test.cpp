@@ -297,6 +297,65 @@ TEST_F(Draw2D, OpaquePicturesCoverWhatIsUnderAndAnyTransparencyStillBlends) {
   }
 }
 
+// A large picture, transparent but for a few texels at the edges of the stripes in which the kit
+// looks for its shown parts: drawn whole, every texel must still show and every other pixel keep
+// what was under it.
+struct LoneTexel {
+  int x, y;
+  unsigned rgba;
+};
+constexpr LoneTexel kLoneTexels[] = {
+    {0, 0, 0xff2040ffu},    {299, 0, 0xff2040ffu},   {150, 15, 0xff2040ffu},
+    {151, 16, 0xff2040ffu}, {0, 219, 0xff2040ffu},   {299, 219, 0xff2040ffu},
+    {37, 100, 0xffffff03u}, {298, 101, 0x20ff2080u}, {200, 40, 0xff2040ffu},
+    {200, 50, 0xff2040ffu},
+};
+constexpr int kSparseW = 300, kSparseH = 220;
+
+int SparseImage() {
+  const std::string path = WriteTestPng("sparse.png", kSparseW, kSparseH, [](int x, int y) {
+    for (const LoneTexel& t : kLoneTexels) {
+      if (t.x == x && t.y == y) return t.rgba;
+    }
+    return 0x00000000u;
+  });
+  return kit::LoadImage(path.c_str());
+}
+
+TEST_F(Draw2D, ALargelyTransparentPictureShowsEveryTexelAndNothingElse) {
+  const int image = SparseImage();
+  ASSERT_GT(image, 0);
+  const Rgb grey{100, 100, 100};
+  kit::DrawBox(0, 0, kWidth, kHeight, kit::Colour(100, 100, 100), true);
+  kit::DrawImage(10, 10, image, true);
+  EXPECT_TRUE(Near(Probe(10, 10), {255, 32, 64}, 0)) << "top-left texel";
+  EXPECT_TRUE(Near(Probe(309, 10), {255, 32, 64}, 0)) << "top-right texel";
+  EXPECT_TRUE(Near(Probe(160, 25), {255, 32, 64}, 0)) << "last row of a stripe";
+  EXPECT_TRUE(Near(Probe(161, 26), {255, 32, 64}, 0)) << "first row of the next";
+  EXPECT_TRUE(Near(Probe(10, 229), {255, 32, 64}, 0)) << "bottom-left texel";
+  EXPECT_TRUE(Near(Probe(309, 229), {255, 32, 64}, 0)) << "bottom-right texel";
+  EXPECT_GT(Probe(47, 110).r, 100) << "a texel of alpha 3";
+  EXPECT_TRUE(Near(Probe(308, 111), {66, 178, 66})) << "a texel of half alpha";
+  EXPECT_TRUE(Near(Probe(210, 60), {255, 32, 64}, 0)) << "a column over two stripes, the second";
+  for (const auto& [x, y] : {std::pair{11, 10}, {160, 26}, {161, 25}, {46, 110}, {160, 120}}) {
+    EXPECT_TRUE(Near(Probe(x, y), grey, 0)) << "transparent at " << x << "," << y;
+  }
+  kit::FreeImage(image);
+}
+
+// A capture into the picture fills what was transparent: it is drawn whole again.
+TEST_F(Draw2D, APictureCapturedIntoShowsWhatWasCapturedWhereItWasTransparent) {
+  const int image = SparseImage();
+  ASSERT_GT(image, 0);
+  kit::DrawBox(0, 0, kWidth, kHeight, kit::Colour(255, 255, 255), true);
+  kit::CaptureScreen(0, 0, kSparseW, kSparseH, image);
+  Probe(0, 0);
+  NewFrame();
+  kit::DrawImage(0, 0, image, true);
+  EXPECT_TRUE(Near(Probe(150, 150), {255, 255, 255}, 0));
+  kit::FreeImage(image);
+}
+
 TEST_F(Draw2D, LinesAndTrianglesCoverTheirPixels) {
   kit::DrawLine(10, 100, 60, 100, kit::Colour(0, 255, 0), 1);
   kit::DrawLine(10, 120, 60, 120, kit::Colour(0, 255, 0), 5);
