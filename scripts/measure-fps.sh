@@ -13,6 +13,8 @@
 # program to its first frame (the game's: the title's first frame, after the boot), the game's
 # and the 1024x768 yardstick's. The kit writes each present's moment to KESTRUNE_FRAME_LOG. KESTRUNE_MULTISAMPLE is passed on to the programs (4 draws the software
 # renderer as before). KESTRUNE_E2E_SHOTS=FOLDER keeps a screenshot of each scene measured.
+# The run is held to two processors, as on the machines the goals are for (KESTRUNE_MEASURE_CPUS
+# in tests/e2e/xlib.sh).
 # With SCENES = worst, each run measures only the 1024x768 yardstick and the play of the worst
 # chart a song file can ask for: level 4 of YozoraCanon made 4096 long notes at speed 1, every one
 # of them in view from the play's first frame (scene "worst").
@@ -26,6 +28,7 @@ case $scenes in all|worst) ;; *) echo "$usage" >&2; exit 2 ;; esac
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tests/e2e/xlib.sh"
 require_x_tools
+pin_measurement "$0" "$@"
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 yardstick="$build/tools/kestrune-yardstick"
 [ -x "$yardstick" ] || { echo "measure-fps: no $yardstick (build kestrune-yardstick)" >&2; exit 2; }

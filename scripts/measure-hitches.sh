@@ -8,13 +8,14 @@
 # not use is measured the same way (no_change): the ratio of frames in which nothing happens. The kit writes each
 # present's moment to KESTRUNE_FRAME_LOG; a key's moment is the wall clock as it goes down or up
 # (as the game takes it), which the log stamps too. KESTRUNE_HITCH_LOGS=FOLDER keeps the frame
-# logs.
+# logs. The run is held to two processors, as measure-fps.sh is.
 set -euo pipefail
 build=$(cd "${1:?usage: $0 BUILD [RUNS]}" && pwd)
 runs=${2:-3}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tests/e2e/xlib.sh"
 require_x_tools
+pin_measurement "$0" "$@"
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 [ -x "$build/game/Kestrune" ] || { echo "measure-hitches: no $build/game/Kestrune (build Kestrune)" >&2; exit 2; }
 

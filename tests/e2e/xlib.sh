@@ -13,6 +13,26 @@ require_x_tools() {
   done
 }
 
+# The frame-rate goals are for a machine of two cores. On a machine with more, a measuring script
+# runs itself again held to the first two processors it may use (Xvfb, the programs and the tools
+# alike), with the software renderer told to start two threads, as it does on two cores.
+# KESTRUNE_MEASURE_CPUS=N holds it to N processors instead; 0 leaves the machine as it is.
+# Call it as: pin_measurement "$0" "$@"
+pin_measurement() {
+  local count=${KESTRUNE_MEASURE_CPUS:-2} allowed list
+  case $count in '' | *[!0-9]*) fail "KESTRUNE_MEASURE_CPUS must be a number, not '$count'" ;; esac
+  [ "$count" -gt 0 ] && [ -z "${KESTRUNE_MEASURE_PINNED:-}" ] || return 0
+  command -v taskset >/dev/null 2>&1 || { echo "measure: no taskset; the run uses every processor"; return 0; }
+  # The processors this process may use ("0-3,8" and the like), one number each.
+  allowed=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' |
+    awk -F- '{ for (c = $1; c <= ($2 == "" ? $1 : $2); c++) print c }')
+  [ "$(echo "$allowed" | wc -l)" -gt "$count" ] || return 0
+  list=$(echo "$allowed" | head -n "$count" | paste -sd,)
+  echo "measure: held to processors $list of $(echo "$allowed" | wc -l) (KESTRUNE_MEASURE_CPUS=$count)"
+  export KESTRUNE_MEASURE_PINNED=$list LP_NUM_THREADS=$count
+  exec taskset -c "$list" "$@"
+}
+
 # Copies the staged program folder $1 into a new temporary folder $work (screenshots go to
 # $shots in it) and removes it all on exit, with the display and the program.
 # KESTRUNE_E2E_SHOTS=FOLDER keeps the screenshots, whether the run passed or not.
