@@ -174,6 +174,10 @@ void ResetClip();
 
 // Images: transparent = honour the image's alpha; otherwise drawn as opaque pixels.
 void DrawImage(int x, int y, int image, bool transparent);
+// Draws the image opaque only where no 3D drawing has landed this frame (where the depth is still
+// as cleared): the pixels of drawing it first, under the 3D drawn since, without filling what
+// that 3D covers. The blend mode is not used; the colour multiplier is.
+void DrawImageBehind(int x, int y, int image);
 void DrawImageF(float x, float y, int image, bool transparent);
 void DrawImageStretched(int x1, int y1, int x2, int y2, int image, bool transparent);
 void DrawImageStretchedF(float x1, float y1, float x2, float y2, int image, bool transparent);

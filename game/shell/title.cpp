@@ -235,10 +235,11 @@ void TitleStep() {
   // Leaving the title captures the screen. The renderer readies that here, where the white flash
   // hides the short pause, and not in the frame of the key press.
   if (frame == 1) kit::PrepareScreenCapture();
-  kit::DrawImage(0, 0, Assets.titleSky, true);
   titleState.titleTime += 0.0005;
   PlaceCamera(frame);
   DrawTerrain();
+  // The sky as if drawn first: behind the terrain, only where the terrain leaves it showing.
+  kit::DrawImageBehind(0, 0, Assets.titleSky);
 
   kit::SetBlend(kit::BlendAdd, 255);
   MoveMotes();

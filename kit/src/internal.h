@@ -82,6 +82,9 @@ struct SpriteCorner {
 };
 void QueueQuad(GLuint texture, int texW, int texH, const SpriteCorner corners[4], bool honourAlpha,
                float r, float g, float b, float a);
+// The same, drawn opaque behind what 3D drawing left this frame when `behind` is set.
+void QueueQuadAs(GLuint texture, int texW, int texH, const SpriteCorner corners[4],
+                 bool honourAlpha, bool behind, float r, float g, float b, float a);
 // The colour a draw of `colour` (0xRRGGBB) gets under the current multiplier and blend.
 void DrawColour(unsigned colour, float* r, float* g, float* b, float* a);
 

@@ -13,10 +13,11 @@ layout(location = 0) in vec2 inPos;
 layout(location = 1) in vec2 inUv;
 layout(location = 2) in vec4 inColour;
 uniform vec2 screenSize;
+uniform float depth;
 out vec2 uv;
 out vec4 colour;
 void main() {
-  gl_Position = vec4(inPos.x / screenSize.x * 2.0 - 1.0, 1.0 - inPos.y / screenSize.y * 2.0, 0.0, 1.0);
+  gl_Position = vec4(inPos.x / screenSize.x * 2.0 - 1.0, 1.0 - inPos.y / screenSize.y * 2.0, depth, 1.0);
   uv = inUv;
   colour = inColour;
 }
@@ -41,6 +42,25 @@ void main() {
 }
 )";
 
+// An opaque picture behind what 3D drawing left: never clipped, so that a renderer may test the
+// depth before it shades, and shade only what shows.
+const char* kBehindFragmentShader = R"(#version 330 core
+in vec2 uv;
+in vec4 colour;
+uniform sampler2D image;
+out vec4 fragColour;
+void main() {
+  vec4 texel = texture(image, uv);
+  fragColour = vec4(texel.rgb * colour.rgb, colour.a);
+}
+)";
+
+// A linked sprite program and its uniforms (-1 where the program has no such uniform).
+struct SpriteProgram {
+  GLuint id = 0;
+  GLint screenSizeLoc = -1, depthLoc = -1, imageLoc = -1, honourLoc = -1, clipLoc = -1;
+};
+
 struct SpriteVertex {
   float x = 0, y = 0, u = 0, v = 0;
   float r = 0, g = 0, b = 0, a = 0;
@@ -51,8 +71,7 @@ constexpr int kMaxBatchVertices = 6 * 4096;
 struct Renderer {
   bool ready = false;
   int width = 0, height = 0, samples = 0;
-  GLuint program = 0;
-  GLint screenSizeLoc = -1, imageLoc = -1, honourLoc = -1, clipLoc = -1;
+  SpriteProgram sprites, behind;
   GLuint vao = 0, vbo = 0;
   GLuint white = 0;
   // Samples the nearest texel, for quads whose pixels sit on texel centres.
@@ -76,6 +95,7 @@ struct Batch {
   GLuint texture = 0;
   bool honourAlpha = false;
   bool nearest = false;
+  bool behind = false;  // drawn opaque where the depth is still as cleared
 };
 Batch batch;
 
@@ -137,15 +157,18 @@ void TraceDraw(const char* op, const char* args) {
 }
 
 void QueueTriangle(GLuint texture, const SpriteVertex& a, const SpriteVertex& b,
-                   const SpriteVertex& c, bool honourAlpha, bool nearest = false) {
+                   const SpriteVertex& c, bool honourAlpha, bool nearest = false,
+                   bool behind = false) {
   if (!gl.ready || DrawingSkipped()) return;
-  if (batch.count > 0 && (batch.texture != texture || batch.honourAlpha != honourAlpha ||
-                          batch.nearest != nearest || batch.count + 3 > kMaxBatchVertices)) {
+  if (batch.count > 0 &&
+      (batch.texture != texture || batch.honourAlpha != honourAlpha || batch.nearest != nearest ||
+       batch.behind != behind || batch.count + 3 > kMaxBatchVertices)) {
     FlushSprites();
   }
   batch.texture = texture;
   batch.honourAlpha = honourAlpha;
   batch.nearest = nearest;
+  batch.behind = behind;
   batch.vertices[batch.count++] = a;
   batch.vertices[batch.count++] = b;
   batch.vertices[batch.count++] = c;
@@ -299,6 +322,40 @@ void ReadPresented() {
   readback.valid = true;
 }
 
+bool LinkSpriteProgram(const char* fragmentSource, SpriteProgram* p) {
+  GLuint vs = CompileShader(GL_VERTEX_SHADER, kSpriteVertexShader);
+  GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragmentSource);
+  p->id = glCreateProgram();
+  glAttachShader(p->id, vs);
+  glAttachShader(p->id, fs);
+  glLinkProgram(p->id);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint linked = 0;
+  glGetProgramiv(p->id, GL_LINK_STATUS, &linked);
+  if (!linked) return false;
+  p->screenSizeLoc = glGetUniformLocation(p->id, "screenSize");
+  p->depthLoc = glGetUniformLocation(p->id, "depth");
+  p->imageLoc = glGetUniformLocation(p->id, "image");
+  p->honourLoc = glGetUniformLocation(p->id, "honourAlpha");
+  p->clipLoc = glGetUniformLocation(p->id, "clipRect");
+  return true;
+}
+
+// Depth 1 is the cleared depth: a quad there passes the test only where no 3D drawing has been.
+void SetBehindDepthState() {
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+}
+
+bool ClipIsWhole() {
+  return state.clipX1 <= 0 && state.clipY1 <= 0 && state.clipX2 >= gl.width &&
+         state.clipY2 >= gl.height;
+}
+
 }  // namespace
 
 const char* RendererName() {
@@ -315,21 +372,10 @@ bool InitRenderer(int w, int h, int samples) {
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
   gl.samples = samples > 1 ? std::min(samples, static_cast<int>(maxSamples)) : 0;
 
-  GLuint vs = CompileShader(GL_VERTEX_SHADER, kSpriteVertexShader);
-  GLuint fs = CompileShader(GL_FRAGMENT_SHADER, kSpriteFragmentShader);
-  gl.program = glCreateProgram();
-  glAttachShader(gl.program, vs);
-  glAttachShader(gl.program, fs);
-  glLinkProgram(gl.program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint linked = 0;
-  glGetProgramiv(gl.program, GL_LINK_STATUS, &linked);
-  if (!linked) return false;
-  gl.screenSizeLoc = glGetUniformLocation(gl.program, "screenSize");
-  gl.imageLoc = glGetUniformLocation(gl.program, "image");
-  gl.honourLoc = glGetUniformLocation(gl.program, "honourAlpha");
-  gl.clipLoc = glGetUniformLocation(gl.program, "clipRect");
+  if (!LinkSpriteProgram(kSpriteFragmentShader, &gl.sprites) ||
+      !LinkSpriteProgram(kBehindFragmentShader, &gl.behind)) {
+    return false;
+  }
 
   glGenVertexArrays(1, &gl.vao);
   glGenBuffers(1, &gl.vbo);
@@ -407,7 +453,8 @@ void ShutdownRenderer() {
   if (gl.nearestSampler) glDeleteSamplers(1, &gl.nearestSampler);
   glDeleteBuffers(1, &gl.vbo);
   glDeleteVertexArrays(1, &gl.vao);
-  glDeleteProgram(gl.program);
+  glDeleteProgram(gl.sprites.id);
+  glDeleteProgram(gl.behind.id);
   gl = Renderer{};
   readback = Readback{};
 }
@@ -448,13 +495,20 @@ void Set2DDepthState() {
 void FlushSprites() {
   if (!gl.ready || batch.count == 0) return;
   ApplyDrawState(batch.honourAlpha);
-  Set2DDepthState();
-  glUseProgram(gl.program);
-  glUniform2f(gl.screenSizeLoc, static_cast<float>(gl.width), static_cast<float>(gl.height));
-  glUniform1i(gl.imageLoc, 0);
-  glUniform1i(gl.honourLoc, batch.honourAlpha ? 1 : 0);
+  if (batch.behind) {
+    SetBehindDepthState();
+  } else {
+    Set2DDepthState();
+  }
+  // Behind 3D drawing, a clip that cuts nothing needs no test in the shader.
+  const SpriteProgram& p = batch.behind && ClipIsWhole() ? gl.behind : gl.sprites;
+  glUseProgram(p.id);
+  glUniform2f(p.screenSizeLoc, static_cast<float>(gl.width), static_cast<float>(gl.height));
+  glUniform1f(p.depthLoc, batch.behind ? 1.0f : 0.0f);
+  glUniform1i(p.imageLoc, 0);
+  glUniform1i(p.honourLoc, batch.honourAlpha ? 1 : 0);
   // Pixel centres inside the clip, in GL window coordinates.
-  glUniform4f(gl.clipLoc, static_cast<float>(state.clipX1),
+  glUniform4f(p.clipLoc, static_cast<float>(state.clipX1),
               static_cast<float>(gl.height - state.clipY2), static_cast<float>(state.clipX2),
               static_cast<float>(gl.height - state.clipY1));
   glActiveTexture(GL_TEXTURE0);
@@ -471,6 +525,11 @@ void FlushSprites() {
 
 void QueueQuad(GLuint texture, int texW, int texH, const SpriteCorner corners[4], bool honourAlpha,
                float r, float g, float b, float a) {
+  QueueQuadAs(texture, texW, texH, corners, honourAlpha, false, r, g, b, a);
+}
+
+void QueueQuadAs(GLuint texture, int texW, int texH, const SpriteCorner corners[4],
+                 bool honourAlpha, bool behind, float r, float g, float b, float a) {
   const bool nearest = OnTexelGrid(corners);
   SpriteVertex v[4];
   for (int i = 0; i < 4; ++i) {
@@ -483,8 +542,8 @@ void QueueQuad(GLuint texture, int texW, int texH, const SpriteCorner corners[4]
     v[i].b = b;
     v[i].a = a;
   }
-  QueueTriangle(texture, v[0], v[1], v[2], honourAlpha, nearest);
-  QueueTriangle(texture, v[0], v[2], v[3], honourAlpha, nearest);
+  QueueTriangle(texture, v[0], v[1], v[2], honourAlpha, nearest, behind);
+  QueueTriangle(texture, v[0], v[2], v[3], honourAlpha, nearest, behind);
 }
 
 void DrawColour(unsigned colour, float* r, float* g, float* b, float* a) {
@@ -657,6 +716,23 @@ void DrawImage(int x, int y, int image, bool transparent) {
   float fx = static_cast<float>(x), fy = static_cast<float>(y);
   detail::AxisImage(img, 0, 0, static_cast<float>(img->w), static_cast<float>(img->h), fx, fy,
                     fx + static_cast<float>(img->w), fy + static_cast<float>(img->h), transparent);
+}
+
+void DrawImageBehind(int x, int y, int image) {
+  const detail::ImageRec* img = detail::FindImage(image);
+  if (!img) return;
+  if (detail::TraceOn()) {
+    char args[96] = {};
+    std::snprintf(args, sizeof args, "h=%d x=%d y=%d", image, x, y);
+    detail::TraceDraw("DrawImageBehind", args);
+  }
+  float r = 0, g = 0, b = 0, a = 0;
+  detail::DrawColour(0xffffff, &r, &g, &b, &a);
+  const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+  detail::SpriteCorner c[4];
+  detail::AxisCorners(fx, fy, fx + static_cast<float>(img->w), fy + static_cast<float>(img->h),
+                      static_cast<float>(img->x), static_cast<float>(img->y), c);
+  detail::QueueQuadAs(img->texture, img->texW, img->texH, c, false, true, r, g, b, 1.0f);
 }
 
 void DrawImageF(float x, float y, int image, bool transparent) {

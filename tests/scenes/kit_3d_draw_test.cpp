@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "kit.h"
 
@@ -446,6 +447,74 @@ TEST_F(Kit3D, DrawsKeep2DAnd3DInCallOrder) {
   ExpectColour(Pixel(kScreenW / 2 + 30, kScreenH / 2 + 80), {0, 255, 0}, "3D quad over the box");
   kit::Vec3 ball = kit::WorldToScreen({1.0f, 0.0f, 10.0f});
   ExpectColour(Pixel(int(ball.x), int(ball.y)), {255, 255, 0}, "sphere over the quad");
+}
+
+// Drawn after the 3D, behind it, a picture gives every pixel that drawing it first gives,
+// multisampled edges of the 3D included; the clip and the multiplier apply, the blend mode not.
+TEST_F(Kit3D, AnImageDrawnBehindTheDepthGivesThePixelsOfDrawingItFirst) {
+  struct Case {
+    const char* what;
+    int clipX1, clipY1, clipX2, clipY2;
+    kit::Blend blend;  // the mode when the picture is drawn behind
+    int mulR;
+  };
+  const Case cases[] = {
+      {"whole screen", 0, 0, kScreenW, kScreenH, kit::BlendOpaque, 255},
+      {"clipped", 300, 250, 700, 500, kit::BlendOpaque, 255},
+      {"blend mode set", 0, 0, kScreenW, kScreenH, kit::BlendAlpha, 255},
+      {"tinted", 0, 0, kScreenW, kScreenH, kit::BlendOpaque, 128},
+  };
+  // A different colour in nearly every pixel, so that a shifted or resampled picture shows.
+  const int pixels = kit::CreatePixels(kScreenW, kScreenH);
+  for (int y = 0; y < kScreenH; ++y) {
+    for (int x = 0; x < kScreenW; ++x) {
+      kit::WritePixel(pixels, x, y, x % 256, y % 256, (x * 3 + y * 5) % 256, 255);
+    }
+  }
+  const int picture = kit::MakeImageFromPixels(pixels);
+  kit::FreePixels(pixels);
+  UseFrontCamera();
+  kit::Vertex3D quad[kQuadVertices];
+  // Tilted, so that its edges cross pixels at every slope.
+  FacingQuad(0.3f, -0.2f, 10.0f, 2.0f, kit::Colour8{40, 200, 90, 255}, quad);
+  for (kit::Vertex3D& v : quad) v.pos.z += 0.3f * v.pos.x;
+  auto frame = [&](const Case& c, bool behind) {
+    kit::ClearScreen();
+    kit::SetClip(c.clipX1, c.clipY1, c.clipX2, c.clipY2);
+    kit::SetColourMultiplier(c.mulR, 255, 255);
+    if (!behind) kit::DrawImage(0, 0, picture, false);
+    kit::SetColourMultiplier(255, 255, 255);
+    kit::DrawTriangles3D(quad, kQuadVertices, kit::kUntextured, false);
+    if (behind) {
+      kit::SetBlend(c.blend, 128);
+      kit::SetColourMultiplier(c.mulR, 255, 255);
+      kit::DrawImageBehind(0, 0, picture);
+      kit::SetBlend(kit::BlendOpaque, 255);
+      kit::SetColourMultiplier(255, 255, 255);
+    }
+    kit::Present();
+    std::vector<int> seen;
+    for (int y = 200; y < 560; ++y) {
+      for (int x = 250; x < 780; ++x) {
+        const Rgb p = Pixel(x, y);
+        seen.push_back(p.r << 16 | p.g << 8 | p.b);
+      }
+    }
+    kit::ResetClip();
+    return seen;
+  };
+  for (const Case& c : cases) {
+    const std::vector<int> first = frame(c, false);
+    const std::vector<int> behind = frame(c, true);
+    int differing = 0;
+    for (size_t i = 0; i < first.size(); ++i) differing += first[i] != behind[i];
+    EXPECT_EQ(differing, 0) << c.what;
+    // The quad is there, and so is the picture around it.
+    auto at = [&](int x, int y) { return behind[size_t((y - 200) * 530 + (x - 250))]; };
+    EXPECT_EQ(at(532, 397), 40 << 16 | 200 << 8 | 90) << c.what;
+    if (c.clipX1 == 0) EXPECT_EQ(at(260, 210), (4 * c.mulR / 255) << 16 | 210 << 8 | 38) << c.what;
+  }
+  kit::FreeImage(picture);
 }
 
 TEST_F(Kit3D, ClipRectangleAndColourMultiplierApplyTo3D) {
