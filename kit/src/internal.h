@@ -80,11 +80,9 @@ void PrepareTargetCopy();
 struct SpriteCorner {
   float x = 0, y = 0, u = 0, v = 0;
 };
+// With `behind`, it is drawn opaque behind what 3D drawing left this frame.
 void QueueQuad(GLuint texture, int texW, int texH, const SpriteCorner corners[4], bool honourAlpha,
-               float r, float g, float b, float a);
-// The same, drawn opaque behind what 3D drawing left this frame when `behind` is set.
-void QueueQuadAs(GLuint texture, int texW, int texH, const SpriteCorner corners[4],
-                 bool honourAlpha, bool behind, float r, float g, float b, float a);
+               float r, float g, float b, float a, bool behind = false);
 // The colour a draw of `colour` (0xRRGGBB) gets under the current multiplier and blend.
 void DrawColour(unsigned colour, float* r, float* g, float* b, float* a);
 

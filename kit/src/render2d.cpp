@@ -524,12 +524,7 @@ void FlushSprites() {
 }
 
 void QueueQuad(GLuint texture, int texW, int texH, const SpriteCorner corners[4], bool honourAlpha,
-               float r, float g, float b, float a) {
-  QueueQuadAs(texture, texW, texH, corners, honourAlpha, false, r, g, b, a);
-}
-
-void QueueQuadAs(GLuint texture, int texW, int texH, const SpriteCorner corners[4],
-                 bool honourAlpha, bool behind, float r, float g, float b, float a) {
+               float r, float g, float b, float a, bool behind) {
   const bool nearest = OnTexelGrid(corners);
   SpriteVertex v[4];
   for (int i = 0; i < 4; ++i) {
@@ -732,7 +727,7 @@ void DrawImageBehind(int x, int y, int image) {
   detail::SpriteCorner c[4];
   detail::AxisCorners(fx, fy, fx + static_cast<float>(img->w), fy + static_cast<float>(img->h),
                       static_cast<float>(img->x), static_cast<float>(img->y), c);
-  detail::QueueQuadAs(img->texture, img->texW, img->texH, c, false, true, r, g, b, 1.0f);
+  detail::QueueQuad(img->texture, img->texW, img->texH, c, false, r, g, b, 1.0f, true);
 }
 
 void DrawImageF(float x, float y, int image, bool transparent) {
