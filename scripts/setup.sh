@@ -12,6 +12,8 @@ packages=(
   libcairo2-dev libglm-dev
   libgtest-dev libbenchmark-dev
   xvfb xfonts-base xdotool x11-apps x11-utils imagemagick
+  # taskset, with which the measuring scripts hold a run to two processors
+  util-linux
   # the Debian package's dependency list; checks of the menu entries and AppStream metadata
   dpkg-dev appstream desktop-file-utils
 )
