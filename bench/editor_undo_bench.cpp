@@ -1,10 +1,12 @@
 // editor_undo_bench.cpp -- undo and redo on a full chart, the memory of a thousand steps, and the
-// frame in which a music loads with the waveform shown
+// frame in which a music loads with the waveform shown, and the frame of a full level's save
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "editor.h"
 #include "kit.h"
@@ -192,5 +194,45 @@ void BM_FrameWithWaveformDrawn(benchmark::State& state) {
   for (auto _ : state) EditorFrame();
 }
 BENCHMARK(BM_FrameWithWaveformDrawn)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+
+// The frame of a Ctrl+S that saves a 4096-note level: formatting, the backup of the file saved
+// over and the two files written and flushed to the disk of the bench's folder (the message box
+// that follows is not shown on the scripted driver). Set beside BM_FrameWithWaveformDrawn.
+void BM_FrameThatSavesFullLevel(benchmark::State& state) {
+  StartEditorOnce();
+  FullChart();
+  EditorFrame();
+  for (auto _ : state) {
+    state.PauseTiming();
+    kit::ScriptSetKey(kit::KeyLCtrl, false);
+    kit::ScriptSetKey(kit::KeyS, false);
+    EditorFrame();
+    kit::ScriptSetKey(kit::KeyLCtrl, true);
+    kit::ScriptSetKey(kit::KeyS, true);
+    state.ResumeTiming();
+    EditorFrame();
+  }
+  kit::ScriptSetKey(kit::KeyLCtrl, false);
+  kit::ScriptSetKey(kit::KeyS, false);
+  EditorFrame();
+  std::string saved;
+  if (!kit::ReadWholeFile("Level0.txt", &saved) || saved.size() < kMaxEditNotes * 8) {
+    state.SkipWithError("the full level was not saved");
+  }
+}
+BENCHMARK(BM_FrameThatSavesFullLevel)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(30)
+    ->ComputeStatistics("min",
+                        [](const std::vector<double>& v) {
+                          return *std::min_element(v.begin(), v.end());
+                        })
+    ->ComputeStatistics("max",
+                        [](const std::vector<double>& v) {
+                          return *std::max_element(v.begin(), v.end());
+                        })
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
