@@ -195,7 +195,6 @@ void BM_FrameWithWaveformDrawn(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWithWaveformDrawn)->Unit(benchmark::kMillisecond)->Iterations(300);
 
-
 // The frame of a Ctrl+S that saves a 4096-note level: formatting, the backup of the file saved
 // over and the two files written and flushed to the disk of the bench's folder (the message box
 // that follows is not shown on the scripted driver). Set beside BM_FrameWithWaveformDrawn.
