@@ -2,6 +2,7 @@
 #include <SDL2/SDL.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,8 +32,30 @@ struct AppState {
   long frames = 0;
   double startTime = 0;
   bool closeRequested = false;
+  // The allocator's free store at its lowest since memory was last handed back.
+  size_t freeLowest = 0;
 };
 AppState app;
+
+#ifdef __GLIBC__
+// A frame's worth of freed pictures, textures or sound.
+constexpr size_t kReturnAfterBytes = 2u << 20;
+
+// Freed pictures, textures and sound leave free but resident pages in the allocator's heaps
+// (about 10 MiB in the game). Once the free store has grown by a few MiB, they go back to the
+// system. Taking every big block straight from the system instead would make the renderer's big
+// blocks of each frame, such as its store of shaded vertices, fault in afresh every frame.
+void ReturnFreedMemory() {
+  const size_t held = mallinfo2().fordblks;
+  if (held > app.freeLowest + kReturnAfterBytes) {
+    malloc_trim(0);
+    app.freeLowest = held;
+  }
+  app.freeLowest = std::min(app.freeLowest, held);
+}
+#else
+void ReturnFreedMemory() {}
+#endif
 
 }  // namespace
 
@@ -98,12 +121,6 @@ void SetResizable(bool resizable) {
 
 bool Init() {
   if (app.running) return true;
-#ifdef __GLIBC__
-  // Pictures, textures and decoded sound are big blocks, each freed whole. Taken straight from the
-  // system and given straight back, they leave no freed but resident holes in the heap, which the
-  // allocator otherwise keeps (about 10 MiB in the game).
-  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-#endif
   bool scripted = detail::Scripted();
   if (scripted && !SDL_getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   Uint32 systems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
@@ -190,6 +207,7 @@ int Present() {
   } else {
     detail::LivePresent();
   }
+  ReturnFreedMemory();
   ++app.frames;
   return 0;
 }
