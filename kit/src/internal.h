@@ -73,6 +73,8 @@ void LetterboxRect(int winW, int winH, int* x, int* y, int* w, int* h);
 void CopyTargetToTexture(int x, int y, int w, int h, GLuint texture, int dstX, int dstY);
 // Fills a texture with black of the given alpha (0..1), without a copy of its pixels in memory.
 void ClearTexture(GLuint texture, float alpha);
+// Copies the w x h texels at the origin of texture `from` into texture `to`, of the same format.
+void CopyTexels(GLuint from, GLuint to, int w, int h);
 // Makes the first CopyTargetToTexture as quick as the later ones.
 void PrepareTargetCopy();
 // Queues one textured quad (corners in screen pixels, clockwise from top-left; uv in texture

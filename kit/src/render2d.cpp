@@ -628,6 +628,23 @@ void CopyTargetToTexture(int x, int y, int w, int h, GLuint texture, int dstX, i
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+void CopyTexels(GLuint from, GLuint to, int w, int h) {
+  if (!gl.ready || from == 0 || to == 0) return;
+  // What was queued with `from` is drawn while it still holds its texels.
+  FlushSprites();
+  glDisable(GL_SCISSOR_TEST);
+  GLuint readFbo = 0;
+  glGenFramebuffers(1, &readFbo);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, from, 0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl.copyFbo);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, to, 0);
+  glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &readFbo);
+}
+
 void PrepareTargetCopy() {
   if (!gl.ready || gl.targetCopyPrepared || DrawingSkipped()) return;
   // The copy turns the rows over, and a software renderer compiles the code for that on first

@@ -19,6 +19,9 @@ namespace kit {
 namespace {
 
 constexpr int kAtlasSize = 2048;
+// The atlas starts this many rows high and doubles as its shelves fill: most runs never use more
+// than a few shelves of the full square's 8 MiB.
+constexpr int kAtlasFirstRows = 256;
 constexpr int kDefaultFontSize = 16;
 constexpr size_t kMaxDecodedTexts = 1024;
 
@@ -49,6 +52,7 @@ struct TextState {
   std::vector<Font> fonts = std::vector<Font>(1);
   int defaultFont = 0;
   GLuint atlas = 0;
+  int atlasRows = 0;  // kAtlasSize wide
   int shelfX = 0, shelfY = 0, shelfH = 0;
   // The open shelf's texels (kAtlasSize wide, two bytes each), and its columns [dirtyX0, dirtyX1)
   // that the texture does not have yet: new glyphs go up together when a string is drawn, since a
@@ -175,8 +179,8 @@ bool StartText() {
 // Two channels, half the memory of four: red is 255 inside a glyph's cell and 0 in its border,
 // green the coverage. Read as (red, red, red, green), it gives what a four-channel atlas held:
 // white texels with the coverage as alpha, and a black transparent border.
-GLuint CreateAtlasTexture() {
-  const GLuint texture = detail::CreateTextureAs(GL_RG8, GL_RG, kAtlasSize, kAtlasSize, nullptr);
+GLuint CreateAtlasTexture(int rows) {
+  const GLuint texture = detail::CreateTextureAs(GL_RG8, GL_RG, kAtlasSize, rows, nullptr);
   const GLint swizzle[4] = {GL_RED, GL_RED, GL_RED, GL_GREEN};
   glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
   return texture;
@@ -207,8 +211,23 @@ bool EnsureAtlas() {
   if (text.atlas) return true;
   if (!IsRunning()) return false;
   // Left unfilled: every glyph brings its own transparent border, and nothing else is sampled.
-  text.atlas = CreateAtlasTexture();
+  text.atlas = CreateAtlasTexture(kAtlasFirstRows);
+  text.atlasRows = kAtlasFirstRows;
   OpenShelf(0);
+  return true;
+}
+
+// Doubles the atlas's rows, keeping every glyph where it was; false at the full square. Heights
+// are powers of two, so a glyph's texture coordinates scale exactly and it samples the same texels.
+bool GrowAtlas() {
+  if (text.atlasRows >= kAtlasSize) return false;
+  // The copy draws what was queued with the old texture first. Glyphs not sent yet go to the new.
+  const int rows = text.atlasRows * 2;
+  const GLuint grown = CreateAtlasTexture(rows);
+  detail::CopyTexels(text.atlas, grown, kAtlasSize, text.atlasRows);
+  glDeleteTextures(1, &text.atlas);
+  text.atlas = grown;
+  text.atlasRows = rows;
   return true;
 }
 
@@ -222,7 +241,9 @@ bool PackBitmap(const FT_Bitmap& bitmap, GlyphPart* part) {
   const int cellW = w + 2, cellH = h + 2;
   if (cellW > kAtlasSize || cellH > kAtlasSize) return false;
   if (text.shelfX + cellW > kAtlasSize) OpenShelf(text.shelfY + text.shelfH);
-  if (text.shelfY + cellH > kAtlasSize) return false;
+  while (text.shelfY + cellH > text.atlasRows) {
+    if (!GrowAtlas()) return false;
+  }
   const int cellX = text.shelfX;
   part->x = cellX + 1;
   part->y = text.shelfY + 1;
@@ -418,7 +439,7 @@ void DrawString(float x, float y, const char* s, unsigned colour, int fontHandle
           c[k].u = static_cast<float>(part.x) + us[k] * static_cast<float>(part.w);
           c[k].v = static_cast<float>(part.y) + vs[k] * static_cast<float>(part.h);
         }
-        detail::QueueQuad(text.atlas, kAtlasSize, kAtlasSize, c, true, r, g, b, a);
+        detail::QueueQuad(text.atlas, kAtlasSize, text.atlasRows, c, true, r, g, b, a);
       }
       penX += static_cast<float>(glyph->advance);
     }

@@ -479,6 +479,57 @@ TEST_F(Draw2D, AStringWhoseNewGlyphsFillARowOfTheGlyphStoreShowsThemAll) {
   for (int round = 1; round <= 8; ++round) EXPECT_EQ(drawInANewFont(), first) << "round " << round;
 }
 
+// A kit of its own, so that its glyph store starts at its first size.
+class GlyphStoreGrowth : public Draw2D {
+ protected:
+  std::vector<int> Snapshot(int x1, int y1, int x2, int y2) {
+    std::vector<int> pixels;
+    for (int y = y1; y < y2; ++y) {
+      for (int x = x1; x < x2; ++x) {
+        Rgb c = Probe(x, y);
+        pixels.push_back((c.r << 16) | (c.g << 8) | c.b);
+      }
+    }
+    return pixels;
+  }
+};
+
+// The store grows as its rows fill, in the middle of a frame: the strings queued before keep
+// their glyphs, and every glyph samples the same texels from the grown store as before.
+TEST_F(GlyphStoreGrowth, TextLooksTheSameWhileAndAfterTheGlyphStoreGrows) {
+  const int font = kit::CreateFont("ＭＳ 明朝", 24, 2, 1, true);
+  const int big = kit::CreateFont("ＭＳ 明朝", 64, 2, 2, true);
+  const std::vector<std::string> lines = IdeographLines(240, 12);
+  // Between texels, so that filtering reaches each glyph's neighbourhood in the store.
+  auto drawQueued = [&] {
+    kit::DrawTextF(10.5f, 10.25f, "曲をえらんで Title", kit::Colour(255, 200, 100), font, 0);
+    kit::DrawTextF(0.5f, 60.75f, lines[0].c_str(), kit::Colour(255, 255, 255), big, 0);
+  };
+  auto shown = [&] { return Snapshot(0, 0, kWidth, 140); };
+  drawQueued();
+  const std::vector<int> before = shown();
+  ASSERT_GT(std::count(before.begin(), before.end(), 0xffffff), 500);
+
+  // Glyphs and outlines of 64 pixels, off the screen: some 15 to a row of the store, 70 texels
+  // high, so the 240 need over 512 rows, and the first store of 256 rows doubles twice.
+  NewFrame();
+  drawQueued();
+  // Placed as the strings above, so that nothing but the store's growth ends their batch.
+  for (const std::string& line : lines) {
+    kit::DrawTextF(0.5f, 400.75f, line.c_str(), kit::Colour(255, 255, 255), big, 0);
+  }
+  EXPECT_EQ(shown(), before) << "the strings drawn before the store grew";
+
+  NewFrame();
+  drawQueued();
+  EXPECT_EQ(shown(), before) << "the same strings from the grown store";
+
+  // The newest glyphs, in the store's last rows, show too.
+  NewFrame();
+  kit::DrawText(0, 60, lines.back().c_str(), kit::Colour(255, 255, 255), big, 0);
+  EXPECT_GT(LitPixels(0, 60, kWidth, 140), 2000);
+}
+
 TEST_F(Draw2D, CaptureHoldsWhatWasDrawn) {
   kit::DrawBox(10, 20, 26, 36, kit::Colour(255, 0, 0), true);
   kit::DrawBox(26, 20, 42, 36, kit::Colour(0, 0, 255), true);
