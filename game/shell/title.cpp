@@ -2,6 +2,7 @@
 // the swinging logo, the start prompt and the volume setting.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "shell/shell.h"
 
@@ -19,8 +20,9 @@ constexpr int kSparkBurstFrames = 8;
 constexpr int kStartFrame = 60;
 constexpr int kFlashEnd = 90;
 
-// The heights change only at the boot, so the boot builds the terrain once for every visit.
-kit::Vertex3D terrainVertices[kTerrainVertices];
+// The heights change only at the boot, so the boot builds the terrain once for every visit. The
+// kit keeps the mesh; the vertices stay here only where it could not (4 MiB).
+std::vector<kit::Vertex3D> terrainVertices;
 int terrainMesh = -1;
 
 // The Volume text: "Volume:%d ⇔で変更" in Shift-JIS.
@@ -42,7 +44,8 @@ void DrawTerrain() {
   if (terrainMesh != -1) {
     kit::DrawMesh(terrainMesh, Assets.terrainTexture, false);
   } else {
-    kit::DrawTriangles3D(terrainVertices, kTerrainVertices, Assets.terrainTexture, false);
+    kit::DrawTriangles3D(terrainVertices.data(), static_cast<int>(terrainVertices.size()),
+                         Assets.terrainTexture, false);
   }
   kit::SetFog(false);
 }
@@ -217,9 +220,11 @@ TitleCamera TitleCameraAt(int frame, double t) {
 }
 
 void BuildTitleTerrain() {
-  BuildTerrainVertices(TerrainHeights, terrainVertices);
+  terrainVertices.assign(kTerrainVertices, kit::Vertex3D{});
+  BuildTerrainVertices(TerrainHeights, terrainVertices.data());
   kit::FreeMesh(terrainMesh);
-  terrainMesh = kit::CreateMesh(terrainVertices, kTerrainVertices);
+  terrainMesh = kit::CreateMesh(terrainVertices.data(), kTerrainVertices);
+  if (terrainMesh != -1) std::vector<kit::Vertex3D>().swap(terrainVertices);
 }
 
 void TitleInit() {
