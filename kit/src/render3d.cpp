@@ -27,8 +27,9 @@ constexpr int kMinSphereDivisions = 2;
 constexpr int kMaxSphereDivisions = 64;
 // The winding that the unit sphere's outer faces have on the screen.
 constexpr GLenum kSphereFrontFace = GL_CCW;
-// Streaming buffer for DrawTriangles3D: refilled from the front (orphaned) when full.
-constexpr GLsizeiptr kStreamBytes = 4 * 1024 * 1024;
+// Streaming buffer for DrawTriangles3D: refilled from the front (orphaned) when full. Every page
+// of it stays resident; a frame that streams more than it holds only orphans it more often.
+constexpr GLsizeiptr kStreamBytes = 256 * 1024;
 // A kept mesh is cut into runs of this many triangles, in their order, each with a bounding box:
 // a draw skips the runs that lie wholly outside the view. Small enough that a view over part of
 // a large mesh skips most of it, large enough that testing the boxes costs little.
