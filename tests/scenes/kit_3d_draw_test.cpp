@@ -512,7 +512,9 @@ TEST_F(Kit3D, AnImageDrawnBehindTheDepthGivesThePixelsOfDrawingItFirst) {
     // The quad is there, and so is the picture around it.
     auto at = [&](int x, int y) { return behind[size_t((y - 200) * 530 + (x - 250))]; };
     EXPECT_EQ(at(532, 397), 40 << 16 | 200 << 8 | 90) << c.what;
-    if (c.clipX1 == 0) EXPECT_EQ(at(260, 210), (4 * c.mulR / 255) << 16 | 210 << 8 | 38) << c.what;
+    if (c.clipX1 == 0) {
+      EXPECT_EQ(at(260, 210), (4 * c.mulR / 255) << 16 | 210 << 8 | 38) << c.what;
+    }
   }
   kit::FreeImage(picture);
 }
