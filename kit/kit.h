@@ -201,6 +201,7 @@ void DrawTriangleF(float x1, float y1, float x2, float y2, float x3, float y3, u
 // Starts decoding these PNG files on a helper thread; LoadImage, LoadImageCells and LoadPixels of
 // the same path strings then take the decoded pixels instead of reading the file again (a load
 // whose file the helper has not begun decodes it itself). Shutdown drops what was never loaded.
+// It may be called before Init, so that the decoding goes on while the window opens.
 void PreloadImages(const char* const* paths, int count);
 // Preloaded files not loaded yet.
 int PreloadedImagesPending();

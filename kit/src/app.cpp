@@ -179,10 +179,11 @@ void Shutdown() {
     detail::ShutdownSound();
     detail::Shutdown3D();
     detail::ShutdownText();
-    detail::StopImagePreload();
     detail::FreeAllImages();
     detail::ShutdownRenderer();
   }
+  // A preload may have begun before Init, or before an Init that failed.
+  detail::StopImagePreload();
   if (detail::Scripted()) {
     detail::ScriptedShutdown();
   } else {

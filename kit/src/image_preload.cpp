@@ -172,7 +172,7 @@ void StopImagePreload() {
 }  // namespace detail
 
 void PreloadImages(const char* const* paths, int count) {
-  if (!paths || count <= 0 || !IsRunning()) return;
+  if (!paths || count <= 0) return;
   std::unique_lock<std::mutex> hold(detail::preload.lock);
   for (int i = 0; i < count; ++i) {
     if (!paths[i] || detail::Queued(paths[i])) continue;

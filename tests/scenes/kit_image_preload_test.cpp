@@ -121,12 +121,18 @@ TEST_F(ImagePreload, ShutdownWithPreloadsPendingForgetsThem) {
   kit::PreloadImages(names.data(), static_cast<int>(names.size()));
   kit::Shutdown();
   EXPECT_EQ(kit::PreloadedImagesPending(), 0);
-  // Preloading needs a running kit.
-  kit::PreloadImages(names.data(), 1);
+  // A preload may begin before Init, and a Shutdown without an Init forgets it too.
+  kit::PreloadImages(names.data(), 2);
+  EXPECT_EQ(kit::PreloadedImagesPending(), 2);
+  kit::Shutdown();
   EXPECT_EQ(kit::PreloadedImagesPending(), 0);
+  // What was preloaded before Init is taken by the loads after it.
+  kit::PreloadImages(names.data(), 1);
   kit::UseScriptedDriver(kit::ScriptedOptions{});
   ASSERT_TRUE(kit::Init());
+  EXPECT_EQ(kit::PreloadedImagesPending(), 1);
   EXPECT_GT(kit::LoadPixels(paths[0].c_str()), 0);
+  EXPECT_EQ(kit::PreloadedImagesPending(), 0);
 }
 
 }  // namespace
