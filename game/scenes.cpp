@@ -102,12 +102,18 @@ int KestruneMain() {
   Settings.volume = 64;
   ReadSettings();
   ReadOptions();
+  // The boot's pictures decode and its fractals grow while the window and the renderer start.
+  StartBootWork();
   // Without a window there is nothing to play; the settings stay as they were.
-  if (!StartKit()) return 1;
+  if (!StartKit()) {
+    StopBootWork();
+    return 1;
+  }
   if (kit::Present() == 0) {
     while (kit::ProcessMessages() == 0 && RunFrame()) {
     }
   }
+  StopBootWork();
   WriteSettings();
   WriteOptions();
   kit::Shutdown();

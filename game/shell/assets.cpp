@@ -1,6 +1,8 @@
 // assets.cpp -- the boot: loads the images (the options screen's wait for its first visit), sounds
 // and fonts and makes the terrain, the burn mask and the whole paper; the paper-burning frames
 // on demand; also the lane colour tables.
+#include <thread>
+
 #include "shell/pictures.h"
 #include "shell/shell.h"
 
@@ -31,6 +33,22 @@ void TerrainSink(int x, int y, float v, void*) {
 void MaskSink(int x, int y, float v, void*) {
   if (x < kBurnMaskSize && y < kBurnMaskSize) BurnMask[x][y] = static_cast<std::uint8_t>(v * 255);
 }
+
+// The terrain's heights, then the burn mask, from the game's random numbers in that order: the
+// first numbers of the run.
+void GrowFractals() {
+  // The first draw is the bottom-right corner.
+  float corner[4] = {};
+  for (float& c : corner) c = static_cast<float>(GameRandom()) / 32767.0f;
+  PlasmaFractal(0, 0, kTerrainSize, corner[3], corner[2], corner[1], corner[0], &RandomState,
+                TerrainSink, nullptr);
+  for (float& c : corner) c = static_cast<float>(GameRandom()) / 32767.0f;
+  PlasmaFractal(0, 0, kBurnMaskSize, corner[3], corner[2], corner[1], corner[0], &RandomState,
+                MaskSink, nullptr);
+}
+
+// Grows the fractals while the window opens; nothing else draws random numbers until Boot has it.
+std::thread fractalWork;
 
 }  // namespace
 
@@ -237,6 +255,15 @@ void LoadOptionsPictures() {
   LoadPictureCells<PictureOptionsBeat>(a.optionsBeat);
 }
 
+void StartBootWork() {
+  PreloadBootPictures();
+  if (!fractalWork.joinable()) fractalWork = std::thread(GrowFractals);
+}
+
+void StopBootWork() {
+  if (fractalWork.joinable()) fractalWork.join();
+}
+
 void Boot() {
   PreloadBootPictures();
   LoadImages();
@@ -246,15 +273,12 @@ void Boot() {
   Assets.font24 = kit::CreateFont(kFontFace, 24, 2, 1, true);
   CurrentSong = 0;
 
-  // The first draw is the bottom-right corner.
-  float corner[4] = {};
-  for (float& c : corner) c = static_cast<float>(GameRandom()) / 32767.0f;
-  PlasmaFractal(0, 0, kTerrainSize, corner[3], corner[2], corner[1], corner[0], &RandomState,
-                TerrainSink, nullptr);
+  if (fractalWork.joinable()) {
+    fractalWork.join();
+  } else {
+    GrowFractals();
+  }
   BuildTitleTerrain();
-  for (float& c : corner) c = static_cast<float>(GameRandom()) / 32767.0f;
-  PlasmaFractal(0, 0, kBurnMaskSize, corner[3], corner[2], corner[1], corner[0], &RandomState,
-                MaskSink, nullptr);
   ReadPaperColours();
   // The whole paper covers the select's exit, the play's load and the notice; the burning
   // frames are made as the play's opening needs them, so that they take no memory elsewhere.

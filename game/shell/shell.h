@@ -188,6 +188,10 @@ extern const unsigned LaneColour[kButtonCount];
 extern const unsigned LaneColourLight[kButtonCount];
 extern const kit::Colour8 LaneVertexColour[kButtonCount];
 extern const kit::Colour8 LaneVertexColourLight[kButtonCount];
+// Starts the boot's work that needs no window (the boot pictures' decoding, the fractals), for
+// Boot to take up; StopBootWork waits for what Boot never took.
+void StartBootWork();
+void StopBootWork();
 void Boot();
 // Burn frame k (0 to 31), made now if it is not yet.
 int BurnFrameImage(int k);

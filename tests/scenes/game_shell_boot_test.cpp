@@ -107,19 +107,27 @@ TEST_F(Booted, BurningEdgeLiesWhereTheMaskMeetsTheThreshold) {
   }
 }
 
-TEST_F(Booted, SecondBootGivesTheSameData) {
+// A boot whose window-free work began before the window opened, on a thread of its own, gives
+// the same data as one that did it all itself.
+TEST_F(Booted, EveryLaterBootGivesTheSameData) {
   static float heights[kTerrainSize][kTerrainSize];
   static std::uint8_t mask[kBurnMaskSize][kBurnMaskSize];
   std::memcpy(heights, TerrainHeights, sizeof heights);
   std::memcpy(mask, BurnMask, sizeof mask);
+  const std::uint32_t drawn = RandomState;
   const std::vector<Pixel> frame5 = ShowFrame(BurnFrameImage(5), true);
-  std::memset(TerrainHeights, 0, sizeof TerrainHeights);
-  std::memset(BurnMask, 0, sizeof BurnMask);
-  RandomState = 1;
-  Boot();
-  EXPECT_EQ(std::memcmp(heights, TerrainHeights, sizeof heights), 0);
-  EXPECT_EQ(std::memcmp(mask, BurnMask, sizeof mask), 0);
-  EXPECT_EQ(ShowFrame(BurnFrameImage(5), true), frame5);
+  for (bool early : {false, true}) {
+    std::memset(TerrainHeights, 0, sizeof TerrainHeights);
+    std::memset(BurnMask, 0, sizeof BurnMask);
+    RandomState = 1;
+    if (early) StartBootWork();
+    Boot();
+    const char* how = early ? "begun early" : "all in the boot";
+    EXPECT_EQ(std::memcmp(heights, TerrainHeights, sizeof heights), 0) << how;
+    EXPECT_EQ(std::memcmp(mask, BurnMask, sizeof mask), 0) << how;
+    EXPECT_EQ(RandomState, drawn) << how;
+    EXPECT_EQ(ShowFrame(BurnFrameImage(5), true), frame5) << how;
+  }
 }
 
 }  // namespace
