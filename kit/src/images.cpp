@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "internal.h"
 
@@ -51,26 +53,42 @@ constexpr int kMinSplitPixels = 256 * 256;
 // The shown rectangles are found in stripes of this many rows.
 constexpr int kShownStripeRows = 16;
 
-// The columns [*x1, *x2) of rows [y1, y2) that hold every texel with alpha above 0; empty when
-// there is none.
-void ShownColumns(int w, const unsigned char* rgba, int y1, int y2, int* x1, int* x2) {
-  *x1 = w;
-  *x2 = 0;
+// Stretches of shown columns closer than this are drawn as one: a piece must leave out enough
+// to pay for its quad.
+constexpr int kMinGapColumns = 16;
+
+// The stretches of columns [first, second) of rows [y1, y2) that hold every texel with alpha
+// above 0, left to right; empty when there is none.
+std::vector<std::pair<int, int>> ShownSpans(int w, const unsigned char* rgba, int y1, int y2) {
+  std::vector<bool> shown(static_cast<std::size_t>(w), false);
   for (int y = y1; y < y2; ++y) {
     const unsigned char* row = rgba + static_cast<std::size_t>(y) * w * 4;
-    int left = 0;
-    while (left < *x1 && row[left * 4 + 3] == 0) ++left;
-    if (left == w) continue;
-    int right = w;
-    while (right > *x2 && row[(right - 1) * 4 + 3] == 0) --right;
-    *x1 = std::min(*x1, left);
-    *x2 = std::max(*x2, right);
+    for (int x = 0; x < w; ++x) {
+      if (row[x * 4 + 3] != 0) shown[static_cast<std::size_t>(x)] = true;
+    }
   }
+  std::vector<std::pair<int, int>> spans;
+  for (int x = 0; x < w;) {
+    if (!shown[static_cast<std::size_t>(x)]) {
+      ++x;
+      continue;
+    }
+    int end = x + 1;
+    while (end < w && shown[static_cast<std::size_t>(end)]) ++end;
+    if (!spans.empty() && x - spans.back().second < kMinGapColumns) {
+      spans.back().second = end;
+    } else {
+      spans.emplace_back(x, end);
+    }
+    x = end;
+  }
+  return spans;
 }
 
-// Finds the rectangles outside which the picture is wholly transparent: a stripe's shown columns,
-// stripes of the same columns joined, wholly transparent stripes left out. Leaves the count at -1
-// where that would not save a draw anything (nothing transparent to leave out, or too many pieces).
+// Finds the rectangles outside which the picture is wholly transparent: a stripe's stretches of
+// shown columns, each joined to a rectangle of the stripe above with the same columns, wholly
+// transparent stretches left out. Leaves the count at -1 where that would not save a draw
+// anything (nothing transparent to leave out, or too many pieces).
 void FindShownRects(int w, int h, const unsigned char* rgba, ImageRec* rec) {
   rec->shownRectCount = -1;
   if (static_cast<long long>(w) * h < kMinSplitPixels) return;
@@ -78,17 +96,20 @@ void FindShownRects(int w, int h, const unsigned char* rgba, ImageRec* rec) {
   long long shown = 0;
   for (int y1 = 0; y1 < h; y1 += kShownStripeRows) {
     const int y2 = std::min(h, y1 + kShownStripeRows);
-    int x1 = 0, x2 = 0;
-    ShownColumns(w, rgba, y1, y2, &x1, &x2);
-    if (x2 <= x1) continue;
-    shown += static_cast<long long>(x2 - x1) * (y2 - y1);
-    PictureRect* last = count > 0 ? &rec->shownRects[count - 1] : nullptr;
-    if (last && last->y2 == y1 && last->x1 == x1 && last->x2 == x2) {
-      last->y2 = y2;
-      continue;
+    for (const auto& [x1, x2] : ShownSpans(w, rgba, y1, y2)) {
+      shown += static_cast<long long>(x2 - x1) * (y2 - y1);
+      PictureRect* above = nullptr;
+      for (int i = 0; i < count; ++i) {
+        PictureRect& r = rec->shownRects[i];
+        if (r.y2 == y1 && r.x1 == x1 && r.x2 == x2) above = &r;
+      }
+      if (above) {
+        above->y2 = y2;
+        continue;
+      }
+      if (count == kMaxShownRects) return;
+      rec->shownRects[count++] = PictureRect{x1, y1, x2, y2};
     }
-    if (count == kMaxShownRects) return;
-    rec->shownRects[count++] = PictureRect{x1, y1, x2, y2};
   }
   if (shown < static_cast<long long>(w) * h) rec->shownRectCount = count;
 }

@@ -92,7 +92,7 @@ void DrawColour(unsigned colour, float* r, float* g, float* b, float* a);
 struct PictureRect {
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
-constexpr int kMaxShownRects = 16;
+constexpr int kMaxShownRects = 32;
 
 // One loaded image or one cell of it: a part of a GL texture.
 struct ImageRec {

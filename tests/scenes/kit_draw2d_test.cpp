@@ -308,7 +308,7 @@ constexpr LoneTexel kLoneTexels[] = {
     {0, 0, 0xff2040ffu},    {299, 0, 0xff2040ffu},   {150, 15, 0xff2040ffu},
     {151, 16, 0xff2040ffu}, {0, 219, 0xff2040ffu},   {299, 219, 0xff2040ffu},
     {37, 100, 0xffffff03u}, {298, 101, 0x20ff2080u}, {200, 40, 0xff2040ffu},
-    {200, 50, 0xff2040ffu},
+    {200, 50, 0xff2040ffu}, {160, 15, 0xff2040ffu},  {205, 52, 0xff2040ffu},
 };
 constexpr int kSparseW = 300, kSparseH = 220;
 
@@ -337,7 +337,10 @@ TEST_F(Draw2D, ALargelyTransparentPictureShowsEveryTexelAndNothingElse) {
   EXPECT_GT(Probe(47, 110).r, 100) << "a texel of alpha 3";
   EXPECT_TRUE(Near(Probe(308, 111), {66, 178, 66})) << "a texel of half alpha";
   EXPECT_TRUE(Near(Probe(210, 60), {255, 32, 64}, 0)) << "a column over two stripes, the second";
-  for (const auto& [x, y] : {std::pair{11, 10}, {160, 26}, {161, 25}, {46, 110}, {160, 120}}) {
+  EXPECT_TRUE(Near(Probe(170, 25), {255, 32, 64}, 0)) << "a texel just past a narrow gap";
+  EXPECT_TRUE(Near(Probe(215, 62), {255, 32, 64}, 0)) << "a stripe wider than the one above";
+  for (const auto& [x, y] :
+       {std::pair{11, 10}, {160, 26}, {161, 25}, {46, 110}, {160, 120}, {165, 25}, {100, 10}}) {
     EXPECT_TRUE(Near(Probe(x, y), grey, 0)) << "transparent at " << x << "," << y;
   }
   kit::FreeImage(image);
