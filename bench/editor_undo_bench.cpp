@@ -3,11 +3,10 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
-#include <vector>
 
+#include "bench_runs.h"
 #include "editor.h"
 #include "kit.h"
 
@@ -220,18 +219,6 @@ void BM_FrameThatSavesFullLevel(benchmark::State& state) {
     state.SkipWithError("the full level was not saved");
   }
 }
-BENCHMARK(BM_FrameThatSavesFullLevel)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(30)
-    ->ComputeStatistics("min",
-                        [](const std::vector<double>& v) {
-                          return *std::min_element(v.begin(), v.end());
-                        })
-    ->ComputeStatistics("max",
-                        [](const std::vector<double>& v) {
-                          return *std::max_element(v.begin(), v.end());
-                        })
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_FrameThatSavesFullLevel)->Unit(benchmark::kMillisecond)->Apply(SeparateRuns<30>);
 
 }  // namespace

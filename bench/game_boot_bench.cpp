@@ -2,10 +2,9 @@
 // costs, on the scripted driver.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <vector>
 
+#include "bench_runs.h"
 #include "scenes.h"
 #include "shell/shell.h"
 
@@ -62,19 +61,7 @@ void BM_BootToFirstTitleFrame(benchmark::State& state) {
   }
 }
 // Each run starts the kit afresh, so the runs are few.
-BENCHMARK(BM_BootToFirstTitleFrame)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(7)
-    ->ComputeStatistics("min",
-                        [](const std::vector<double>& v) {
-                          return *std::min_element(v.begin(), v.end());
-                        })
-    ->ComputeStatistics("max",
-                        [](const std::vector<double>& v) {
-                          return *std::max_element(v.begin(), v.end());
-                        })
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_BootToFirstTitleFrame)->Unit(benchmark::kMillisecond)->Apply(SeparateRuns<7>);
 
 // Each frame benchmark runs on a kit booted afresh for it, whatever ran before, and leaves the
 // title entered anew.
