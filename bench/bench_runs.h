@@ -10,13 +10,9 @@ template <int Runs>
 void SeparateRuns(benchmark::internal::Benchmark* b) {
   b->Iterations(1)
       ->Repetitions(Runs)
-      ->ComputeStatistics("min",
-                          [](const std::vector<double>& v) {
-                            return *std::min_element(v.begin(), v.end());
-                          })
-      ->ComputeStatistics("max",
-                          [](const std::vector<double>& v) {
-                            return *std::max_element(v.begin(), v.end());
-                          })
+      ->ComputeStatistics(
+          "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+      ->ComputeStatistics(
+          "max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
       ->ReportAggregatesOnly(true);
 }
