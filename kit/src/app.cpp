@@ -37,7 +37,13 @@ struct AppState {
 };
 AppState app;
 
-#ifdef __GLIBC__
+#if defined(__GLIBC__)
+#if __GLIBC_PREREQ(2, 33)
+#define KIT_RETURNS_FREED_MEMORY 1
+#endif
+#endif
+
+#ifdef KIT_RETURNS_FREED_MEMORY
 // A frame's worth of freed pictures, textures or sound.
 constexpr size_t kReturnAfterBytes = 2u << 20;
 
