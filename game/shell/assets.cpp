@@ -265,6 +265,7 @@ void StopBootWork() {
 }
 
 void Boot() {
+  // Queued already where StartBootWork ran; queued twice, a picture is still decoded once.
   PreloadBootPictures();
   LoadImages();
   LoadSounds();

@@ -65,6 +65,17 @@ class Draw2D : public ::testing::Test {
     }
     return lit;
   }
+  // The pixels of a rectangle as 0xRRGGBB, row by row.
+  std::vector<int> Snapshot(int x1, int y1, int x2, int y2) {
+    std::vector<int> pixels;
+    for (int y = y1; y < y2; ++y) {
+      for (int x = x1; x < x2; ++x) {
+        Rgb c = Probe(x, y);
+        pixels.push_back((c.r << 16) | (c.g << 8) | c.b);
+      }
+    }
+    return pixels;
+  }
   bool presented = false;
 };
 
@@ -433,16 +444,7 @@ TEST_F(Draw2D, TextLooksTheSameAfterTheGlyphStoreFillsAndStartsAgain) {
   auto drawTitle = [&] {
     kit::DrawTextF(10.5f, 100.25f, "曲をえらんで Title", kit::Colour(255, 200, 100), font, 0);
   };
-  auto snapshot = [&] {
-    std::vector<int> pixels;
-    for (int y = 95; y < 135; ++y) {
-      for (int x = 5; x < 260; ++x) {
-        Rgb c = Probe(x, y);
-        pixels.push_back((c.r << 16) | (c.g << 8) | c.b);
-      }
-    }
-    return pixels;
-  };
+  auto snapshot = [&] { return Snapshot(5, 95, 260, 135); };
   drawTitle();
   const std::vector<int> before = snapshot();
   // Far more large outlined glyphs than one store holds: it is emptied and refilled.
@@ -459,16 +461,7 @@ TEST_F(Draw2D, TextLooksTheSameAfterTheGlyphStoreFillsAndStartsAgain) {
 // into the next row of the store must still show the ones left in the row before.
 TEST_F(Draw2D, AStringWhoseNewGlyphsFillARowOfTheGlyphStoreShowsThemAll) {
   const std::string line = IdeographLines(4, 4).front();
-  auto snapshot = [&] {
-    std::vector<int> pixels;
-    for (int y = 0; y < 80; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        Rgb c = Probe(x, y);
-        pixels.push_back((c.r << 16) | (c.g << 8) | c.b);
-      }
-    }
-    return pixels;
-  };
+  auto snapshot = [&] { return Snapshot(0, 0, kWidth, 80); };
   // Each font of its own has glyphs of its own, so each string below packs four new glyphs and
   // their outlines (about a quarter of a row); some of them must cross into a new row.
   auto drawInANewFont = [&] {
@@ -483,19 +476,7 @@ TEST_F(Draw2D, AStringWhoseNewGlyphsFillARowOfTheGlyphStoreShowsThemAll) {
 }
 
 // A kit of its own, so that its glyph store starts at its first size.
-class GlyphStoreGrowth : public Draw2D {
- protected:
-  std::vector<int> Snapshot(int x1, int y1, int x2, int y2) {
-    std::vector<int> pixels;
-    for (int y = y1; y < y2; ++y) {
-      for (int x = x1; x < x2; ++x) {
-        Rgb c = Probe(x, y);
-        pixels.push_back((c.r << 16) | (c.g << 8) | c.b);
-      }
-    }
-    return pixels;
-  }
-};
+class GlyphStoreGrowth : public Draw2D {};
 
 // The store grows as its rows fill, in the middle of a frame: the strings queued before keep
 // their glyphs, and every glyph samples the same texels from the grown store as before.
