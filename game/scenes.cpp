@@ -102,13 +102,12 @@ int KestruneMain() {
   Settings.volume = 64;
   ReadSettings();
   ReadOptions();
-  // The boot's pictures decode and its fractals grow while the window and the renderer start.
-  StartBootWork();
   // Without a window there is nothing to play; the settings stay as they were.
-  if (!StartKit()) {
-    StopBootWork();
-    return 1;
-  }
+  if (!StartKit()) return 1;
+  // Only once the kit has started: its start may fork a helper process (the desktop bus
+  // launcher, the sound server), and a fork while our threads allocate can hang that child.
+  // The boot's pictures then decode and its fractals grow during the first present.
+  StartBootWork();
   if (kit::Present() == 0) {
     while (kit::ProcessMessages() == 0 && RunFrame()) {
     }

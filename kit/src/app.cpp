@@ -1,5 +1,6 @@
 // app.cpp -- the kit's start and end, the GL context, and the frame calls both drivers share
 #include <SDL2/SDL.h>
+#include <dirent.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -62,6 +63,18 @@ void ReturnFreedMemory() {
 #else
 void ReturnFreedMemory() {}
 #endif
+
+// The threads of this process besides the caller (0 where /proc cannot tell).
+int OtherThreads() {
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks) return 0;
+  int count = 0;
+  while (const dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  closedir(tasks);
+  return count > 1 ? count - 1 : 0;
+}
 
 }  // namespace
 
@@ -131,6 +144,14 @@ bool Init() {
   if (scripted && !SDL_getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   Uint32 systems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
   if (!scripted) systems |= SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER;
+  // A live start may fork helper processes (the desktop bus launcher, the sound server); a child
+  // forked while another thread holds an allocator lock can hang, and the start with it.
+  if (const int others = scripted ? 0 : OtherThreads(); others > 0) {
+    std::fprintf(stderr,
+                 "kit: Init with %d other thread%s running; start threads after Init, as the "
+                 "window's start may fork and hang\n",
+                 others, others == 1 ? "" : "s");
+  }
   if (SDL_Init(systems) != 0) {
     std::fprintf(stderr, "kit: SDL_Init failed: %s\n", SDL_GetError());
     return false;

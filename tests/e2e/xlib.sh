@@ -118,7 +118,11 @@ start_program() {
   for attempt in 1 2; do
     LD_PRELOAD="${KESTRUNE_PROGRAM_PRELOAD:-}" "./$1" >"$PROGRAM_LOG" 2>&1 &
     PROGRAM_PID=$!
-    if WIN=$(wait_window "$1" 90 "$PROGRAM_PID"); then return 0; fi
+    if WIN=$(wait_window "$1" 90 "$PROGRAM_PID"); then
+      # Threads already running when the window starts can hang that start (a fork in it).
+      if grep -q "^kit: Init with" "$PROGRAM_LOG"; then fail "$(grep "^kit: Init with" "$PROGRAM_LOG")"; fi
+      return 0
+    fi
     if kill -0 "$PROGRAM_PID" 2>/dev/null; then fail "the $1 window did not appear in 90 s"; fi
     wait "$PROGRAM_PID" && status=0 || status=$?
     echo "$1 (attempt $attempt) ended with status $status before its window appeared; its output:"
