@@ -145,8 +145,11 @@ bool Init() {
   Uint32 systems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
   if (!scripted) systems |= SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER;
   // A live start may fork helper processes (the desktop bus launcher, the sound server); a child
-  // forked while another thread holds an allocator lock can hang, and the start with it.
-  if (const int others = scripted ? 0 : OtherThreads(); others > 0) {
+  // forked while another thread holds an allocator lock can hang, and the start with it. Checked
+  // where asked (the end-to-end runs): profilers and overlays start threads of their own.
+  const char* check = SDL_getenv("KESTRUNE_CHECK_INIT_THREADS");
+  const bool checkThreads = !scripted && check && std::strcmp(check, "1") == 0;
+  if (const int others = checkThreads ? OtherThreads() : 0; others > 0) {
     std::fprintf(stderr,
                  "kit: Init with %d other thread%s running; start threads after Init, as the "
                  "window's start may fork and hang\n",

@@ -1,6 +1,7 @@
 # xlib.sh -- shared helpers for the end-to-end runs in a real X window (sourced, not run).
 # KESTRUNE_PROGRAM_PRELOAD is handed to the program under test as LD_PRELOAD (the sanitizer
-# run uses it); the X tools run without it.
+# run uses it); the X tools run without it. The programs are asked to name threads already
+# running when their window starts (KESTRUNE_CHECK_INIT_THREADS=0 where a profiler adds some).
 
 # Skips the test (CTest's skip code 77) with a clear message when Xvfb or the X tools are missing.
 require_x_tools() {
@@ -116,7 +117,7 @@ start_program() {
   local attempt
   PROGRAM_LOG=${PROGRAM_LOG:-$(mktemp)}
   for attempt in 1 2; do
-    LD_PRELOAD="${KESTRUNE_PROGRAM_PRELOAD:-}" "./$1" >"$PROGRAM_LOG" 2>&1 &
+    KESTRUNE_CHECK_INIT_THREADS=${KESTRUNE_CHECK_INIT_THREADS-1} LD_PRELOAD="${KESTRUNE_PROGRAM_PRELOAD:-}" "./$1" >"$PROGRAM_LOG" 2>&1 &
     PROGRAM_PID=$!
     if WIN=$(wait_window "$1" 90 "$PROGRAM_PID"); then
       # Threads already running when the window starts can hang that start (a fork in it).
