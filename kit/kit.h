@@ -305,6 +305,9 @@ int GetSoundRate(int sound);                 // the file's own rate, or -1
 long GetSoundPosition(int sound);            // sample frames of the sound's own rate, or -1
 void SetSoundPosition(int sound, long frames);
 long GetSoundLength(int sound);  // sample frames, or -1
+// Bytes of decoded frames the sound's data keeps now, or -1: a short sound's whole decode; a long
+// one's cache of what its plays read next (it lets go of what they have read).
+long long GetSoundHeldBytes(int sound);
 // The loudness envelope of a sound, worked out on a helper thread while the program runs on:
 // the peak (0..1) of every `binFrames` sample frames. -1 for a bad handle; the envelope holds
 // the sound's samples until it is freed, so the sound may be freed first.

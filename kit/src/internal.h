@@ -227,6 +227,8 @@ void RetainSoundData(SoundData* data);       // one more sound holds it
 void ReleaseSoundData(SoundData* data);      // safe while it decodes; nullptr is ignored
 int SoundDataRate(const SoundData* data);
 bool SoundDataStreamed(const SoundData* data);
+// The decoded frames it keeps now, in bytes: a whole sound's, or a streamed one's cache.
+std::int64_t SoundDataHeldBytes(SoundData* data);
 // A streamed sound's blocks are 2^kStreamBlockShift frames.
 constexpr int kStreamBlockShift = 13;
 constexpr int kMaxStreamReaders = 16;

@@ -526,6 +526,13 @@ long GetSoundLength(int sound) {
   return s == nullptr ? -1 : static_cast<long>(LengthOf(*s));
 }
 
+long long GetSoundHeldBytes(int sound) {
+  std::lock_guard<std::mutex> guard(soundLock);
+  const Sound* s = Find(sound);
+  if (s == nullptr || s->data == nullptr) return -1;
+  return static_cast<long long>(detail::SoundDataHeldBytes(s->data));
+}
+
 void RenderAudio(float* stereo, int frames) {
   if (stereo == nullptr || frames <= 0) return;
   std::fill(stereo, stereo + 2 * static_cast<std::size_t>(frames), 0.0f);

@@ -36,7 +36,8 @@ constexpr int kReadChunkFrames = 4096;
 // load decodes only until the first frames come, which tells whether the stream gives anything;
 // its worker finishes the first block before any other, and a play started at once waits for it.
 constexpr std::int64_t kBlockFrames = std::int64_t{1} << kStreamBlockShift;
-// Decoded blocks kept per streamed sound: 4 MB of stereo, seconds ahead of a few readers.
+// Decoded blocks a streamed sound may hold (4 MB of stereo): seconds ahead of a few readers. It
+// holds only the blocks its readers want, about 1.5 MB for one play.
 constexpr int kCacheBlocks = 64;
 // A playing reader is kept this far ahead; one that waits for a play, a block or two.
 constexpr int kAheadMilliseconds = 4000;
@@ -345,16 +346,30 @@ bool ChooseWork(const Stream& st, std::int64_t* block, int* slot) {
     if (st.table[wanted[i]] == nullptr) *block = wanted[i];
   }
   if (*block < 0) return false;
-  // A free slot, else one whose block nobody wants: there is one, as the list is no longer
-  // than the cache and one of its blocks is missing.
+  // A slot whose block nobody wants, so that the cache holds no more than the readers want; else
+  // an empty one: there is one, as the list is no longer than the cache and one of its blocks is
+  // missing.
   *slot = -1;
   for (int i = 0; i < kCacheBlocks && *slot < 0; ++i) {
-    if (st.slotBlock[i] < 0) *slot = i;
+    if (st.slotFrames[i] && !Listed(st.slotBlock[i], wanted, count)) *slot = i;
   }
   for (int i = 0; i < kCacheBlocks && *slot < 0; ++i) {
-    if (!Listed(st.slotBlock[i], wanted, count)) *slot = i;
+    if (!st.slotFrames[i]) *slot = i;
   }
   return *slot >= 0;
+}
+
+// Lets go of the decoded blocks nobody wants any more (a sound stopped, or played on past
+// them); called under the stream's lock, which the mixer holds while it reads.
+void DropUnwanted(Stream& st) {
+  std::int64_t wanted[kCacheBlocks] = {};
+  const int count = WantedBlocks(st, wanted);
+  for (int i = 0; i < kCacheBlocks; ++i) {
+    if (!st.slotFrames[i] || Listed(st.slotBlock[i], wanted, count)) continue;
+    if (st.slotBlock[i] >= 0) st.table[st.slotBlock[i]] = nullptr;
+    st.slotBlock[i] = -1;
+    st.slotFrames[i].reset();
+  }
 }
 
 // The worker's first task: the rest of the first block, on from where the load stopped, exactly
@@ -387,7 +402,10 @@ void StreamWork(SoundData* data) {
     {
       std::unique_lock<std::mutex> guard(st.lock);
       st.changed.wait(guard, [&] {
-        return data->abandon.load(std::memory_order_acquire) || ChooseWork(st, &block, &slot);
+        if (data->abandon.load(std::memory_order_acquire)) return true;
+        if (ChooseWork(st, &block, &slot)) return true;
+        DropUnwanted(st);
+        return false;
       });
       if (data->abandon.load(std::memory_order_acquire)) break;
       if (st.slotBlock[slot] >= 0) st.table[st.slotBlock[slot]] = nullptr;
@@ -530,6 +548,16 @@ MixSource ViewSoundData(const SoundData* data) {
 int SoundDataRate(const SoundData* data) { return data->rate; }
 
 bool SoundDataStreamed(const SoundData* data) { return data != nullptr && data->stream != nullptr; }
+
+std::int64_t SoundDataHeldBytes(SoundData* data) {
+  const std::int64_t frameBytes = std::int64_t{data->channels} * std::int64_t{sizeof(float)};
+  if (!data->stream) return data->total * frameBytes;
+  Stream& st = *data->stream;
+  std::lock_guard<std::mutex> guard(st.lock);
+  std::int64_t slots = 0;
+  for (const auto& frames : st.slotFrames) slots += frames ? 1 : 0;
+  return slots * kBlockFrames * frameBytes;
+}
 
 void LockSoundData(SoundData* data) {
   if (data->stream) data->stream->lock.lock();

@@ -726,6 +726,54 @@ TEST_P(SoundStream, FreeingASongMidwayThroughItsFirstBlockLosesNothing) {
   EXPECT_TRUE(SameFrames(Render(kWindow), whole, channels, 0, kWindow));
 }
 
+// The held bytes of `sound` once they reach `least` (or after two seconds): the decoder keeps
+// and lets go of blocks on its own thread.
+long long HeldOnceAtLeast(int sound, long long least) {
+  long long held = kit::GetSoundHeldBytes(sound);
+  for (int i = 0; i < 200 && held < least; ++i) {
+    usleep(10000);
+    held = kit::GetSoundHeldBytes(sound);
+  }
+  return held;
+}
+
+long long HeldOnceAtMost(int sound, long long most) {
+  long long held = kit::GetSoundHeldBytes(sound);
+  for (int i = 0; i < 200 && held > most; ++i) {
+    usleep(10000);
+    held = kit::GetSoundHeldBytes(sound);
+  }
+  return held;
+}
+
+// A long song holds only the seconds its play reads next, not every block it has played, and
+// lets go of nearly all of them once it stops.
+TEST_P(SoundStream, ACacheHoldsOnlyWhatThePlayReadsNext) {
+  const int channels = GetParam();
+  constexpr long kFrames = 40L * kRenderRate;
+  const std::string path = Ogg("stream.ogg", kRenderRate, channels, Noise(channels, kFrames));
+  const std::vector<float> whole = DecodeWhole(path, channels);
+  ASSERT_EQ(static_cast<long>(whole.size()), kFrames * channels);
+  const int sound = kit::LoadSound(path.c_str(), 1);
+  ASSERT_NE(sound, -1);
+  const long long second = static_cast<long long>(kRenderRate) * channels * sizeof(float);
+  kit::PlaySound(sound, kit::PlayOnce, true);
+  for (long at = 0; at < 30L * kRenderRate; at += kRenderRate) {
+    ASSERT_TRUE(SameFrames(Render(kRenderRate), whole, channels, at, kRenderRate));
+    // The decoder runs some seconds ahead of the play.
+    const long long held = HeldOnceAtLeast(sound, 3 * second);
+    EXPECT_GE(held, 3 * second) << at;
+    EXPECT_LE(held, 5 * second) << at;
+  }
+  kit::StopSound(sound);
+  EXPECT_LE(HeldOnceAtMost(sound, second), second);
+  // Played again from where it stopped, it reads on as before.
+  kit::PlaySound(sound, kit::PlayOnce, false);
+  EXPECT_TRUE(SameFrames(Render(kRenderRate), whole, channels, 30L * kRenderRate, kRenderRate));
+  kit::FreeSound(sound);
+  EXPECT_EQ(kit::GetSoundHeldBytes(sound), -1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Channels, SoundStream, ::testing::Values(1, 2));
 
 }  // namespace
