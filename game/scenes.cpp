@@ -18,9 +18,16 @@ void StopSoundsForTitle() {
 }
 
 void RunScene() {
+  // The boot goes on behind the title's first, white frames; no other scene may come before it
+  // has ended (none can: the title starts nothing before its frame 61).
+  if (SceneCode == SceneTitle || SceneCode == SceneTitleInit) {
+    ContinueBoot();
+  } else if (SceneCode != SceneBoot) {
+    FinishBoot();
+  }
   switch (SceneCode) {
     case SceneBoot:
-      Boot();
+      StartBoot();
       PreloadSongCredits();
       TitleInit();
       SceneCode = SceneTitle;

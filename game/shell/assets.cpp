@@ -148,7 +148,8 @@ void LoadPictureCells(int (&handles)[N]) {
   kit::LoadImageCells(p.path, N, p.columns, p.rows, p.cellWidth, p.cellHeight, handles);
 }
 
-void LoadImages() {
+// What the title's first frames show behind their white.
+void LoadTitlePictures() {
   AssetTable& a = Assets;
   LoadPictureCells<PictureEffects>(a.glowSprites);
   a.terrainTexture = LoadPicture<PictureStone>();
@@ -157,8 +158,10 @@ void LoadImages() {
   a.emblem = LoadPicture<PictureEmblem>();
   a.startPrompt = LoadPicture<PictureStart>();
   a.startCursor = LoadPicture<PictureStartCursor>();
-  a.logoTop = LoadPicture<PictureLogoTop>();
-  a.logoBottom = LoadPicture<PictureLogoBottom>();
+}
+
+void LoadSelectPictures() {
+  AssetTable& a = Assets;
   a.selectOverlay = LoadPicture<PictureSelectTop>();
   a.detailsPanel = LoadPicture<PictureWindow>();
   a.detailsPattern = LoadPicture<PictureSelectBack>();
@@ -167,6 +170,10 @@ void LoadImages() {
   a.starSparkle = LoadPicture<PictureStarAdd>();
   a.levelCursor = LoadPicture<PictureLevelFrame>();
   a.paperPixels = LoadPicture<PicturePaper>();
+}
+
+void LoadPlayPictures() {
+  AssetTable& a = Assets;
   a.playScreenFrame = LoadPicture<PicturePlayBack>();
   a.gauge = LoadPicture<PictureGauge>();
   a.gaugeAboveLine = LoadPicture<PictureGauge2>();
@@ -184,6 +191,10 @@ void LoadImages() {
   LoadPictureCells<PictureExplosion>(a.explosion);
   a.comet = LoadPicture<PictureComet>();
   a.paperPiece = LoadPicture<PicturePaperPiece>();
+}
+
+void LoadResultPictures() {
+  AssetTable& a = Assets;
   a.scorePanel = LoadPicture<PictureScorePanel>();
   a.judgePanel = LoadPicture<PictureJudgePanel>();
   a.scoreBar = LoadPicture<PictureScoreBar>();
@@ -244,6 +255,55 @@ int MakeBurnFrame(int k) {
   return image;
 }
 
+// The boot's work after its first frame, in the order it is done.
+enum BootPiece {
+  BootTitlePictures,
+  BootTerrain,
+  BootFonts,
+  BootSounds,
+  BootSelectPictures,
+  BootPlayPictures,
+  BootResultPictures,
+  BootPaper,
+  BootPieceCount
+};
+int nextBootPiece = BootPieceCount;
+
+void DoBootPiece(int piece) {
+  switch (piece) {
+    case BootTitlePictures:
+      LoadTitlePictures();
+      break;
+    case BootTerrain:
+      BuildTitleTerrain();
+      break;
+    case BootFonts:
+      Assets.font32 = kit::CreateFont(kFontFace, 32, 2, 2, true);
+      Assets.font24 = kit::CreateFont(kFontFace, 24, 2, 1, true);
+      break;
+    case BootSounds:
+      LoadSounds();
+      SetSharedSoundVolumes(Settings.volume);
+      break;
+    case BootSelectPictures:
+      LoadSelectPictures();
+      break;
+    case BootPlayPictures:
+      LoadPlayPictures();
+      break;
+    case BootResultPictures:
+      LoadResultPictures();
+      break;
+    default:
+      ReadPaperColours();
+      // The whole paper covers the select's exit, the play's load and the notice; the burning
+      // frames are made as the play's opening needs them, so that they take no memory elsewhere.
+      for (int& frame : BurnFrames) frame = -1;
+      BurnFrames[kBurnFrameCount - 1] = MakeBurnFrame(kBurnFrameCount - 1);
+      break;
+  }
+}
+
 }  // namespace
 
 void LoadOptionsPictures() {
@@ -264,27 +324,35 @@ void StopBootWork() {
   if (fractalWork.joinable()) fractalWork.join();
 }
 
-void Boot() {
+void StartBoot() {
   // Queued already where StartBootWork ran; queued twice, a picture is still decoded once.
   PreloadBootPictures();
-  LoadImages();
-  LoadSounds();
-  SetSharedSoundVolumes(Settings.volume);
-  Assets.font32 = kit::CreateFont(kFontFace, 32, 2, 2, true);
-  Assets.font24 = kit::CreateFont(kFontFace, 24, 2, 1, true);
   CurrentSong = 0;
-
   if (fractalWork.joinable()) {
     fractalWork.join();
   } else {
     GrowFractals();
   }
-  BuildTitleTerrain();
-  ReadPaperColours();
-  // The whole paper covers the select's exit, the play's load and the notice; the burning
-  // frames are made as the play's opening needs them, so that they take no memory elsewhere.
-  for (int& frame : BurnFrames) frame = -1;
-  BurnFrames[kBurnFrameCount - 1] = MakeBurnFrame(kBurnFrameCount - 1);
+  // The title's first 61 frames are white but for the logo, so only the logo is needed now.
+  Assets.logoTop = LoadPicture<PictureLogoTop>();
+  Assets.logoBottom = LoadPicture<PictureLogoBottom>();
+  nextBootPiece = 0;
+}
+
+bool ContinueBoot() {
+  if (nextBootPiece >= BootPieceCount) return false;
+  DoBootPiece(nextBootPiece++);
+  return nextBootPiece < BootPieceCount;
+}
+
+void FinishBoot() {
+  while (ContinueBoot()) {
+  }
+}
+
+void Boot() {
+  StartBoot();
+  FinishBoot();
 }
 
 int BurnFrameImage(int k) {

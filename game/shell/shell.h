@@ -192,6 +192,12 @@ extern const kit::Colour8 LaneVertexColourLight[kButtonCount];
 // Boot to take up; StopBootWork waits for what Boot never took.
 void StartBootWork();
 void StopBootWork();
+// The boot in its frame: the fractals and what the title's first frame shows (the logo). The rest
+// is loaded a piece a frame by ContinueBoot (false once all is loaded) while the title is white,
+// or all at once by FinishBoot. Boot does it all.
+void StartBoot();
+bool ContinueBoot();
+void FinishBoot();
 void Boot();
 // Burn frame k (0 to 31), made now if it is not yet.
 int BurnFrameImage(int k);

@@ -2,7 +2,9 @@
 // notice scene and unknown scene codes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "play/play.h"
 #include "scenes.h"
@@ -37,6 +39,8 @@ void BootOnce() {
 
 // The first frame boots whatever is held in it; F12 there changes nothing, as the boot goes on
 // into the title anyway. The run's real first frame comes first, then the boot's frame again.
+// That frame loads what the title's white first frames show, the logo; the rest comes in the
+// frames after it, before the title's first sound (frame 30).
 TEST(SceneLoop, FirstFrameBootsAndRunsTheFirstTitleStepEvenWithF12Held) {
   ASSERT_EQ(SceneCode, SceneBoot);
   for (bool f12 : {false, true}) {
@@ -49,8 +53,16 @@ TEST(SceneLoop, FirstFrameBootsAndRunsTheFirstTitleStepEvenWithF12Held) {
     ReleaseAllKeys();
     EXPECT_EQ(SceneCode, SceneTitle) << "F12 " << f12;
     EXPECT_EQ(titleState.frame, 1) << "F12 " << f12;
+    EXPECT_NE(Assets.logoTop, -1) << "F12 " << f12;
+    EXPECT_NE(Assets.logoBottom, -1) << "F12 " << f12;
+    while (titleState.frame < 30) ASSERT_TRUE(Frame());
     EXPECT_NE(Assets.terrainTexture, -1) << "F12 " << f12;
+    EXPECT_NE(Assets.titleSky, -1) << "F12 " << f12;
+    EXPECT_NE(Assets.selectOverlay, -1) << "F12 " << f12;
+    EXPECT_NE(Assets.playScreenFrame, -1) << "F12 " << f12;
+    EXPECT_NE(Assets.tabHelp, -1) << "F12 " << f12;
     EXPECT_NE(Assets.soundTitle, -1) << "F12 " << f12;
+    EXPECT_NE(Assets.soundOpening, -1) << "F12 " << f12;
     EXPECT_NE(Assets.font24, -1) << "F12 " << f12;
     // The whole paper is made at the boot; the burning frames wait for a play's opening.
     EXPECT_NE(BurnFrames[kBurnFrameCount - 1], -1) << "F12 " << f12;
@@ -59,6 +71,48 @@ TEST(SceneLoop, FirstFrameBootsAndRunsTheFirstTitleStepEvenWithF12Held) {
     for (int k = 0; k < kButtonCount; ++k) EXPECT_NE(LaneSounds[k], -1) << k << " F12 " << f12;
     EXPECT_EQ(CurrentSong, 0);
   }
+}
+
+// A digest of every pixel on the screen.
+std::uint64_t ScreenDigest() {
+  std::uint64_t digest = 1469598103934665603ull;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      int r = 0, g = 0, b = 0;
+      kit::ReadScreenPixel(x, y, &r, &g, &b);
+      for (int c : {r, g, b}) digest = (digest ^ static_cast<std::uint64_t>(c)) * 1099511628211ull;
+    }
+  }
+  return digest;
+}
+
+// The title's frames up to its first visible ones look the same whether the boot loaded it all
+// in its own frame or goes on behind the white.
+TEST(SceneLoop, ABootGoingOnBehindTheWhiteShowsTheSameTitleFrames) {
+  constexpr int kFrames = 66;  // the white lifts from frame 61
+  auto titleFrames = [](bool whole) {
+    Assets = AssetTable{};
+    for (int& frame : BurnFrames) frame = -1;
+    for (int& sound : LaneSounds) sound = -1;
+    RandomState = 1;
+    SceneCode = SceneBoot;
+    if (whole) {
+      Boot();
+      SceneCode = SceneTitleInit;
+    }
+    std::vector<std::uint64_t> digests;
+    for (int i = 0; i < kFrames; ++i) {
+      EXPECT_TRUE(Frame());
+      digests.push_back(ScreenDigest());
+    }
+    return digests;
+  };
+  const std::vector<std::uint64_t> whole = titleFrames(true);
+  const std::vector<std::uint64_t> spread = titleFrames(false);
+  for (int i = 0; i < kFrames; ++i) EXPECT_EQ(spread[i], whole[i]) << "title frame " << i;
+  // The frames differ from one another: a frame that showed nothing could not tell.
+  EXPECT_NE(whole[0], whole[kFrames - 1]);
+  EXPECT_NE(whole[kFrames - 2], whole[kFrames - 1]);
 }
 
 TEST(SceneLoop, EscapeEndsBeforeTheSceneStep) {
