@@ -259,8 +259,12 @@ void TitleStep() {
   kit::DrawImage(384, 672, Assets.startPrompt, true);
   kit::DrawImageRotated(416, 704, 1.0, 8 * titleState.titleTime, Assets.startCursor, true);
   kit::DrawImageRotated(608, 704, 1.0, kPi - 8 * titleState.titleTime, Assets.startCursor, true);
-  kit::DrawFormatText(8, 712, kit::Colour(255, 255, 255), Assets.font24, kVolumeFormat,
-                      static_cast<int>(Settings.volume));
+  // Its font is made behind the white of the first frames; until then the kit's default face
+  // would be opened to stand in.
+  if (Assets.font24 != -1) {
+    kit::DrawFormatText(8, 712, kit::Colour(255, 255, 255), Assets.font24, kVolumeFormat,
+                        static_cast<int>(Settings.volume));
+  }
   ChangeVolume();
 
   if (frame <= kFlashEnd) {
