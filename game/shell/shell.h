@@ -189,7 +189,7 @@ extern const unsigned LaneColourLight[kButtonCount];
 extern const kit::Colour8 LaneVertexColour[kButtonCount];
 extern const kit::Colour8 LaneVertexColourLight[kButtonCount];
 // Starts the boot's work that needs no window (the boot pictures' decoding, the fractals), for
-// Boot to take up; StopBootWork waits for what Boot never took.
+// StartBoot to take up; StopBootWork waits for what StartBoot never took.
 void StartBootWork();
 void StopBootWork();
 // The boot in its frame: the fractals and what the title's first frame shows (the logo). The rest

@@ -336,11 +336,10 @@ bool Listed(std::int64_t block, const std::int64_t* list, int count) {
   return false;
 }
 
-// The next block to decode and the slot to decode it into; false when every wanted block is
-// there. Called under the stream's lock.
-bool ChooseWork(const Stream& st, std::int64_t* block, int* slot) {
-  std::int64_t wanted[kCacheBlocks] = {};
-  const int count = WantedBlocks(st, wanted);
+// The next block to decode and the slot to decode it into, for the readers' `wanted` blocks;
+// false when every one is there. Called under the stream's lock.
+bool ChooseWork(const Stream& st, const std::int64_t* wanted, int count, std::int64_t* block,
+                int* slot) {
   *block = -1;
   for (int i = 0; i < count && *block < 0; ++i) {
     if (st.table[wanted[i]] == nullptr) *block = wanted[i];
@@ -359,11 +358,9 @@ bool ChooseWork(const Stream& st, std::int64_t* block, int* slot) {
   return *slot >= 0;
 }
 
-// Lets go of the decoded blocks nobody wants any more (a sound stopped, or played on past
-// them); called under the stream's lock, which the mixer holds while it reads.
-void DropUnwanted(Stream& st) {
-  std::int64_t wanted[kCacheBlocks] = {};
-  const int count = WantedBlocks(st, wanted);
+// Lets go of the decoded blocks outside the readers' `wanted` ones (a sound stopped, or played
+// on past them); called under the stream's lock, which the mixer holds while it reads.
+void DropUnwanted(Stream& st, const std::int64_t* wanted, int count) {
   for (int i = 0; i < kCacheBlocks; ++i) {
     if (!st.slotFrames[i] || Listed(st.slotBlock[i], wanted, count)) continue;
     if (st.slotBlock[i] >= 0) st.table[st.slotBlock[i]] = nullptr;
@@ -403,8 +400,10 @@ void StreamWork(SoundData* data) {
       std::unique_lock<std::mutex> guard(st.lock);
       st.changed.wait(guard, [&] {
         if (data->abandon.load(std::memory_order_acquire)) return true;
-        if (ChooseWork(st, &block, &slot)) return true;
-        DropUnwanted(st);
+        std::int64_t wanted[kCacheBlocks] = {};
+        const int count = WantedBlocks(st, wanted);
+        if (ChooseWork(st, wanted, count, &block, &slot)) return true;
+        DropUnwanted(st, wanted, count);
         return false;
       });
       if (data->abandon.load(std::memory_order_acquire)) break;

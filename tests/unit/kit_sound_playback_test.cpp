@@ -635,14 +635,24 @@ std::vector<float> Noise(int channels, long frames) {
   return pcm;
 }
 
-class SoundStream : public Sound, public ::testing::WithParamInterface<int> {};
+class SoundStream : public Sound, public ::testing::WithParamInterface<int> {
+ protected:
+  // A file of `frames` frames of noise in GetParam() channels; `whole` gets its frames as one
+  // decode from the start gives them.
+  std::string NoiseFile(long frames, std::vector<float>* whole) {
+    const int channels = GetParam();
+    const std::string path = Ogg("stream.ogg", kRenderRate, channels, Noise(channels, frames));
+    *whole = DecodeWhole(path, channels);
+    return path;
+  }
+};
 
 TEST_P(SoundStream, EverySeekPlaysTheSameFramesAsAWholeDecodeFromThatExactFrame) {
   // Twenty seconds at the mixer's own rate: each rendered frame is the file's frame as it is.
   const int channels = GetParam();
   constexpr long kFrames = 20L * kRenderRate;
-  const std::string path = Ogg("stream.ogg", kRenderRate, channels, Noise(channels, kFrames));
-  const std::vector<float> whole = DecodeWhole(path, channels);
+  std::vector<float> whole;
+  const std::string path = NoiseFile(kFrames, &whole);
   ASSERT_EQ(static_cast<long>(whole.size()), kFrames * channels);
   const int sound = kit::LoadSound(path.c_str(), 1);
   ASSERT_NE(sound, -1);
@@ -686,8 +696,8 @@ TEST_P(SoundStream, EverySeekPlaysTheSameFramesAsAWholeDecodeFromThatExactFrame)
 TEST_P(SoundStream, APlayStartedRightAfterTheLoadBeginsWithTheFirstFrame) {
   const int channels = GetParam();
   constexpr long kFrames = 12L * kRenderRate;
-  const std::string path = Ogg("stream.ogg", kRenderRate, channels, Noise(channels, kFrames));
-  const std::vector<float> whole = DecodeWhole(path, channels);
+  std::vector<float> whole;
+  const std::string path = NoiseFile(kFrames, &whole);
   ASSERT_EQ(static_cast<long>(whole.size()), kFrames * channels);
   for (int round = 0; round < 3; ++round) {
     const int sound = kit::LoadSound(path.c_str(), 1);
@@ -705,8 +715,8 @@ TEST_P(SoundStream, APlayStartedRightAfterTheLoadBeginsWithTheFirstFrame) {
 TEST_P(SoundStream, FreeingASongMidwayThroughItsFirstBlockLosesNothing) {
   const int channels = GetParam();
   constexpr long kFrames = 12L * kRenderRate;
-  const std::string path = Ogg("stream.ogg", kRenderRate, channels, Noise(channels, kFrames));
-  const std::vector<float> whole = DecodeWhole(path, channels);
+  std::vector<float> whole;
+  const std::string path = NoiseFile(kFrames, &whole);
   ASSERT_EQ(static_cast<long>(whole.size()), kFrames * channels);
   constexpr int kWindow = 10000;
   for (int round = 0; round < 8; ++round) {
@@ -726,20 +736,11 @@ TEST_P(SoundStream, FreeingASongMidwayThroughItsFirstBlockLosesNothing) {
   EXPECT_TRUE(SameFrames(Render(kWindow), whole, channels, 0, kWindow));
 }
 
-// The held bytes of `sound` once they reach `least` (or after two seconds): the decoder keeps
-// and lets go of blocks on its own thread.
-long long HeldOnceAtLeast(int sound, long long least) {
+// The held bytes of `sound` once they lie within [least, most] (or after two seconds): the
+// decoder keeps and lets go of blocks on its own thread.
+long long HeldOnceWithin(int sound, long long least, long long most) {
   long long held = kit::GetSoundHeldBytes(sound);
-  for (int i = 0; i < 200 && held < least; ++i) {
-    usleep(10000);
-    held = kit::GetSoundHeldBytes(sound);
-  }
-  return held;
-}
-
-long long HeldOnceAtMost(int sound, long long most) {
-  long long held = kit::GetSoundHeldBytes(sound);
-  for (int i = 0; i < 200 && held > most; ++i) {
+  for (int i = 0; i < 200 && (held < least || held > most); ++i) {
     usleep(10000);
     held = kit::GetSoundHeldBytes(sound);
   }
@@ -751,8 +752,8 @@ long long HeldOnceAtMost(int sound, long long most) {
 TEST_P(SoundStream, ACacheHoldsOnlyWhatThePlayReadsNext) {
   const int channels = GetParam();
   constexpr long kFrames = 40L * kRenderRate;
-  const std::string path = Ogg("stream.ogg", kRenderRate, channels, Noise(channels, kFrames));
-  const std::vector<float> whole = DecodeWhole(path, channels);
+  std::vector<float> whole;
+  const std::string path = NoiseFile(kFrames, &whole);
   ASSERT_EQ(static_cast<long>(whole.size()), kFrames * channels);
   const int sound = kit::LoadSound(path.c_str(), 1);
   ASSERT_NE(sound, -1);
@@ -761,12 +762,12 @@ TEST_P(SoundStream, ACacheHoldsOnlyWhatThePlayReadsNext) {
   for (long at = 0; at < 30L * kRenderRate; at += kRenderRate) {
     ASSERT_TRUE(SameFrames(Render(kRenderRate), whole, channels, at, kRenderRate));
     // The decoder runs some seconds ahead of the play.
-    const long long held = HeldOnceAtLeast(sound, 3 * second);
+    const long long held = HeldOnceWithin(sound, 3 * second, 5 * second);
     EXPECT_GE(held, 3 * second) << at;
     EXPECT_LE(held, 5 * second) << at;
   }
   kit::StopSound(sound);
-  EXPECT_LE(HeldOnceAtMost(sound, second), second);
+  EXPECT_LE(HeldOnceWithin(sound, 0, second), second);
   // Played again from where it stopped, it reads on as before.
   kit::PlaySound(sound, kit::PlayOnce, false);
   EXPECT_TRUE(SameFrames(Render(kRenderRate), whole, channels, 30L * kRenderRate, kRenderRate));
