@@ -17,14 +17,35 @@ void StopSoundsForTitle() {
   kit::StopSound(Assets.soundFanfare);
 }
 
-void RunScene() {
-  // The boot goes on behind the title's first, white frames; no other scene may come before it
-  // has ended (none can: the title starts nothing before its frame 61).
-  if (SceneCode == SceneTitle || SceneCode == SceneTitleInit) {
-    ContinueBoot();
-  } else if (SceneCode != SceneBoot) {
-    FinishBoot();
+// Each scene has the pictures it shows. The title makes its own and the select's a piece a frame
+// behind its white first frames, and the select's exit makes a play's the same way; every other
+// scene first has whatever was asked. What no later scene can show is let go on the way.
+void PrepareScenePictures() {
+  switch (SceneCode) {
+    case SceneBoot:
+      break;  // the boot asks for the title's pieces itself
+    case SceneTitleInit:
+      EnterTitlePictures();
+      ContinueLoading();
+      break;
+    case SceneTitle:
+    case SceneSelect:
+      ContinueLoading();
+      break;
+    case SceneSelectInit:
+      LeaveTitlePictures();
+      break;
+    case ScenePlayLoad:
+      EnterPlayPictures();
+      break;
+    default:
+      FinishLoading();
+      break;
   }
+}
+
+void RunScene() {
+  PrepareScenePictures();
   switch (SceneCode) {
     case SceneBoot:
       StartBoot();

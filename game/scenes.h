@@ -19,6 +19,8 @@ int KestruneCommand(int argc, char** argv, const char* installedData);
 // One iteration of the frame loop after the message step (clear, poll, keys, scene, present);
 // false when the loop ends. Tests drive the loop with it.
 bool RunFrame();
+// Readies the pictures the scene SceneCode selects shows (RunScene does it first).
+void PrepareScenePictures();
 // Runs what SceneCode selects for this frame (set-up codes run their set-up, then the step).
 void RunScene();
 // What F12 stops: the lane sounds, the music and the result and title sounds.

@@ -1,6 +1,7 @@
-// assets.cpp -- the boot: loads the images (the options screen's wait for its first visit), sounds
-// and fonts and makes the terrain, the burn mask and the whole paper; the paper-burning frames
-// on demand; also the lane colour tables.
+// assets.cpp -- the boot: the fractals, sounds and fonts, the terrain, the burn mask and the whole
+// paper; each scene's pictures, made a piece a frame while they cannot show yet and let go when
+// no later scene shows them (the options screen's wait for its first visit); the paper-burning
+// frames on demand; also the lane colour tables.
 #include <thread>
 
 #include "shell/pictures.h"
@@ -124,89 +125,114 @@ void SetSharedSoundVolumes(int volume) {
 
 namespace {
 
-// The pictures the boot loads, handed to the kit to decode on a second core while LoadImages asks
-// for them one by one; those a scene takes in later are not decoded before it asks.
-void PreloadBootPictures() {
-  const char* paths[kBootPictureCount] = {};
-  for (int i = 0; i < kBootPictureCount; i++) paths[i] = kPictures[i].path;
-  kit::PreloadImages(paths, kBootPictureCount);
-}
+// The pictures the boot loads, handed to the kit to decode on a second core while the title's
+// white frames ask for them one by one; those a scene takes in later are not decoded before it
+// asks.
+void PreloadBootPictures();
 
-// A picture of the manifest loaded whole, or as a pixel buffer where the manifest says so.
+// Where a picture's handles go, one a cell.
+struct PictureSlot {
+  int* handles = nullptr;
+  int count = 0;
+};
+
 template <PictureId id>
-int LoadPicture() {
-  constexpr PictureFile p = kPictures[id];
-  static_assert(p.load != LoadCells, "a picture of cells is loaded into an array");
-  return p.load == LoadPixels ? kit::LoadPixels(p.path) : kit::LoadImage(p.path);
+PictureSlot Whole(int& handle) {
+  static_assert(kPictures[id].load != LoadCells, "a picture of cells is loaded into an array");
+  return {&handle, 1};
 }
 
-// A picture of the manifest cut into its cells, one handle a cell into `handles`.
 template <PictureId id, int N>
-void LoadPictureCells(int (&handles)[N]) {
-  constexpr PictureFile p = kPictures[id];
-  static_assert(p.load == LoadCells && PictureCells(p) == N, "one handle a cell");
-  kit::LoadImageCells(p.path, N, p.columns, p.rows, p.cellWidth, p.cellHeight, handles);
+PictureSlot Cells(int (&handles)[N]) {
+  static_assert(kPictures[id].load == LoadCells && PictureCells(kPictures[id]) == N,
+                "one handle a cell");
+  return {handles, N};
 }
 
-// What the title's first frames show behind their white.
-void LoadTitlePictures() {
+PictureSlot SlotOf(int id) {
   AssetTable& a = Assets;
-  LoadPictureCells<PictureEffects>(a.glowSprites);
-  a.terrainTexture = LoadPicture<PictureStone>();
-  a.titleSky = LoadPicture<PictureTitleSky>();
-  a.titleVignette = LoadPicture<PictureGroundMask>();
-  a.emblem = LoadPicture<PictureEmblem>();
-  a.startPrompt = LoadPicture<PictureStart>();
-  a.startCursor = LoadPicture<PictureStartCursor>();
+  // clang-format off
+  switch (id) {
+    case PictureEffects: return Cells<PictureEffects>(a.glowSprites);
+    case PictureStone: return Whole<PictureStone>(a.terrainTexture);
+    case PictureTitleSky: return Whole<PictureTitleSky>(a.titleSky);
+    case PictureGroundMask: return Whole<PictureGroundMask>(a.titleVignette);
+    case PictureEmblem: return Whole<PictureEmblem>(a.emblem);
+    case PictureStart: return Whole<PictureStart>(a.startPrompt);
+    case PictureStartCursor: return Whole<PictureStartCursor>(a.startCursor);
+    case PictureLogoTop: return Whole<PictureLogoTop>(a.logoTop);
+    case PictureLogoBottom: return Whole<PictureLogoBottom>(a.logoBottom);
+    case PictureSelectTop: return Whole<PictureSelectTop>(a.selectOverlay);
+    case PictureWindow: return Whole<PictureWindow>(a.detailsPanel);
+    case PictureSelectBack: return Whole<PictureSelectBack>(a.detailsPattern);
+    case PictureMusicTitle: return Whole<PictureMusicTitle>(a.listPlate);
+    case PictureStar: return Whole<PictureStar>(a.star);
+    case PictureStarAdd: return Whole<PictureStarAdd>(a.starSparkle);
+    case PictureLevelFrame: return Whole<PictureLevelFrame>(a.levelCursor);
+    case PicturePaper: return Whole<PicturePaper>(a.paperPixels);
+    case PicturePlayBack: return Whole<PicturePlayBack>(a.playScreenFrame);
+    case PictureGauge: return Whole<PictureGauge>(a.gauge);
+    case PictureGauge2: return Whole<PictureGauge2>(a.gaugeAboveLine);
+    case PictureScoreDigits: return Cells<PictureScoreDigits>(a.scoreDigits);
+    case PictureComboDigits: return Cells<PictureComboDigits>(a.comboDigits);
+    case PictureLaneFloor: return Whole<PictureLaneFloor>(a.laneFloor);
+    case PictureBarLine: return Whole<PictureBarLine>(a.barLine);
+    case PictureButtons: return Whole<PictureButtons>(a.buttonCaps);
+    case PictureButtonLight: return Whole<PictureButtonLight>(a.buttonLight);
+    case PictureLongBody: return Whole<PictureLongBody>(a.longNoteBody);
+    case PictureLongGlow: return Whole<PictureLongGlow>(a.longNoteGlow);
+    case PictureGradeLabels: return Cells<PictureGradeLabels>(a.gradePopups);
+    case PictureClearLine: return Whole<PictureClearLine>(a.clearLine);
+    case PictureGaugeShine: return Whole<PictureGaugeShine>(a.gaugeShine);
+    case PictureExplosion: return Cells<PictureExplosion>(a.explosion);
+    case PictureComet: return Whole<PictureComet>(a.comet);
+    case PicturePaperPiece: return Whole<PicturePaperPiece>(a.paperPiece);
+    case PictureScorePanel: return Whole<PictureScorePanel>(a.scorePanel);
+    case PictureJudgePanel: return Whole<PictureJudgePanel>(a.judgePanel);
+    case PictureScoreBar: return Whole<PictureScoreBar>(a.scoreBar);
+    case PictureScoreBar2: return Whole<PictureScoreBar2>(a.scoreBarAboveLine);
+    case PictureIntroBand: return Whole<PictureIntroBand>(a.introBand);
+    case PictureReady: return Whole<PictureReady>(a.ready);
+    case PictureRankingPanel: return Whole<PictureRankingPanel>(a.rankingPanel);
+    case PictureResultLabels: return Cells<PictureResultLabels>(a.gradeLabels);
+    case PictureResultDigits: return Cells<PictureResultDigits>(a.figureDigits);
+    case PictureVerdicts: return Cells<PictureVerdicts>(a.verdicts);
+    case PictureError: return Whole<PictureError>(a.error);
+    case PictureTabHelp: return Whole<PictureTabHelp>(a.tabHelp);
+    case PictureOptionsFrame: return Whole<PictureOptionsFrame>(a.optionsFrame);
+    case PictureOptionsLabels: return Cells<PictureOptionsLabels>(a.optionsLabels);
+    case PictureOptionsCursor: return Whole<PictureOptionsCursor>(a.optionsCursor);
+    case PictureOptionsBeat: return Cells<PictureOptionsBeat>(a.optionsBeat);
+    default: return {};  // the blank caps: a pixel buffer the play letters itself
+  }
+  // clang-format on
 }
 
-void LoadSelectPictures() {
-  AssetTable& a = Assets;
-  a.selectOverlay = LoadPicture<PictureSelectTop>();
-  a.detailsPanel = LoadPicture<PictureWindow>();
-  a.detailsPattern = LoadPicture<PictureSelectBack>();
-  a.listPlate = LoadPicture<PictureMusicTitle>();
-  a.star = LoadPicture<PictureStar>();
-  a.starSparkle = LoadPicture<PictureStarAdd>();
-  a.levelCursor = LoadPicture<PictureLevelFrame>();
-  a.paperPixels = LoadPicture<PicturePaper>();
+bool PictureLoaded(int id) {
+  const PictureSlot slot = SlotOf(id);
+  return slot.count > 0 && slot.handles[0] != -1;
 }
 
-void LoadPlayPictures() {
-  AssetTable& a = Assets;
-  a.playScreenFrame = LoadPicture<PicturePlayBack>();
-  a.gauge = LoadPicture<PictureGauge>();
-  a.gaugeAboveLine = LoadPicture<PictureGauge2>();
-  LoadPictureCells<PictureScoreDigits>(a.scoreDigits);
-  LoadPictureCells<PictureComboDigits>(a.comboDigits);
-  a.laneFloor = LoadPicture<PictureLaneFloor>();
-  a.barLine = LoadPicture<PictureBarLine>();
-  a.buttonCaps = LoadPicture<PictureButtons>();
-  a.buttonLight = LoadPicture<PictureButtonLight>();
-  a.longNoteBody = LoadPicture<PictureLongBody>();
-  a.longNoteGlow = LoadPicture<PictureLongGlow>();
-  LoadPictureCells<PictureGradeLabels>(a.gradePopups);
-  a.clearLine = LoadPicture<PictureClearLine>();
-  a.gaugeShine = LoadPicture<PictureGaugeShine>();
-  LoadPictureCells<PictureExplosion>(a.explosion);
-  a.comet = LoadPicture<PictureComet>();
-  a.paperPiece = LoadPicture<PicturePaperPiece>();
+void LoadPictureOf(int id) {
+  const PictureFile& p = kPictures[id];
+  const PictureSlot slot = SlotOf(id);
+  if (slot.count == 0) return;
+  if (p.load == LoadCells) {
+    kit::LoadImageCells(p.path, slot.count, p.columns, p.rows, p.cellWidth, p.cellHeight,
+                        slot.handles);
+  } else if (p.load == LoadPixels) {
+    slot.handles[0] = kit::LoadPixels(p.path);
+  } else {
+    slot.handles[0] = kit::LoadImage(p.path);
+  }
 }
 
-void LoadResultPictures() {
-  AssetTable& a = Assets;
-  a.scorePanel = LoadPicture<PictureScorePanel>();
-  a.judgePanel = LoadPicture<PictureJudgePanel>();
-  a.scoreBar = LoadPicture<PictureScoreBar>();
-  a.scoreBarAboveLine = LoadPicture<PictureScoreBar2>();
-  a.introBand = LoadPicture<PictureIntroBand>();
-  a.ready = LoadPicture<PictureReady>();
-  a.rankingPanel = LoadPicture<PictureRankingPanel>();
-  LoadPictureCells<PictureResultLabels>(a.gradeLabels);
-  LoadPictureCells<PictureResultDigits>(a.figureDigits);
-  LoadPictureCells<PictureVerdicts>(a.verdicts);
-  a.error = LoadPicture<PictureError>();
-  a.tabHelp = LoadPicture<PictureTabHelp>();
+void FreePictureOf(int id) {
+  const PictureSlot slot = SlotOf(id);
+  for (int i = 0; i < slot.count; ++i) {
+    kit::FreeImage(slot.handles[i]);
+    slot.handles[i] = -1;
+  }
 }
 
 void LoadSounds() {
@@ -255,64 +281,135 @@ int MakeBurnFrame(int k) {
   return image;
 }
 
-// The boot's work after its first frame, in the order it is done.
-enum BootPiece {
-  BootTitlePictures,
-  BootTerrain,
-  BootFonts,
-  BootSounds,
-  BootSelectPictures,
-  BootPlayPictures,
-  BootResultPictures,
-  BootPaper,
-  BootPieceCount
+// The work behind a scene's pictures, a piece at a time: a picture is a piece by its id.
+enum LoadPiece : int {
+  PieceTerrain = kPictureCount,
+  PieceFonts,
+  PieceSounds,
+  PiecePaper,
 };
-int nextBootPiece = BootPieceCount;
 
-void DoBootPiece(int piece) {
+// What the title's white frames make, in this order: the title's pictures and the rest of the
+// boot, then the select's pictures, so that the select starts with all it shows. What is there
+// already, the boot's work on a return to the title, is passed over.
+constexpr int kTitlePieces[] = {
+    PictureEffects,   PictureStone,       PictureTitleSky,   PictureGroundMask, PictureEmblem,
+    PictureStart,     PictureStartCursor, PieceTerrain,      PieceFonts,        PieceSounds,
+    PictureSelectTop, PictureWindow,      PictureSelectBack, PictureMusicTitle, PictureStar,
+    PictureStarAdd,   PictureLevelFrame,  PictureTabHelp,    PictureError,      PiecePaper,
+};
+// What a play and its result show, made while the select's exit whitens the screen.
+constexpr int kPlayPieces[] = {
+    PicturePlayBack,     PictureGauge,        PictureGauge2,     PictureScoreDigits,
+    PictureComboDigits,  PictureLaneFloor,    PictureBarLine,    PictureButtons,
+    PictureButtonLight,  PictureLongBody,     PictureLongGlow,   PictureGradeLabels,
+    PictureClearLine,    PictureGaugeShine,   PictureExplosion,  PictureComet,
+    PicturePaperPiece,   PictureScorePanel,   PictureJudgePanel, PictureScoreBar,
+    PictureScoreBar2,    PictureIntroBand,    PictureReady,      PictureRankingPanel,
+    PictureResultLabels, PictureResultDigits, PictureVerdicts,
+};
+// Shown only by the title, and by the select until a play is chosen; the rest of kTitlePieces
+// stays for the run.
+constexpr int kTitleOnlyPictures[] = {PictureStone, PictureGroundMask, PictureEmblem, PictureStart,
+                                      PictureStartCursor};
+constexpr int kSelectOnlyPictures[] = {PictureSelectTop,  PictureWindow,  PictureSelectBack,
+                                       PictureMusicTitle, PictureStarAdd, PictureLevelFrame,
+                                       PictureTabHelp};
+
+// The pieces being made and the next one to look at.
+const int* pieces = nullptr;
+int pieceCount = 0;
+int nextPiece = 0;
+
+template <int N>
+void AskPieces(const int (&list)[N]) {
+  pieces = list;
+  pieceCount = N;
+  nextPiece = 0;
+}
+
+template <int N>
+void FreePictures(const int (&list)[N]) {
+  for (int id : list) FreePictureOf(id);
+}
+
+bool PieceDone(int piece) {
   switch (piece) {
-    case BootTitlePictures:
-      LoadTitlePictures();
-      break;
-    case BootTerrain:
+    case PieceTerrain:
+      return TitleTerrainBuilt();
+    case PieceFonts:
+      return Assets.font24 != -1;
+    case PieceSounds:
+      return Assets.soundLaneTone != -1;
+    case PiecePaper:
+      return BurnFrames[kBurnFrameCount - 1] != -1;
+    default:
+      return PictureLoaded(piece);
+  }
+}
+
+void DoPiece(int piece) {
+  switch (piece) {
+    case PieceTerrain:
       BuildTitleTerrain();
       break;
-    case BootFonts:
+    case PieceFonts:
       Assets.font32 = kit::CreateFont(kFontFace, 32, 2, 2, true);
       Assets.font24 = kit::CreateFont(kFontFace, 24, 2, 1, true);
       break;
-    case BootSounds:
+    case PieceSounds:
       LoadSounds();
       SetSharedSoundVolumes(Settings.volume);
       break;
-    case BootSelectPictures:
-      LoadSelectPictures();
-      break;
-    case BootPlayPictures:
-      LoadPlayPictures();
-      break;
-    case BootResultPictures:
-      LoadResultPictures();
-      break;
-    default:
+    case PiecePaper:
+      LoadPictureOf(PicturePaper);
       ReadPaperColours();
       // The whole paper covers the select's exit, the play's load and the notice; the burning
       // frames are made as the play's opening needs them, so that they take no memory elsewhere.
       for (int& frame : BurnFrames) frame = -1;
       BurnFrames[kBurnFrameCount - 1] = MakeBurnFrame(kBurnFrameCount - 1);
       break;
+    default:
+      LoadPictureOf(piece);
+      break;
   }
+}
+
+// The first piece from `from` on that is not made yet; pieceCount when none is left.
+int NextPieceToDo(int from) {
+  while (from < pieceCount && PieceDone(pieces[from])) ++from;
+  return from;
+}
+
+// The next picture to make decodes on the helper while this frame makes its piece.
+void PreloadPieceAfter(int from) {
+  for (int i = from; i < pieceCount; ++i) {
+    const int piece = pieces[i];
+    if (piece >= kPictureCount || PieceDone(piece)) continue;
+    const char* path = kPictures[piece].path;
+    kit::PreloadImages(&path, 1);
+    return;
+  }
+}
+
+void PreloadBootPictures() {
+  const char* paths[kPictureCount] = {};
+  int count = 0;
+  for (int piece : kTitlePieces) {
+    if (piece < kPictureCount) paths[count++] = kPictures[piece].path;
+  }
+  paths[count++] = kPictures[PicturePaper].path;
+  kit::PreloadImages(paths, count);
 }
 
 }  // namespace
 
 void LoadOptionsPictures() {
-  AssetTable& a = Assets;
-  if (a.optionsFrame > 0) return;
-  a.optionsFrame = LoadPicture<PictureOptionsFrame>();
-  LoadPictureCells<PictureOptionsLabels>(a.optionsLabels);
-  a.optionsCursor = LoadPicture<PictureOptionsCursor>();
-  LoadPictureCells<PictureOptionsBeat>(a.optionsBeat);
+  if (PictureLoaded(PictureOptionsFrame)) return;
+  for (int id :
+       {PictureOptionsFrame, PictureOptionsLabels, PictureOptionsCursor, PictureOptionsBeat}) {
+    LoadPictureOf(id);
+  }
 }
 
 void StartBootWork() {
@@ -334,25 +431,54 @@ void StartBoot() {
     GrowFractals();
   }
   // The title's first 61 frames are white but for the logo, so only the logo is needed now.
-  Assets.logoTop = LoadPicture<PictureLogoTop>();
-  Assets.logoBottom = LoadPicture<PictureLogoBottom>();
-  nextBootPiece = 0;
+  LoadPictureOf(PictureLogoTop);
+  LoadPictureOf(PictureLogoBottom);
+  AskPieces(kTitlePieces);
 }
 
-bool ContinueBoot() {
-  if (nextBootPiece >= BootPieceCount) return false;
-  DoBootPiece(nextBootPiece++);
-  return nextBootPiece < BootPieceCount;
+bool ContinueLoading() {
+  nextPiece = NextPieceToDo(nextPiece);
+  if (nextPiece >= pieceCount) return false;
+  DoPiece(pieces[nextPiece++]);
+  nextPiece = NextPieceToDo(nextPiece);
+  PreloadPieceAfter(nextPiece);
+  return nextPiece < pieceCount;
 }
 
-void FinishBoot() {
-  while (ContinueBoot()) {
+void FinishLoading() {
+  while (ContinueLoading()) {
   }
+}
+
+void EnterTitlePictures() {
+  FreePictures(kPlayPieces);
+  AskPieces(kTitlePieces);
+  PreloadPieceAfter(0);
+}
+
+void LeaveTitlePictures() {
+  // The list only moves on, so what is let go now is not made again before the title asks.
+  FinishLoading();
+  FreePictures(kTitleOnlyPictures);
+  FreeTitleTerrain();
+}
+
+void AskPlayPictures() {
+  AskPieces(kPlayPieces);
+  PreloadPieceAfter(0);
+}
+
+void EnterPlayPictures() {
+  if (pieces != kPlayPieces) AskPlayPictures();
+  FinishLoading();
+  FreePictures(kSelectOnlyPictures);
 }
 
 void Boot() {
   StartBoot();
-  FinishBoot();
+  FinishLoading();
+  AskPlayPictures();
+  FinishLoading();
 }
 
 int BurnFrameImage(int k) {

@@ -176,7 +176,8 @@ constexpr int kTerrainSize = 128;
 constexpr int kBurnMaskSize = 1024;
 // The dark brown of the burning edge.
 constexpr int kBurnEdgeR = 45, kBurnEdgeG = 35, kBurnEdgeB = 14;
-// Loaded by the boot, live for the run.
+// Filled by the boot and the scenes' pictures (EnterTitlePictures and the rest); a handle is -1
+// while its picture is not held.
 extern AssetTable Assets;
 extern int LaneSounds[kButtonCount];
 // The last (the whole paper) is made by the boot; the others by BurnFrameImage, -1 until then.
@@ -192,12 +193,20 @@ extern const kit::Colour8 LaneVertexColourLight[kButtonCount];
 // StartBoot to take up; StopBootWork waits for what StartBoot never took.
 void StartBootWork();
 void StopBootWork();
-// The boot in its frame: the fractals and what the title's first frame shows (the logo). The rest
-// is loaded a piece a frame by ContinueBoot (false once all is loaded) while the title is white,
-// or all at once by FinishBoot. Boot does it all.
+// The boot in its frame: the fractals and what the title's first frame shows (the logo); it asks
+// for the title's pieces, the rest of the boot among them.
 void StartBoot();
-bool ContinueBoot();
-void FinishBoot();
+// Makes the next piece asked for (false once none is left), or all of them.
+bool ContinueLoading();
+void FinishLoading();
+// A scene's pictures: the title lets go of a play's and asks for its own and the select's; the
+// select's entry has them all and lets go of the title's; the select's exit asks for a play's
+// and the play's load has them and lets go of the select's.
+void EnterTitlePictures();
+void LeaveTitlePictures();
+void AskPlayPictures();
+void EnterPlayPictures();
+// The whole boot at once, a play's pictures too, for code that runs scenes without the loop.
 void Boot();
 // Burn frame k (0 to 31), made now if it is not yet.
 int BurnFrameImage(int k);
@@ -288,8 +297,11 @@ extern TitleSpark TitleSparks[kTitleSparks];
 extern int TitleScreenshot;
 void TitleInit();
 void TitleStep();
-// Makes the title's terrain mesh from TerrainHeights; run by the boot once the heights exist.
+// Makes the title's terrain mesh from TerrainHeights, once the heights exist, on each visit to
+// the title; the select's entry lets it go.
 void BuildTitleTerrain();
+void FreeTitleTerrain();
+bool TitleTerrainBuilt();
 // The terrain's triangles from the height map: 6 vertices a quad, rows of z outer, x inner.
 void BuildTerrainVertices(const float heights[kTerrainSize][kTerrainSize],
                           kit::Vertex3D out[kTerrainVertices]);

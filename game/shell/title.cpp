@@ -20,8 +20,8 @@ constexpr int kSparkBurstFrames = 8;
 constexpr int kStartFrame = 60;
 constexpr int kFlashEnd = 90;
 
-// The heights change only at the boot, so the boot builds the terrain once for every visit. The
-// kit keeps the mesh; the vertices stay here only where it could not (4 MiB).
+// Built behind the white of each visit from the boot's heights. The kit keeps the mesh; the
+// vertices stay here only where it could not (4 MiB).
 std::vector<kit::Vertex3D> terrainVertices;
 int terrainMesh = -1;
 
@@ -226,6 +226,14 @@ void BuildTitleTerrain() {
   terrainMesh = kit::CreateMesh(terrainVertices.data(), kTerrainVertices);
   if (terrainMesh != -1) std::vector<kit::Vertex3D>().swap(terrainVertices);
 }
+
+void FreeTitleTerrain() {
+  kit::FreeMesh(terrainMesh);
+  terrainMesh = -1;
+  std::vector<kit::Vertex3D>().swap(terrainVertices);
+}
+
+bool TitleTerrainBuilt() { return terrainMesh != -1 || !terrainVertices.empty(); }
 
 void TitleInit() {
   kit::SetFogRange(5.0f, 64.0f);

@@ -81,6 +81,8 @@ void Confirm() {
   ++d;
   if (d > kHandOverCount) SceneCode = ScenePlayLoad;
   if (d == 3) {
+    // The play's pictures come a piece a frame while the screen whitens.
+    AskPlayPictures();
     if (MusicHandle != -1) kit::StopSound(MusicHandle);
     kit::PlaySound(Assets.soundSelect, kit::PlayOnce, true);
   }

@@ -141,9 +141,9 @@ TEST_F(GameCommand, InstalledTheGameStartsInTheUsersFolderWithTheDemoSongs) {
   EXPECT_EQ(fs::current_path(), user);
   EXPECT_EQ(ReadFile(user / "Musics/Demo/Setting.txt"), "Title=Demo\r\n");
   EXPECT_EQ(ReadFile(user / "Setting.txt"), kit::ToCrLf(DefaultSettingsText()));
-  // The boot found the installed pictures.
+  // The boot found the installed pictures: the logo in its frame, the terrain's in the next two.
+  EXPECT_NE(Assets.logoTop, -1);
   EXPECT_NE(Assets.terrainTexture, -1);
-  EXPECT_NE(Assets.titleSky, -1);
   EXPECT_FALSE(fs::exists(shared / "Setting.txt"));
 }
 

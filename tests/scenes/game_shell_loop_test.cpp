@@ -39,8 +39,9 @@ void BootOnce() {
 
 // The first frame boots whatever is held in it; F12 there changes nothing, as the boot goes on
 // into the title anyway. The run's real first frame comes first, then the boot's frame again.
-// That frame loads what the title's white first frames show, the logo; the rest comes in the
-// frames after it, before the title's first sound (frame 30).
+// That frame loads what the title's white first frames show, the logo; the rest of the boot and
+// the select's pictures come in the frames after it, before the title's first sound (frame 30).
+// A play's pictures wait for a song to be chosen.
 TEST(SceneLoop, FirstFrameBootsAndRunsTheFirstTitleStepEvenWithF12Held) {
   ASSERT_EQ(SceneCode, SceneBoot);
   for (bool f12 : {false, true}) {
@@ -59,8 +60,9 @@ TEST(SceneLoop, FirstFrameBootsAndRunsTheFirstTitleStepEvenWithF12Held) {
     EXPECT_NE(Assets.terrainTexture, -1) << "F12 " << f12;
     EXPECT_NE(Assets.titleSky, -1) << "F12 " << f12;
     EXPECT_NE(Assets.selectOverlay, -1) << "F12 " << f12;
-    EXPECT_NE(Assets.playScreenFrame, -1) << "F12 " << f12;
     EXPECT_NE(Assets.tabHelp, -1) << "F12 " << f12;
+    EXPECT_NE(Assets.error, -1) << "F12 " << f12;
+    EXPECT_EQ(Assets.playScreenFrame, -1) << "F12 " << f12;
     EXPECT_NE(Assets.soundTitle, -1) << "F12 " << f12;
     EXPECT_NE(Assets.soundOpening, -1) << "F12 " << f12;
     EXPECT_NE(Assets.font24, -1) << "F12 " << f12;
@@ -87,18 +89,24 @@ std::uint64_t ScreenDigest() {
 }
 
 // The title's frames up to its first visible ones look the same whether the boot loaded it all
-// in its own frame or goes on behind the white.
-TEST(SceneLoop, ABootGoingOnBehindTheWhiteShowsTheSameTitleFrames) {
+// in its own frame, goes on behind the white, or the title comes back after the select and a
+// play let go of its pictures and terrain and of the select's.
+TEST(SceneLoop, TheTitlesPicturesMadeBehindTheWhiteShowTheSameTitleFrames) {
   constexpr int kFrames = 66;  // the white lifts from frame 61
-  auto titleFrames = [](bool whole) {
+  enum Start { WholeBoot, BootBehindTheWhite, ReturnAfterAPlay };
+  auto titleFrames = [](Start start) {
     Assets = AssetTable{};
     for (int& frame : BurnFrames) frame = -1;
     for (int& sound : LaneSounds) sound = -1;
     RandomState = 1;
     SceneCode = SceneBoot;
-    if (whole) {
+    if (start != BootBehindTheWhite) {
       Boot();
       SceneCode = SceneTitleInit;
+    }
+    if (start == ReturnAfterAPlay) {
+      LeaveTitlePictures();
+      EnterPlayPictures();
     }
     std::vector<std::uint64_t> digests;
     for (int i = 0; i < kFrames; ++i) {
@@ -107,12 +115,114 @@ TEST(SceneLoop, ABootGoingOnBehindTheWhiteShowsTheSameTitleFrames) {
     }
     return digests;
   };
-  const std::vector<std::uint64_t> whole = titleFrames(true);
-  const std::vector<std::uint64_t> spread = titleFrames(false);
-  for (int i = 0; i < kFrames; ++i) EXPECT_EQ(spread[i], whole[i]) << "title frame " << i;
+  const std::vector<std::uint64_t> whole = titleFrames(WholeBoot);
+  for (Start start : {BootBehindTheWhite, ReturnAfterAPlay}) {
+    const std::vector<std::uint64_t> made = titleFrames(start);
+    for (int i = 0; i < kFrames; ++i) EXPECT_EQ(made[i], whole[i]) << start << " frame " << i;
+  }
   // The frames differ from one another: a frame that showed nothing could not tell.
   EXPECT_NE(whole[0], whole[kFrames - 1]);
   EXPECT_NE(whole[kFrames - 2], whole[kFrames - 1]);
+}
+
+// The handles of the pictures only the title shows, only the select, only a play and its result,
+// and those every scene may show.
+std::vector<int> TitleOnlyPictures() {
+  const AssetTable& a = Assets;
+  return {a.terrainTexture, a.titleVignette, a.emblem, a.startPrompt, a.startCursor};
+}
+std::vector<int> SelectOnlyPictures() {
+  const AssetTable& a = Assets;
+  return {a.selectOverlay, a.detailsPanel, a.detailsPattern, a.listPlate,
+          a.starSparkle,   a.levelCursor,  a.tabHelp};
+}
+// One handle a picture file, in the order the select's exit makes them.
+std::vector<int> PlayPictures() {
+  const AssetTable& a = Assets;
+  return {a.playScreenFrame,   a.gauge,           a.gaugeAboveLine, a.scoreDigits[9],
+          a.comboDigits[9],    a.laneFloor,       a.barLine,        a.buttonCaps,
+          a.buttonLight,       a.longNoteBody,    a.longNoteGlow,   a.gradePopups[5],
+          a.clearLine,         a.gaugeShine,      a.explosion[15],  a.comet,
+          a.paperPiece,        a.scorePanel,      a.judgePanel,     a.scoreBar,
+          a.scoreBarAboveLine, a.introBand,       a.ready,          a.rankingPanel,
+          a.gradeLabels[5],    a.figureDigits[9], a.verdicts[2]};
+}
+std::vector<int> EveryScenePictures() {
+  const AssetTable& a = Assets;
+  return {a.glowSprites[0], a.glowSprites[1], a.titleSky, a.logoTop,
+          a.logoBottom,     a.star,           a.error,    BurnFrames[kBurnFrameCount - 1]};
+}
+
+int LiveCount(const std::vector<int>& handles) {
+  int live = 0;
+  for (int handle : handles) live += kit::GetImageSize(handle, nullptr, nullptr) ? 1 : 0;
+  return live;
+}
+
+// Handles that were live and are now freed in the kit, and forgotten in the assets.
+void ExpectLetGo(const std::vector<int>& before, const std::vector<int>& now, const char* what) {
+  EXPECT_EQ(LiveCount(before), 0) << what;
+  for (int handle : now) EXPECT_EQ(handle, -1) << what;
+}
+
+void PrepareIn(int scene) {
+  SceneCode = scene;
+  PrepareScenePictures();
+}
+
+// Each scene holds what it shows: the title its own pictures and the select's, the select's
+// entry lets go of the title's, its exit makes a play's a piece a frame, the play's load has
+// them all and lets go of the select's, and the title lets go of a play's, also when F12 cuts
+// their making short.
+TEST(ScenePictures, EachSceneHoldsWhatItShowsAndLetsGoOfWhatNoLaterSceneShows) {
+  BootOnce();
+  SceneCode = SceneTitleInit;
+  while (SceneCode != SceneTitle || titleState.frame < 30) ASSERT_TRUE(Frame());
+  const int playCount = static_cast<int>(PlayPictures().size());
+  EXPECT_EQ(LiveCount(EveryScenePictures()), 8);
+  EXPECT_EQ(LiveCount(TitleOnlyPictures()), 5);
+  EXPECT_EQ(LiveCount(SelectOnlyPictures()), 7);
+  EXPECT_EQ(LiveCount(PlayPictures()), 0);
+  EXPECT_TRUE(TitleTerrainBuilt());
+
+  const std::vector<int> title = TitleOnlyPictures();
+  PrepareIn(SceneSelectInit);
+  ExpectLetGo(title, TitleOnlyPictures(), "the title's, in the select");
+  EXPECT_FALSE(TitleTerrainBuilt());
+  EXPECT_EQ(LiveCount(SelectOnlyPictures()), 7);
+  PrepareIn(SceneSelect);
+  EXPECT_EQ(LiveCount(TitleOnlyPictures()), 0) << "nothing is made before a song is chosen";
+
+  AskPlayPictures();
+  for (int frame = 1; frame <= 3; ++frame) {
+    PrepareIn(SceneSelect);
+    EXPECT_EQ(LiveCount(PlayPictures()), frame) << "a piece a frame";
+  }
+  const std::vector<int> select = SelectOnlyPictures();
+  PrepareIn(ScenePlayLoad);
+  EXPECT_EQ(LiveCount(PlayPictures()), playCount);
+  ExpectLetGo(select, SelectOnlyPictures(), "the select's, in the play");
+  EXPECT_EQ(LiveCount(EveryScenePictures()), 8);
+  PrepareIn(SceneResultInit);
+  EXPECT_EQ(LiveCount(PlayPictures()), playCount);
+
+  for (bool cutShort : {false, true}) {
+    if (cutShort) {
+      PrepareIn(SceneSelectInit);
+      AskPlayPictures();
+      for (int frame = 1; frame <= 3; ++frame) PrepareIn(SceneSelect);
+      ASSERT_EQ(LiveCount(PlayPictures()), 3);
+    }
+    const std::vector<int> play = PlayPictures();
+    PrepareIn(SceneTitleInit);
+    ExpectLetGo(play, PlayPictures(), cutShort ? "a play's cut short" : "a play's, in the title");
+    for (int frame = 0; frame < 30; ++frame) PrepareIn(SceneTitle);
+    EXPECT_EQ(LiveCount(TitleOnlyPictures()), 5) << cutShort;
+    EXPECT_EQ(LiveCount(SelectOnlyPictures()), 7) << cutShort;
+    EXPECT_EQ(LiveCount(EveryScenePictures()), 8) << cutShort;
+    EXPECT_EQ(LiveCount(PlayPictures()), 0) << cutShort;
+    EXPECT_TRUE(TitleTerrainBuilt()) << cutShort;
+  }
 }
 
 TEST(SceneLoop, EscapeEndsBeforeTheSceneStep) {
