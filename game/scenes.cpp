@@ -19,7 +19,8 @@ void StopSoundsForTitle() {
 
 // Each scene has the pictures it shows. The title makes its own and the select's a piece a frame
 // behind its white first frames, and the select's exit makes a play's the same way; every other
-// scene first has whatever was asked. What no later scene can show is let go on the way.
+// scene first has whatever was asked. The title, when left, and the select's exit let go of
+// their own (LeaveTitlePictures, AskPlayPictures).
 void PrepareScenePictures() {
   switch (SceneCode) {
     case SceneBoot:
@@ -31,9 +32,6 @@ void PrepareScenePictures() {
     case SceneTitle:
     case SceneSelect:
       ContinueLoading();
-      break;
-    case SceneSelectInit:
-      LeaveTitlePictures();
       break;
     case ScenePlayLoad:
       EnterPlayPictures();

@@ -308,8 +308,8 @@ constexpr int kPlayPieces[] = {
     PictureScoreBar2,    PictureIntroBand,    PictureReady,      PictureRankingPanel,
     PictureResultLabels, PictureResultDigits, PictureVerdicts,
 };
-// Shown only by the title, and by the select until a play is chosen; the rest of kTitlePieces
-// stays for the run.
+// Shown only by the title, and only by the select until the white of its exit covers it; the
+// rest of kTitlePieces stays for the run.
 constexpr int kTitleOnlyPictures[] = {PictureStone, PictureGroundMask, PictureEmblem, PictureStart,
                                       PictureStartCursor};
 constexpr int kSelectOnlyPictures[] = {PictureSelectTop,  PictureWindow,  PictureSelectBack,
@@ -464,6 +464,7 @@ void LeaveTitlePictures() {
 }
 
 void AskPlayPictures() {
+  FreePictures(kSelectOnlyPictures);
   AskPieces(kPlayPieces);
   PreloadPieceAfter(0);
 }
@@ -471,13 +472,12 @@ void AskPlayPictures() {
 void EnterPlayPictures() {
   if (pieces != kPlayPieces) AskPlayPictures();
   FinishLoading();
-  FreePictures(kSelectOnlyPictures);
 }
 
 void Boot() {
   StartBoot();
   FinishLoading();
-  AskPlayPictures();
+  AskPieces(kPlayPieces);
   FinishLoading();
 }
 

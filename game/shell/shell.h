@@ -200,8 +200,8 @@ void StartBoot();
 bool ContinueLoading();
 void FinishLoading();
 // A scene's pictures: the title lets go of a play's and asks for its own and the select's; the
-// select's entry has them all and lets go of the title's; the select's exit asks for a play's
-// and the play's load has them and lets go of the select's.
+// title's press has them all and lets go of the title's own; the select's exit, once its white
+// covers the screen, lets go of the select's and asks for a play's, which the play's load has.
 void EnterTitlePictures();
 void LeaveTitlePictures();
 void AskPlayPictures();

@@ -147,6 +147,8 @@ void StartIfAsked(int frame) {
   if (TitleScreenshot > 0) kit::FreeImage(TitleScreenshot);
   TitleScreenshot = kit::MakeScreenImage(kScreenWidth, kScreenHeight, false);
   kit::CaptureScreen(0, 0, kScreenWidth, kScreenHeight, TitleScreenshot);
+  // The select shows the capture, never the title's own pictures.
+  LeaveTitlePictures();
   SceneCode = SceneSelectInit;
   kit::StopSound(Assets.soundTitle);
 }

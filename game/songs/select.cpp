@@ -18,6 +18,8 @@ constexpr int kCentreEntry = 7;
 constexpr int kIntroFrames = 120;
 constexpr int kLevelRowPitch = 48;
 constexpr int kHandOverCount = 276;
+// The first count whose additive white box (8 a count) saturates every pixel.
+constexpr int kWhiteCoversCount = 32;
 // Stars past this many lie beyond the right edge of the screen.
 constexpr int kMaxStarsDrawn = 26;
 constexpr double kDegree = kPi / 180.0;
@@ -77,12 +79,13 @@ void Confirm() {
   }
   kit::DrawBox(0, 0, kScreenWidth, kScreenHeight, kWhite, true);
   kit::SetBlend(kit::BlendOpaque, 0);
+  // From here on white, then the paper, covers the whole screen: the select's own pictures can
+  // go, and the play's come a piece a frame.
+  if (d == kWhiteCoversCount) AskPlayPictures();
 
   ++d;
   if (d > kHandOverCount) SceneCode = ScenePlayLoad;
   if (d == 3) {
-    // The play's pictures come a piece a frame while the screen whitens.
-    AskPlayPictures();
     if (MusicHandle != -1) kit::StopSound(MusicHandle);
     kit::PlaySound(Assets.soundSelect, kit::PlayOnce, true);
   }

@@ -340,6 +340,18 @@ TEST_F(SelectScene, TheTabHelpIsItsPictureBesideTheKeyGuide) {
   Options = PlayerOptions{};
 }
 
+// Every pixel of the screen (the kit's own size here, smaller than the game's).
+bool ScreenIsWhite() {
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      int r = 0, g = 0, b = 0;
+      if (!kit::ReadScreenPixel(x, y, &r, &g, &b)) break;
+      if (r != 255 || g != 255 || b != 255) return false;
+    }
+  }
+  return true;
+}
+
 TEST_F(SelectScene, HandsOverExactly275FramesAfterYes) {
   AddSongs(kThreeSongs);
   Assets.soundSelect = kit::LoadSound("Musics/c_third/intro.ogg", 3);
@@ -351,6 +363,8 @@ TEST_F(SelectScene, HandsOverExactly275FramesAfterYes) {
   Tap(kit::KeyL);
   ASSERT_EQ(selectState.ConfirmCounter, 2);
   int preview = MusicHandle;
+  const int panel = Assets.detailsPanel;
+  int panelGoneAfter = 0;
   int frames = 0;
   while (SceneCode != ScenePlayLoad && frames < 400) {
     // Presses during the hand-over change nothing.
@@ -362,8 +376,15 @@ TEST_F(SelectScene, HandsOverExactly275FramesAfterYes) {
       EXPECT_EQ(kit::IsSoundPlaying(preview), 0) << "stopped but still held";
       EXPECT_EQ(kit::IsSoundPlaying(Assets.soundSelect), 1);
     }
+    // The select's own pictures go in the first frame the white covers whole.
+    if (panelGoneAfter == 0 && !kit::GetImageSize(panel, nullptr, nullptr)) {
+      panelGoneAfter = frames;
+      EXPECT_EQ(Assets.detailsPanel, -1);
+      EXPECT_TRUE(ScreenIsWhite()) << "frame " << frames;
+    }
   }
   EXPECT_EQ(frames, 275);
+  EXPECT_GT(panelGoneAfter, 0) << "the select's pictures outlast its exit";
   EXPECT_EQ(SongIndex(), 1);
   EXPECT_EQ(CurrentLevelIndex(), 1);
   EXPECT_EQ(MusicHandle, preview);

@@ -170,10 +170,10 @@ void PrepareIn(int scene) {
   PrepareScenePictures();
 }
 
-// Each scene holds what it shows: the title its own pictures and the select's, the select's
-// entry lets go of the title's, its exit makes a play's a piece a frame, the play's load has
-// them all and lets go of the select's, and the title lets go of a play's, also when F12 cuts
-// their making short.
+// Each scene holds what it shows: the title its own pictures and the select's, the press that
+// leaves it lets go of the title's, the select's exit lets go of the select's and makes a play's
+// a piece a frame, the play's load has them all, and the title lets go of a play's, also when F12
+// cuts their making short.
 TEST(ScenePictures, EachSceneHoldsWhatItShowsAndLetsGoOfWhatNoLaterSceneShows) {
   BootOnce();
   SceneCode = SceneTitleInit;
@@ -185,30 +185,36 @@ TEST(ScenePictures, EachSceneHoldsWhatItShowsAndLetsGoOfWhatNoLaterSceneShows) {
   EXPECT_EQ(LiveCount(PlayPictures()), 0);
   EXPECT_TRUE(TitleTerrainBuilt());
 
+  // The press that leaves the title.
   const std::vector<int> title = TitleOnlyPictures();
-  PrepareIn(SceneSelectInit);
+  while (titleState.frame <= 61) ASSERT_TRUE(Frame());
+  kit::ScriptSetKey(kit::KeySpace, true);
+  ASSERT_TRUE(Frame());
+  ReleaseAllKeys();
+  ASSERT_EQ(SceneCode, SceneSelectInit);
   ExpectLetGo(title, TitleOnlyPictures(), "the title's, in the select");
   EXPECT_FALSE(TitleTerrainBuilt());
   EXPECT_EQ(LiveCount(SelectOnlyPictures()), 7);
-  PrepareIn(SceneSelect);
+  for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(Frame());
   EXPECT_EQ(LiveCount(TitleOnlyPictures()), 0) << "nothing is made before a song is chosen";
+  EXPECT_EQ(LiveCount(PlayPictures()), 0) << "nothing is made before a song is chosen";
 
+  const std::vector<int> select = SelectOnlyPictures();
   AskPlayPictures();
+  ExpectLetGo(select, SelectOnlyPictures(), "the select's, in its exit");
   for (int frame = 1; frame <= 3; ++frame) {
     PrepareIn(SceneSelect);
     EXPECT_EQ(LiveCount(PlayPictures()), frame) << "a piece a frame";
   }
-  const std::vector<int> select = SelectOnlyPictures();
   PrepareIn(ScenePlayLoad);
   EXPECT_EQ(LiveCount(PlayPictures()), playCount);
-  ExpectLetGo(select, SelectOnlyPictures(), "the select's, in the play");
+  EXPECT_EQ(LiveCount(SelectOnlyPictures()), 0);
   EXPECT_EQ(LiveCount(EveryScenePictures()), 8);
   PrepareIn(SceneResultInit);
   EXPECT_EQ(LiveCount(PlayPictures()), playCount);
 
   for (bool cutShort : {false, true}) {
     if (cutShort) {
-      PrepareIn(SceneSelectInit);
       AskPlayPictures();
       for (int frame = 1; frame <= 3; ++frame) PrepareIn(SceneSelect);
       ASSERT_EQ(LiveCount(PlayPictures()), 3);
