@@ -26,6 +26,8 @@ void PrepareScenePictures() {
     case SceneBoot:
       break;  // the boot asks for the title's pieces itself
     case SceneTitleInit:
+      // F12 may leave the result before its end frees the play's last frame.
+      FreePlayScreenshot();
       EnterTitlePictures();
       ContinueLoading();
       break;

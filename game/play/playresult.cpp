@@ -2,10 +2,16 @@
 // the chart.
 #include <algorithm>
 
+#include "kit.h"
 #include "play/play.h"
 
 PlayResult playResult;
 int PlayScreenshot = 0;
+
+void FreePlayScreenshot() {
+  if (PlayScreenshot != 0 && PlayScreenshot != -1) kit::FreeImage(PlayScreenshot);
+  PlayScreenshot = 0;
+}
 
 std::int32_t ChartMaxScore() { return chart.maxScore; }
 std::int32_t ChartNoteCount() { return chart.noteCount; }

@@ -13,8 +13,10 @@ struct PlayResult {
   std::int32_t maxCombo = 0;
 };
 extern PlayResult playResult;
-// The last play frame: made by the play, freed by the result scene; 0 = none.
+// The last play frame: made by the play, freed at the end of the result scene, or by the title
+// when F12 leaves the result before its end; 0 = none.
 extern int PlayScreenshot;
+void FreePlayScreenshot();
 
 // The loaded chart's flawless score (at least 1 after a load) and its number of notes.
 std::int32_t ChartMaxScore();

@@ -238,8 +238,7 @@ void ResultStep() {
     resultState.frame = kEndFrame;
   }
   if (resultState.frame == kEndFrame) {
-    if (HoldsImage(PlayScreenshot)) kit::FreeImage(PlayScreenshot);
-    PlayScreenshot = 0;
+    FreePlayScreenshot();
     SceneCode = SceneTitleInit;
     kit::StopSound(Assets.soundResult);
     kit::StopSound(Assets.soundFanfare);

@@ -1,5 +1,5 @@
 // pictures.h -- every picture file of the game: what it is for, where it lies, how it is cut
-// The boot loads them from this table in its order, the asset generator draws each to its size,
+// The game loads them from this table, the asset generator draws each to its size,
 // and the asset test checks the staged files against it. Nothing but constants.
 #pragma once
 
@@ -12,8 +12,7 @@ enum PictureLoad : int {
   LoadPixels = 2,  // a pixel buffer the boot reads from
 };
 
-// What each picture is for, in the order the boot loads them: an image's handle follows from
-// its place here.
+// What each picture is for, grouped by the scene that shows it.
 enum PictureId : int {
   PictureEffects,       // the title's motes and sparks, the select's trail
   PictureStone,         // the title terrain's texture
@@ -61,7 +60,7 @@ enum PictureId : int {
   PictureVerdicts,      // the result's verdicts
   PictureError,         // the notice's plate
   PictureTabHelp,       // the select's Tab help beside its key guide
-  // Taken in by their scene the first time it needs them, not by the boot.
+  // Taken in by their scene the first time it needs them.
   PictureOptionsFrame,   // the options screen: header, row panel, calibration plate, key guide
   PictureOptionsLabels,  // its row labels, a cell a row
   PictureOptionsCursor,  // its row cursor
@@ -69,8 +68,6 @@ enum PictureId : int {
   PictureButtonsBlank,   // the 3D buttons without letters, lettered by the game (pixels)
   kPictureCount
 };
-// The boot loads the pictures before this one; the rest wait for their scene.
-constexpr int kBootPictureCount = PictureOptionsFrame;
 
 struct PictureFile {
   PictureId id = kPictureCount;  // its place in kPictures

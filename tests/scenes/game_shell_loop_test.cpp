@@ -284,6 +284,22 @@ TEST(SceneLoop, F12FromAnySceneGoesToTheTitleInTheSameFrame) {
   ReleaseAllKeys();
 }
 
+// The result frees the play's last frame at its end; F12 before then leaves it to the title.
+TEST(SceneLoop, F12DuringTheResultLetsGoOfThePlaysLastFrame) {
+  BootOnce();
+  ReleaseAllKeys();
+  PlayScreenshot = kit::MakeScreenImage(kScreenWidth, kScreenHeight, false);
+  const int shot = PlayScreenshot;
+  ASSERT_TRUE(kit::GetImageSize(shot, nullptr, nullptr));
+  SceneCode = SceneResult;
+  kit::ScriptSetKey(kit::KeyF12, true);
+  ASSERT_TRUE(Frame());
+  ReleaseAllKeys();
+  EXPECT_EQ(SceneCode, SceneTitle);
+  EXPECT_EQ(PlayScreenshot, 0);
+  EXPECT_FALSE(kit::GetImageSize(shot, nullptr, nullptr));
+}
+
 TEST(NoticeScene, LastsOneHundredEightyTwoFramesThenReturnsToTheTitle) {
   BootOnce();
   ReleaseAllKeys();
