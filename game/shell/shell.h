@@ -298,7 +298,7 @@ extern int TitleScreenshot;
 void TitleInit();
 void TitleStep();
 // Makes the title's terrain mesh from TerrainHeights, once the heights exist, on each visit to
-// the title; the select's entry lets it go.
+// the title; the press that leaves the title lets it go.
 void BuildTitleTerrain();
 void FreeTitleTerrain();
 bool TitleTerrainBuilt();
