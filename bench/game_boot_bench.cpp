@@ -49,8 +49,9 @@ void BootToFirstTitleFrame() {
   kit::ReadScreenPixel(0, 0, &r, &g, &b);
 }
 
-// From the kit's start to the first title frame presented: the window and draw target made, every
-// image and sound loaded, both fractals and the 32 burn frames made.
+// From the kit's start to the first title frame presented: the window and draw target made, both
+// fractals grown and the logo loaded. The rest of the boot follows behind the title's white, a
+// piece a frame.
 void BM_BootToFirstTitleFrame(benchmark::State& state) {
   EnterGameFolder();
   for (auto _ : state) {
@@ -64,18 +65,25 @@ void BM_BootToFirstTitleFrame(benchmark::State& state) {
 BENCHMARK(BM_BootToFirstTitleFrame)->Unit(benchmark::kMillisecond)->Apply(SeparateRuns<7>);
 
 // Each frame benchmark runs on a kit booted afresh for it, whatever ran before, and leaves the
-// title entered anew.
-void BootForFrames() {
+// title entered anew with everything it shows made, as it is from its frame 20 on.
+bool BootForFrames(benchmark::State& state) {
   EnterGameFolder();
   BootToFirstTitleFrame();
   SceneCode = SceneTitleInit;
   kit::ProcessMessages();
   RunFrame();
+  FinishLoading();
+  if (!TitleTerrainBuilt() || Assets.titleVignette == -1 || Assets.emblem == -1) {
+    state.SkipWithError("the title's terrain or pictures were not made");
+    StopKit();
+    return false;
+  }
+  return true;
 }
 
 // The CPU time of the title step: what it costs to compute and hand the frame to the renderer.
 void BM_TitleStepSubmit(benchmark::State& state) {
-  BootForFrames();
+  if (!BootForFrames(state)) return;
   for (auto _ : state) {
     kit::ClearScreen();
     TitleStep();
@@ -92,7 +100,7 @@ BENCHMARK(BM_TitleStepSubmit)->Unit(benchmark::kMicrosecond)->Iterations(150);
 
 // A whole title frame on the software renderer: step, present and the picture finished.
 void BM_TitleFrame(benchmark::State& state) {
-  BootForFrames();
+  if (!BootForFrames(state)) return;
   for (auto _ : state) {
     kit::ProcessMessages();
     RunFrame();

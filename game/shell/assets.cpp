@@ -422,6 +422,12 @@ void StopBootWork() {
 }
 
 void StartBoot() {
+  // Every boot makes everything anew: handles kept from a kit started before (tests, benchmarks)
+  // would pass for pictures and sounds made already.
+  Assets = AssetTable{};
+  for (int& frame : BurnFrames) frame = -1;
+  for (int& sound : LaneSounds) sound = -1;
+  FreeTitleTerrain();
   // Queued already where StartBootWork ran; queued twice, a picture is still decoded once.
   PreloadBootPictures();
   CurrentSong = 0;

@@ -38,39 +38,50 @@ void BootOnce() {
 }
 
 // The first frame boots whatever is held in it; F12 there changes nothing, as the boot goes on
-// into the title anyway. The run's real first frame comes first, then the boot's frame again.
-// That frame loads what the title's white first frames show, the logo; the rest of the boot and
-// the select's pictures come in the frames after it, before the title's first sound (frame 30).
-// A play's pictures wait for a song to be chosen.
+// into the title anyway. The run's real first frame comes first, then the boot's frame again, over
+// handles such as a kit started before leaves behind: the boot makes everything anew. That frame
+// loads what the title's white first frames show, the logo; the rest of the boot and the select's
+// pictures come in the frames after it, before the title's first sound (frame 30). A play's
+// pictures wait for a song to be chosen.
 TEST(SceneLoop, FirstFrameBootsAndRunsTheFirstTitleStepEvenWithF12Held) {
   ASSERT_EQ(SceneCode, SceneBoot);
+  constexpr int kStale = 9999;
+  auto live = [](int image) { return kit::GetImageSize(image, nullptr, nullptr); };
   for (bool f12 : {false, true}) {
+    const int dead = kit::MakeScreenImage(8, 8, false);
+    kit::FreeImage(dead);
     SceneCode = SceneBoot;
-    Assets = AssetTable{};
-    for (int& frame : BurnFrames) frame = -1;
-    for (int& sound : LaneSounds) sound = -1;
+    AssetTable& a = Assets;
+    for (int* image : {&a.logoTop, &a.logoBottom, &a.terrainTexture, &a.titleSky, &a.selectOverlay,
+                       &a.tabHelp, &a.error, &a.playScreenFrame}) {
+      *image = dead;
+    }
+    a.soundTitle = a.soundOpening = a.font24 = kStale;
+    for (int& frame : BurnFrames) frame = dead;
+    for (int& sound : LaneSounds) sound = kStale;
     kit::ScriptSetKey(kit::KeyF12, f12);
     ASSERT_TRUE(Frame());
     ReleaseAllKeys();
     EXPECT_EQ(SceneCode, SceneTitle) << "F12 " << f12;
     EXPECT_EQ(titleState.frame, 1) << "F12 " << f12;
-    EXPECT_NE(Assets.logoTop, -1) << "F12 " << f12;
-    EXPECT_NE(Assets.logoBottom, -1) << "F12 " << f12;
+    EXPECT_TRUE(live(a.logoTop)) << "F12 " << f12;
+    EXPECT_TRUE(live(a.logoBottom)) << "F12 " << f12;
     while (titleState.frame < 30) ASSERT_TRUE(Frame());
-    EXPECT_NE(Assets.terrainTexture, -1) << "F12 " << f12;
-    EXPECT_NE(Assets.titleSky, -1) << "F12 " << f12;
-    EXPECT_NE(Assets.selectOverlay, -1) << "F12 " << f12;
-    EXPECT_NE(Assets.tabHelp, -1) << "F12 " << f12;
-    EXPECT_NE(Assets.error, -1) << "F12 " << f12;
-    EXPECT_EQ(Assets.playScreenFrame, -1) << "F12 " << f12;
-    EXPECT_NE(Assets.soundTitle, -1) << "F12 " << f12;
-    EXPECT_NE(Assets.soundOpening, -1) << "F12 " << f12;
-    EXPECT_NE(Assets.font24, -1) << "F12 " << f12;
+    for (int image : {a.terrainTexture, a.titleSky, a.selectOverlay, a.tabHelp, a.error}) {
+      EXPECT_TRUE(live(image)) << image << " F12 " << f12;
+    }
+    EXPECT_TRUE(TitleTerrainBuilt()) << "F12 " << f12;
+    EXPECT_EQ(a.playScreenFrame, -1) << "F12 " << f12;
+    for (int made : {a.soundTitle, a.soundOpening, a.font24}) {
+      EXPECT_TRUE(made != -1 && made != kStale) << made << " F12 " << f12;
+    }
     // The whole paper is made at the boot; the burning frames wait for a play's opening.
-    EXPECT_NE(BurnFrames[kBurnFrameCount - 1], -1) << "F12 " << f12;
+    EXPECT_TRUE(live(BurnFrames[kBurnFrameCount - 1])) << "F12 " << f12;
     for (int k = 0; k < kBurnFrameCount - 1; ++k)
       EXPECT_EQ(BurnFrames[k], -1) << k << " F12 " << f12;
-    for (int k = 0; k < kButtonCount; ++k) EXPECT_NE(LaneSounds[k], -1) << k << " F12 " << f12;
+    for (int k = 0; k < kButtonCount; ++k) {
+      EXPECT_TRUE(LaneSounds[k] != -1 && LaneSounds[k] != kStale) << k << " F12 " << f12;
+    }
     EXPECT_EQ(CurrentSong, 0);
   }
 }
