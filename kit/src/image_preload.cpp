@@ -155,6 +155,11 @@ bool ReadPngPreloaded(const char* path, std::vector<unsigned char>* rgba, int* w
   return ReadPng(path, rgba, w, h);
 }
 
+int PreloadListLength() {
+  std::lock_guard<std::mutex> hold(preload.lock);
+  return static_cast<int>(preload.entries.size());
+}
+
 void StopImagePreload() {
   {
     std::lock_guard<std::mutex> hold(preload.lock);
@@ -174,6 +179,19 @@ void StopImagePreload() {
 void PreloadImages(const char* const* paths, int count) {
   if (!paths || count <= 0) return;
   std::unique_lock<std::mutex> hold(detail::preload.lock);
+  if (!detail::preload.helperRunning) {
+    // A helper that ran out of work has returned or is about to; it is joined before the next.
+    if (detail::preload.helper.joinable()) {
+      hold.unlock();
+      detail::preload.helper.join();
+      hold.lock();
+    }
+    // With no helper, no index is held: what was taken goes, so that a game that asks for its
+    // pictures on every visit keeps a list no longer than what waits.
+    std::erase_if(detail::preload.entries, [](const detail::PreloadEntry& entry) {
+      return entry.state == detail::PreloadState::Taken;
+    });
+  }
   for (int i = 0; i < count; ++i) {
     if (!paths[i] || detail::Queued(paths[i])) continue;
     detail::PreloadEntry entry;
@@ -181,12 +199,6 @@ void PreloadImages(const char* const* paths, int count) {
     detail::preload.entries.push_back(std::move(entry));
   }
   if (detail::preload.helperRunning) return;
-  // A helper that ran out of work has returned or is about to; it is joined before the next.
-  if (detail::preload.helper.joinable()) {
-    hold.unlock();
-    detail::preload.helper.join();
-    hold.lock();
-  }
   detail::preload.helperRunning = true;
   detail::preload.helper = std::thread(detail::RunHelper);
 }

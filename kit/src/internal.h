@@ -164,6 +164,8 @@ unsigned char* PixelsData(int pixels, int* w, int* h);
 bool ReadPngPreloaded(const char* path, std::vector<unsigned char>* rgba, int* w, int* h);
 // Ends the helper (what it has not begun is dropped) and forgets every preloaded file.
 void StopImagePreload();
+// The files the preload list holds, taken ones included.
+int PreloadListLength();
 
 //---------------------------------------------------------------- Libraries (library_pin.cpp)
 

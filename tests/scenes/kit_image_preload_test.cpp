@@ -11,6 +11,10 @@
 #include "kit.h"
 #include "support/png_fixture.h"
 
+namespace kit::detail {
+int PreloadListLength();  // the kit's own count, taken files included
+}
+
 namespace {
 
 // A w x h PNG whose pixel (x, y) is a colour made from x, y and seed.
@@ -110,6 +114,22 @@ TEST_F(ImagePreload, AFileRewrittenAfterItsPreloadLoadsAsItIsNow) {
   EXPECT_EQ(now.at(1), 20);
   EXPECT_EQ(PixelsOf(kit::LoadPixels(path.c_str())), now);
   EXPECT_EQ(kit::PreloadedImagesPending(), 0);
+}
+
+// A scene that asks for its pictures on every visit keeps the list as short as what waits.
+TEST_F(ImagePreload, PreloadsTakenAgainAndAgainLeaveNothingBehind) {
+  const std::string path = WritePng("preload_again.png", 64, 32, 3);
+  const char* name = path.c_str();
+  const std::vector<int> first = PixelsOf(kit::LoadPixels(name));
+  for (int round = 0; round < 50; ++round) {
+    kit::PreloadImages(&name, 1);
+    const int pixels = kit::LoadPixels(name);
+    ASSERT_EQ(PixelsOf(pixels), first) << round;
+    kit::FreePixels(pixels);
+  }
+  EXPECT_EQ(kit::PreloadedImagesPending(), 0);
+  // The list drops what was taken once the helper has nothing left to do.
+  EXPECT_LT(kit::detail::PreloadListLength(), 5);
 }
 
 TEST_F(ImagePreload, ShutdownWithPreloadsPendingForgetsThem) {
