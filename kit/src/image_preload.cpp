@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <condition_variable>
+#include <list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -53,12 +54,12 @@ struct PreloadEntry {
   std::vector<unsigned char> rgba;
 };
 
-// Entries are only appended while the kit runs (indices stay valid) and cleared by
-// StopImagePreload once the helper has ended.
+// A list, so that the entry the helper decodes and the one a load waits for stay where they are
+// while taken entries are let go; cleared by StopImagePreload once the helper has ended.
 struct Preloader {
   std::mutex lock;
   std::condition_variable decoded;
-  std::vector<PreloadEntry> entries;
+  std::list<PreloadEntry> entries;
   std::thread helper;
   bool helperRunning = false;
 };
@@ -67,30 +68,28 @@ Preloader preload;
 void RunHelper() {
   for (;;) {
     std::string path;
-    size_t index = 0;
+    PreloadEntry* decoding = nullptr;
     {
       std::lock_guard<std::mutex> hold(preload.lock);
-      bool found = false;
-      for (size_t i = preload.entries.size(); i-- > 0;) {
-        if (preload.entries[i].state == PreloadState::Waiting) {
-          index = i;
-          found = true;
+      for (auto it = preload.entries.rbegin(); it != preload.entries.rend(); ++it) {
+        if (it->state == PreloadState::Waiting) {
+          decoding = &*it;
           break;
         }
       }
-      if (!found) {
+      if (!decoding) {
         preload.helperRunning = false;
         return;
       }
-      preload.entries[index].state = PreloadState::Decoding;
-      path = preload.entries[index].path;
+      decoding->state = PreloadState::Decoding;
+      path = decoding->path;
     }
     PreloadEntry result;
     result.stamp = StampOf(path);
     result.ok = ReadPng(path.c_str(), &result.rgba, &result.w, &result.h);
     {
       std::lock_guard<std::mutex> hold(preload.lock);
-      PreloadEntry& entry = preload.entries[index];
+      PreloadEntry& entry = *decoding;
       entry.ok = result.ok;
       entry.stamp = result.stamp;
       entry.w = result.w;
@@ -106,22 +105,22 @@ void RunHelper() {
 // false when the path was not preloaded.
 bool TakePreloaded(const char* path, std::vector<unsigned char>* rgba, int* w, int* h, bool* ok) {
   std::unique_lock<std::mutex> hold(preload.lock);
-  size_t index = preload.entries.size();
-  for (size_t i = 0; i < preload.entries.size(); ++i) {
-    if (preload.entries[i].state != PreloadState::Taken && preload.entries[i].path == path) {
-      index = i;
+  PreloadEntry* found = nullptr;
+  for (PreloadEntry& entry : preload.entries) {
+    if (entry.state != PreloadState::Taken && entry.path == path) {
+      found = &entry;
       break;
     }
   }
-  if (index == preload.entries.size()) return false;
-  if (preload.entries[index].state == PreloadState::Waiting) {
-    preload.entries[index].state = PreloadState::Taken;
+  if (!found) return false;
+  if (found->state == PreloadState::Waiting) {
+    found->state = PreloadState::Taken;
     hold.unlock();
     *ok = ReadPng(path, rgba, w, h);
     return true;
   }
-  preload.decoded.wait(hold, [&] { return preload.entries[index].state == PreloadState::Done; });
-  PreloadEntry& entry = preload.entries[index];
+  preload.decoded.wait(hold, [&] { return found->state == PreloadState::Done; });
+  PreloadEntry& entry = *found;
   if (!(entry.stamp == StampOf(entry.path))) {
     entry.rgba = {};
     entry.state = PreloadState::Taken;
@@ -179,19 +178,10 @@ void StopImagePreload() {
 void PreloadImages(const char* const* paths, int count) {
   if (!paths || count <= 0) return;
   std::unique_lock<std::mutex> hold(detail::preload.lock);
-  if (!detail::preload.helperRunning) {
-    // A helper that ran out of work has returned or is about to; it is joined before the next.
-    if (detail::preload.helper.joinable()) {
-      hold.unlock();
-      detail::preload.helper.join();
-      hold.lock();
-    }
-    // With no helper, no index is held: what was taken goes, so that a game that asks for its
-    // pictures on every visit keeps a list no longer than what waits.
-    std::erase_if(detail::preload.entries, [](const detail::PreloadEntry& entry) {
-      return entry.state == detail::PreloadState::Taken;
-    });
-  }
+  // What was taken goes, so that a game that asks for its pictures on every visit keeps a list no
+  // longer than what waits. No load waits for a taken entry and the helper decodes none.
+  detail::preload.entries.remove_if(
+      [](const detail::PreloadEntry& entry) { return entry.state == detail::PreloadState::Taken; });
   for (int i = 0; i < count; ++i) {
     if (!paths[i] || detail::Queued(paths[i])) continue;
     detail::PreloadEntry entry;
@@ -199,6 +189,12 @@ void PreloadImages(const char* const* paths, int count) {
     detail::preload.entries.push_back(std::move(entry));
   }
   if (detail::preload.helperRunning) return;
+  // A helper that ran out of work has returned or is about to; it is joined before the next.
+  if (detail::preload.helper.joinable()) {
+    hold.unlock();
+    detail::preload.helper.join();
+    hold.lock();
+  }
   detail::preload.helperRunning = true;
   detail::preload.helper = std::thread(detail::RunHelper);
 }
