@@ -79,7 +79,8 @@ struct Renderer {
   // The draw target: multisampled renderbuffers, or a texture when not multisampled.
   GLuint targetFbo = 0, targetColour = 0, targetColourTex = 0, targetDepth = 0;
   // Single-sample copies: scratch for captures from a multisampled target, presented for
-  // screenshots and the window.
+  // screenshots and the window. A live window without multisampling shows the target itself; its
+  // presented copy is made only once the program reads the screen back.
   GLuint scratchFbo = 0, scratchTex = 0;
   GLuint presentedFbo = 0, presentedTex = 0;
   GLuint copyFbo = 0;
@@ -307,6 +308,12 @@ void RotatedImage(const ImageRec* img, float cx, float cy, float halfW, float ha
 
 void ReadPresented() {
   if (readback.valid) return;
+  if (gl.presentedFbo == 0) {
+    // The first read back in a live window: the target still holds what was presented unless
+    // the next frame has begun, and the copy is kept from here on.
+    gl.presentedFbo = MakeColourFbo(gl.width, gl.height, &gl.presentedTex);
+    readback.anyPresented = false;
+  }
   if (!readback.anyPresented) ResolvePresented();
   int w = gl.width, h = gl.height;
   std::vector<unsigned char> rows(static_cast<size_t>(w) * h * 4);
@@ -422,7 +429,7 @@ bool InitRenderer(int w, int h, int samples) {
                             gl.targetDepth);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
   if (gl.samples > 1) gl.scratchFbo = MakeColourFbo(w, h, &gl.scratchTex);
-  gl.presentedFbo = MakeColourFbo(w, h, &gl.presentedTex);
+  if (gl.samples > 1 || Scripted()) gl.presentedFbo = MakeColourFbo(w, h, &gl.presentedTex);
   glGenFramebuffers(1, &gl.copyFbo);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
@@ -553,6 +560,11 @@ void DrawColour(unsigned colour, float* r, float* g, float* b, float* a) {
 void ResolvePresented() {
   if (!gl.ready || DrawingSkipped()) return;
   FlushSprites();
+  if (gl.presentedFbo == 0) {
+    readback.valid = false;
+    readback.anyPresented = true;
+    return;
+  }
   glDisable(GL_SCISSOR_TEST);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.targetFbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl.presentedFbo);
@@ -595,7 +607,7 @@ void BlitPresentedToWindow(int winW, int winH) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
   }
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.presentedFbo);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.presentedFbo != 0 ? gl.presentedFbo : gl.targetFbo);
   bool exact = w == gl.width && h == gl.height;
   glBlitFramebuffer(0, 0, gl.width, gl.height, x, winH - y - h, x + w, winH - y,
                     GL_COLOR_BUFFER_BIT, exact ? GL_NEAREST : GL_LINEAR);
