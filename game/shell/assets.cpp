@@ -125,11 +125,6 @@ void SetSharedSoundVolumes(int volume) {
 
 namespace {
 
-// The pictures the boot loads, handed to the kit to decode on a second core while the title's
-// white frames ask for them one by one; those a scene takes in later are not decoded before it
-// asks.
-void PreloadBootPictures();
-
 // Where a picture's handles go, one a cell.
 struct PictureSlot {
   int* handles = nullptr;
@@ -392,6 +387,9 @@ void PreloadPieceAfter(int from) {
   }
 }
 
+// The pictures the boot loads, handed to the kit to decode on a second core while the title's
+// white frames ask for them one by one; those a scene takes in later are not decoded before it
+// asks.
 void PreloadBootPictures() {
   const char* paths[kPictureCount] = {};
   int count = 0;

@@ -106,9 +106,6 @@ TEST(SceneLoop, TheTitlesPicturesMadeBehindTheWhiteShowTheSameTitleFrames) {
   constexpr int kFrames = 66;  // the white lifts from frame 61
   enum Start { WholeBoot, BootBehindTheWhite, ReturnAfterAPlay };
   auto titleFrames = [](Start start) {
-    Assets = AssetTable{};
-    for (int& frame : BurnFrames) frame = -1;
-    for (int& sound : LaneSounds) sound = -1;
     RandomState = 1;
     SceneCode = SceneBoot;
     if (start != BootBehindTheWhite) {
