@@ -2,7 +2,9 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -19,12 +21,10 @@ constexpr png_uint_32 kMaxPictureSide = 4096;
 constexpr std::size_t kMaxPngFileBytes = 96u * 1024 * 1024;
 
 // Image handles index this table; 0 is never handed out and slots are never reused, so a
-// stale handle stays a no-op. Emptied by Shutdown.
-struct ImageSlot {
-  ImageRec rec;
-  bool alive = false;
-};
-std::vector<ImageSlot> images(1);
+// stale handle stays a no-op. A freed image's record is let go and its slot keeps only an empty
+// pointer, so that pictures made and freed on every visit of a scene cost a run next to nothing.
+// Emptied by Shutdown.
+std::vector<std::unique_ptr<ImageRec>> images(1);
 
 struct PixelBuffer {
   int w = 0, h = 0;
@@ -156,8 +156,7 @@ unsigned char* PixelsData(int pixels, int* w, int* h) {
 
 const ImageRec* FindImage(int image) {
   if (image <= 0 || image >= static_cast<int>(images.size())) return nullptr;
-  const ImageSlot& slot = images[static_cast<size_t>(image)];
-  return slot.alive ? &slot.rec : nullptr;
+  return images[static_cast<size_t>(image)].get();
 }
 
 void ForgetAlpha(int image) {
@@ -165,19 +164,24 @@ void ForgetAlpha(int image) {
   if (!img) return;
   const GLuint texture = img->texture;
   // Cells share their picture's texture.
-  for (ImageSlot& slot : images) {
-    if (!slot.alive || slot.rec.texture != texture) continue;
-    slot.rec.opaque = false;
-    slot.rec.shownRectCount = -1;
+  for (const std::unique_ptr<ImageRec>& rec : images) {
+    if (!rec || rec->texture != texture) continue;
+    rec->opaque = false;
+    rec->shownRectCount = -1;
   }
 }
 
 int AddImage(const ImageRec& rec) {
-  ImageSlot slot;
-  slot.rec = rec;
-  slot.alive = true;
-  images.push_back(slot);
+  images.push_back(std::make_unique<ImageRec>(rec));
   return static_cast<int>(images.size()) - 1;
+}
+
+std::size_t ImageTableBytes() {
+  std::size_t bytes = images.capacity() * sizeof(images[0]);
+  for (const std::unique_ptr<ImageRec>& rec : images) {
+    if (rec) bytes += sizeof(ImageRec);
+  }
+  return bytes;
 }
 
 bool ReadPng(const char* path, std::vector<unsigned char>* rgba, int* w, int* h) {
@@ -220,10 +224,11 @@ bool WritePngRgb(const char* path, const unsigned char* rgb, int w, int h) {
 
 void FreeAllImages() {
   FlushSprites();
-  for (ImageSlot& slot : images) {
-    if (slot.alive && slot.rec.ownsTexture) glDeleteTextures(1, &slot.rec.texture);
+  for (const std::unique_ptr<ImageRec>& rec : images) {
+    if (rec && rec->ownsTexture) glDeleteTextures(1, &rec->texture);
   }
-  images.assign(1, ImageSlot{});
+  images.clear();
+  images.resize(1);
   pixelBuffers.assign(1, PixelBuffer{});
 }
 
@@ -260,12 +265,12 @@ int LoadImageCells(const char* path, int count, int cols, int rows, int w, int h
 
 void FreeImage(int image) {
   if (image <= 0 || image >= static_cast<int>(detail::images.size())) return;
-  detail::ImageSlot& slot = detail::images[static_cast<size_t>(image)];
-  if (!slot.alive) return;
+  std::unique_ptr<detail::ImageRec>& rec = detail::images[static_cast<size_t>(image)];
+  if (!rec) return;
   // A queued sprite may still use the texture.
   detail::FlushSprites();
-  if (slot.rec.ownsTexture) glDeleteTextures(1, &slot.rec.texture);
-  slot = detail::ImageSlot{};
+  if (rec->ownsTexture) glDeleteTextures(1, &rec->texture);
+  rec.reset();
 }
 
 bool GetImageSize(int image, int* w, int* h) {

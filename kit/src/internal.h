@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -111,6 +112,8 @@ struct ImageRec {
 };
 // nullptr for -1, freed or unknown handles.
 const ImageRec* FindImage(int image);
+// What the image table holds now, in bytes: its slots and the records of live images.
+std::size_t ImageTableBytes();
 
 // Draw settings shared by 2D and 3D. blendParam is 255 in opaque mode, so a shader can always
 // multiply its alpha by blendParam / 255; the colour multiplier is for the shader to apply.

@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "kit.h"
 #include "support/png_fixture.h"
+
+namespace kit::detail {
+std::size_t ImageTableBytes();  // the table's slots and the records of live images
+}
 
 namespace {
 
@@ -682,6 +687,45 @@ TEST_F(Draw2D, BadFilesAndDeadHandlesDrawNothingAndDoNotCrash) {
                 kit::CreateFont("No Such Face", 16, 2, 0, true));
   EXPECT_TRUE(Near(Probe(4, 4), {0, 0, 0}));
   EXPECT_GT(kit::CreateFont("No Such Face", 16, 2, 0, true), 0);
+}
+
+// A scene makes its pictures on every visit and frees them when it ends: a long run of visits
+// must not keep what the freed pictures were, only a dead handle each, and must keep the live
+// pictures drawing and the dead handles drawing nothing.
+TEST_F(Draw2D, PicturesMadeAndFreedOnEveryVisitLeaveOnlyDeadHandlesBehind) {
+  const std::string whole = WriteTestPng(
+      "visit_whole.png", 64, 64, [](int x, int) { return x < 32 ? 0x00ff00ffu : 0x00000000u; });
+  const std::string cells =
+      WriteTestPng("visit_cells.png", 16, 4, [](int, int) { return 0x0000ffffu; });
+  const int kept = kit::LoadImage(whole.c_str());
+  ASSERT_GT(kept, 0);
+  const int firstFreed = kit::LoadImage(whole.c_str());
+  kit::FreeImage(firstFreed);
+  const std::size_t before = kit::detail::ImageTableBytes();
+  constexpr int kVisits = 500;
+  constexpr int kHandlesPerVisit = 5;  // the picture and its four cells
+  for (int visit = 0; visit < kVisits; ++visit) {
+    const int picture = kit::LoadImage(whole.c_str());
+    int quarter[4] = {-1, -1, -1, -1};
+    ASSERT_EQ(kit::LoadImageCells(cells.c_str(), 4, 4, 1, 4, 4, quarter), 0);
+    ASSERT_GT(picture, 0);
+    kit::FreeImage(picture);
+    for (int cell : quarter) kit::FreeImage(cell);
+  }
+  // A dead handle is one empty slot; the table may hold twice the slots it uses, as it grows.
+  const std::size_t grown = kit::detail::ImageTableBytes() - before;
+  EXPECT_LE(grown, 2 * kVisits * kHandlesPerVisit * sizeof(void*));
+
+  NewFrame();
+  kit::DrawImage(0, 0, kept, true);
+  kit::DrawImage(100, 0, firstFreed, true);
+  EXPECT_TRUE(Near(Probe(10, 10), {0, 255, 0}));
+  EXPECT_TRUE(Near(Probe(110, 10), {0, 0, 0}));
+  int w = 0, h = 0;
+  EXPECT_FALSE(kit::GetImageSize(firstFreed, &w, &h));
+  EXPECT_TRUE(kit::GetImageSize(kept, &w, &h));
+  EXPECT_EQ(w, 64);
+  kit::FreeImage(kept);
 }
 
 TEST_F(Draw2D, TheSameDrawingGivesTheSameScreenshotBytes) {
