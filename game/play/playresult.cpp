@@ -9,7 +9,8 @@ PlayResult playResult;
 int PlayScreenshot = 0;
 
 void FreePlayScreenshot() {
-  if (PlayScreenshot != 0 && PlayScreenshot != -1) kit::FreeImage(PlayScreenshot);
+  // The kit takes 0 and -1 (none made) as freed already.
+  kit::FreeImage(PlayScreenshot);
   PlayScreenshot = 0;
 }
 

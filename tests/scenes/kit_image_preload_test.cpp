@@ -128,7 +128,7 @@ TEST_F(ImagePreload, PreloadsTakenAgainAndAgainLeaveNothingBehind) {
     kit::FreePixels(pixels);
   }
   EXPECT_EQ(kit::PreloadedImagesPending(), 0);
-  // The list drops what was taken once the helper has nothing left to do.
+  // Each ask drops what was taken before it.
   EXPECT_LT(kit::detail::PreloadListLength(), 5);
 }
 
