@@ -1,6 +1,7 @@
-// audio.cpp -- reads sound files (libsndfile), encodes Ogg Vorbis (libvorbisenc) and estimates a
-// song's tempo and beats from its onsets
+// audio.cpp -- reads sound files (libsndfile), resamples them (libsoxr), encodes Ogg Vorbis
+// (libvorbisenc) and estimates a song's tempo and beats from its onsets
 #include <sndfile.h>
+#include <soxr.h>
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
@@ -176,6 +177,37 @@ bool ReadAudioFile(const std::string& path, Audio* out, std::string* error) {
     *error = "it holds no sound";
     return false;
   }
+  return true;
+}
+
+bool ResampleAudio(Audio* audio, int rate, std::string* error) {
+  if (audio->rate == rate) return true;
+  if (audio->channels < 1 || rate < kMinRate || rate > kMaxRate) {
+    *error = "cannot resample " + std::to_string(audio->channels) + " channels to " +
+             std::to_string(rate) + " Hz";
+    return false;
+  }
+  const double ratio = static_cast<double>(rate) / audio->rate;
+  const std::size_t outFrames =
+      static_cast<std::size_t>(std::ceil(static_cast<double>(audio->frames) * ratio)) + 1;
+  std::vector<float> out(outFrames * static_cast<std::size_t>(audio->channels));
+  soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+  soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+  std::size_t done = 0;
+  soxr_error_t failure =
+      soxr_oneshot(audio->rate, rate, static_cast<unsigned>(audio->channels),
+                   audio->samples.data(), static_cast<std::size_t>(audio->frames), nullptr,
+                   out.data(), outFrames, &done, &io, &quality, nullptr);
+  if (failure != nullptr) {
+    *error = std::string("the resampler failed (") + failure + ")";
+    return false;
+  }
+  out.resize(done * static_cast<std::size_t>(audio->channels));
+  audio->samples = std::move(out);
+  audio->frames = static_cast<std::int64_t>(done);
+  audio->rate = rate;
+  // Re-encoded at the new rate, it is no longer the file as it came.
+  audio->isOggVorbis = false;
   return true;
 }
 

@@ -200,6 +200,10 @@ struct Audio {
 };
 // Reads any file libsndfile reads (WAV, FLAC, Ogg Vorbis, ...). False with a message.
 bool ReadAudioFile(const std::string& path, Audio* out, std::string* error);
+// The rate every music and intro is written at: the editor's grid counts ticks of 1/100 s of it.
+constexpr int kSongRate = 44100;
+// Resamples the audio in place to rate (libsoxr, high quality); a no-op at the same rate.
+bool ResampleAudio(Audio* audio, int rate, std::string* error);
 // Encodes frames [first, first + count) as Ogg Vorbis (mono or stereo; more channels are mixed
 // down to stereo), with fades of fadeIn and fadeOut seconds at the ends.
 bool EncodeOgg(const Audio& audio, std::int64_t first, std::int64_t count, double fadeIn,
