@@ -321,7 +321,8 @@ void FreeSoundEnvelope(int envelope);  // stops the helper early; no-op for -1
 // A path in the data files' form ("Musics\\song\\level1.txt"): backslashes are separators and a
 // name that differs only in case is found. Returns the path to use on this disk.
 std::string ResolvePath(const char* path);
-// fopen through ResolvePath; writing creates the file under the name given. Reading opens only a
+// fopen through ResolvePath; writing creates the file under the name given, following links only
+// as WriteFileAtomic does. Reading opens only a
 // regular file and never waits: a pipe, a device or a folder under the name counts as missing.
 std::FILE* OpenFile(const char* path, const char* mode);
 // The readers below open as OpenFile does; false when that fails or a read fails.
@@ -333,16 +334,20 @@ bool ReadFileHead(const char* path, std::size_t maxBytes, std::string* bytes);
 bool ReadFilePieces(const char* path, std::size_t maxBytes,
                     const std::function<bool(const char* piece, std::size_t size)>& take);
 // Writes through a temporary file beside the target, renamed over it: never half a file. A link is
-// saved through to its target, whose mode stays. A file the user may not write, or a folder, pipe
-// or device under the name, is not replaced: the save fails. A writable file in a folder that
-// takes no new file is rewritten in place. Temporary files that earlier saves of the same target
-// left behind when cut short are removed.
+// saved through to its target, whose mode stays, only when the target lies in the folder the
+// program works in; a link (under the name or a folder on the way) that leads anywhere else, or
+// to nowhere, is refused with a line on standard error naming it, and nothing is written. A file
+// the user may not write, or a folder, pipe or device under the name, is not replaced: the save
+// fails. A writable file in a folder that takes no new file is rewritten in place. Temporary files
+// that earlier saves of the same target left behind when cut short are removed.
 bool WriteFileAtomic(const char* path, const std::string& bytes);
 // "\n" line ends to "\r\n", as text files are stored.
 std::string ToCrLf(const std::string& text);
 // When the file was last written, in nanoseconds of the system clock; false when it is missing.
 bool GetFileTime(const char* path, std::int64_t* nanoseconds);
-bool RemoveFile(const char* path);  // false when it was not there or could not be removed
+// Removes the name itself (a link, never its target); links on the way follow WriteFileAtomic's
+// rule. False when it was not there or could not be removed.
+bool RemoveFile(const char* path);
 struct DirEntry {
   std::string name;
   bool isDir = false;
