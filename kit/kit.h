@@ -203,11 +203,18 @@ void DrawTriangleF(float x1, float y1, float x2, float y2, float x3, float y3, u
 // whose file the helper has not begun decodes it itself). Shutdown drops what was never loaded.
 // It may be called before Init, so that the decoding goes on while the window opens.
 void PreloadImages(const char* const* paths, int count);
+// The same for pictures loaded with LoadImageFitted at w x h: the helper keeps only the fitted
+// pixels.
+void PreloadImagesFitted(const char* const* paths, int count, int w, int h);
 // Preloaded files not loaded yet.
 int PreloadedImagesPending();
 // Preloaded files the helper has not finished decoding.
 int PreloadedImagesDecoding();
 int LoadImage(const char* path);  // PNG; -1 on failure
+// A picture drawn within w x h: a larger one is scaled down to fit, its sides in proportion, and
+// one more than four times w or h on a side is refused from its header, with a line on standard
+// error, before its pixels are decoded. -1 on failure.
+int LoadImageFitted(const char* path, int w, int h);
 // Cut into `count` cells of w x h, `cols` per row, numbered row by row; all -1 on failure.
 int LoadImageCells(const char* path, int count, int cols, int rows, int w, int h, int* handles);
 void FreeImage(int image);
