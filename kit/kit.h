@@ -300,8 +300,13 @@ Vec3 WorldToScreen(Vec3 p);
 //---------------------------------------------------------------- Sound
 
 int LoadSound(const char* path, int buffers);  // Ogg Vorbis; -1 on failure
-int CopySound(int sound);                      // shares data; own volume, rate, state
-void FreeSound(int sound);                     // safe while playing
+// LoadSound on a helper thread: the handle comes at once and the file is read and its first
+// frames decoded meanwhile. A play asked for before the sound is there starts when it is; until
+// then its length and rate are -1, and a file that cannot be played leaves a silent sound. With
+// the scripted driver the sound is there when the call returns.
+int LoadSoundInBackground(const char* path, int buffers);
+int CopySound(int sound);   // shares data; own volume, rate, state
+void FreeSound(int sound);  // safe while playing
 enum PlayMode : int { PlayOnce = 0, PlayLoop = 1 };
 void PlaySound(int sound, PlayMode mode, bool fromStart);
 void StopSound(int sound);

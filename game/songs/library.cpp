@@ -116,7 +116,8 @@ void StartPreview(SongEntry& e) {
     kit::StopSound(MusicHandle);
     kit::FreeSound(MusicHandle);
   }
-  MusicHandle = kit::LoadSound(path, 3);
+  // Off the select's frames: a preview's file may take its time to open.
+  MusicHandle = kit::LoadSoundInBackground(path, 3);
   kit::SetSoundVolume(MusicHandle, Settings.volume);
   if (MusicHandle != -1) kit::PlaySound(MusicHandle, kit::PlayLoop, true);
 }

@@ -410,6 +410,36 @@ TEST_F(Sound, TruncatedOrMissingFilesGiveMinusOne) {
   EXPECT_EQ(kit::LoadSound(nullptr, 3), -1);
 }
 
+// A load on a helper thread gives the sound LoadSound gives, and one of a file that cannot be
+// played stays silent; both take plays and volumes like any other.
+TEST_F(Sound, ABackgroundLoadGivesTheSameSound) {
+  const std::string path = ToneOgg("tone.ogg", 44100, 2, 6 * 44100);
+  std::vector<float> heard[2];
+  for (int background = 0; background < 2; ++background) {
+    const int sound =
+        background ? kit::LoadSoundInBackground(path.c_str(), 2) : kit::LoadSound(path.c_str(), 2);
+    ASSERT_GT(sound, 0);
+    EXPECT_EQ(kit::GetSoundLength(sound), 6 * 44100);
+    EXPECT_EQ(kit::GetSoundRate(sound), 44100);
+    kit::SetSoundVolume(sound, 200);
+    kit::PlaySound(sound, kit::PlayLoop, true);
+    EXPECT_EQ(kit::IsSoundPlaying(sound), 1);
+    heard[background] = Render(kRenderRate / 2);
+    kit::FreeSound(sound);
+  }
+  EXPECT_GT(Rms(heard[0]), 0.01);
+  EXPECT_EQ(heard[0], heard[1]);
+
+  const int missing = kit::LoadSoundInBackground((folder_ + "/missing.ogg").c_str(), 1);
+  ASSERT_GT(missing, 0);
+  kit::PlaySound(missing, kit::PlayLoop, true);
+  EXPECT_EQ(kit::IsSoundPlaying(missing), 0);
+  EXPECT_EQ(kit::GetSoundLength(missing), -1);
+  EXPECT_EQ(kit::CopySound(missing), -1);
+  EXPECT_EQ(Rms(Render(kFrameRenderFrames)), 0.0);
+  kit::FreeSound(missing);
+}
+
 struct PaddingCase {
   const char* name;
   std::string after;  // what follows the last page
