@@ -143,6 +143,8 @@ int NextRandom(std::uint32_t* state);
 
 // The sizes the play letters a rebound key's cap in.
 constexpr int kCapFontCount = 5;
+constexpr int kLegendFontCount = 4;
+constexpr int kReadyFontCount = 2;
 // Named by what each picture or sound is for; the boot's load list gives the file of each.
 struct AssetTable {
   // Cell 0 a round glow (the title's motes, the select's light), cell 1 a spark.
@@ -186,6 +188,11 @@ struct AssetTable {
   int letteredCaps = -1;
   int letteredCapsKeys[kButtonCount] = {};
   int capFonts[kCapFontCount] = {-1, -1, -1, -1, -1};
+  // The same for the frame's key legend and the ready sign.
+  int legendFonts[kLegendFontCount] = {-1, -1, -1, -1};
+  int letteredReady = -1;
+  int readyFonts[kReadyFontCount] = {-1, -1};
+  int letteredReadyKeys[kButtonCount] = {};
   // Sounds, three playback buffers each: the lane tone (the source of LaneSounds), the result's
   // music, the title's music, a song chosen, the verdict, the clear fanfare, the title's cue.
   int soundLaneTone = -1, soundResult = -1, soundTitle = -1, soundSelect = -1, soundVerdict = -1,
