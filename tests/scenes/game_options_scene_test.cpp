@@ -135,7 +135,8 @@ TEST_F(OptionsScene, RebindingRefusesABoundKeyAndTheGamesOwnKeys) {
   };
   const Case cases[] = {{kit::KeyJ, kit::KeyF},      {kit::KeyF12, kit::KeyF},
                         {kit::KeyEscape, kit::KeyF}, {kit::KeyTab, kit::KeyF},
-                        {kit::KeyG, kit::KeyG},      {kit::KeyF, kit::KeyF}};
+                        {kit::KeyG, kit::KeyG},      {kit::KeyCapsLock, kit::KeyCapsLock},
+                        {kit::KeyF, kit::KeyF}};
   for (const Case& c : cases) {
     Tap(kit::KeyReturn);
     ASSERT_EQ(optionsState.mode, ModeRebind);
