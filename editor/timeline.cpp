@@ -11,6 +11,11 @@ GridSettings gridSettings;
 PlacementState placement;
 BoxSelect boxSelect;
 
+bool SameGrid(const GridSettings& a, const GridSettings& b) {
+  return a.beatsPerMeasure == b.beatsPerMeasure && a.offset == b.offset && a.bpm == b.bpm &&
+         a.division == b.division && a.subDivision == b.subDivision;
+}
+
 namespace {
 
 // Settings read from a config file may lie below 1; every division treats them as 1.

@@ -93,6 +93,16 @@ bool SameNotes(const std::vector<EditNote>& a, const std::vector<EditNote>& b) {
          });
 }
 
+// The recovery file of the work as it stands: the chart, the music's set, the cursor and grid.
+std::string RecoveryBytes() {
+  const GridSettings& g = gridSettings;
+  return kit::ToCrLf(FormatLevelText(editChart)) + "#music " +
+         std::to_string(editorAssets.musicSet) + "\r\n#config " + std::to_string(CursorTime) + " " +
+         std::to_string(g.beatsPerMeasure) + " " + std::to_string(g.offset) + " " +
+         std::to_string(g.bpm) + " " + std::to_string(g.division) + " " +
+         std::to_string(g.subDivision) + "\r\n";
+}
+
 bool TraceHas(const std::string& part) {
   const std::vector<std::string>& log = kit::TraceLog();
   return std::any_of(log.begin(), log.end(),
@@ -254,7 +264,7 @@ TEST_F(EditorSafety, EscapeWithUnsavedChangesAsksAndDoesAsAnswered) {
                                                                   : " -> cancel"));
     // Asked, the unsaved chart went to the recovery file first.
     if (!c.saved) {
-      EXPECT_EQ(ReadFile("Level0.recover.txt"), kit::ToCrLf(FormatLevelText(editChart)));
+      EXPECT_EQ(ReadFile("Level0.recover.txt"), RecoveryBytes());
     }
     EXPECT_EQ(ReadFile("Level0.txt") != before, c.saved);
     if (!c.ends) {
@@ -282,8 +292,10 @@ TEST_F(EditorSafety, ASaveThatFailsAfterYesKeepsTheEditorOpen) {
   kit::ScriptSetKey(kit::KeyEscape, true);
   EXPECT_TRUE(EditorFrame());
   kit::ScriptSetKey(kit::KeyEscape, false);
-  EXPECT_EQ(NewMessages(),
-            (std::vector<std::string>{kQuestion + std::string(" -> yes"), "ERROR: セーブ失敗"}));
+  EXPECT_EQ(NewMessages(), (std::vector<std::string>{
+                               kQuestion + std::string(" -> yes"),
+                               "ERROR: セーブ失敗\nLevel9.txt: 同じ名前のフォルダがあります\n"
+                               "（config9.txt は保存しました）"}));
   EXPECT_TRUE(ChartHasUnsavedChanges());
   EXPECT_TRUE(fs::exists("Level9.recover.txt"));
 }
@@ -343,12 +355,12 @@ TEST_F(EditorSafety, UnsavedChangesReachTheRecoveryFileEveryMinuteAndASaveRemove
   EXPECT_FALSE(fs::exists("Level0.recover.txt"));
   for (int i = 0; i < 10; i++) kit::Present();
   Step();
-  EXPECT_EQ(ReadFile("Level0.recover.txt"), kit::ToCrLf(FormatLevelText(editChart)));
+  EXPECT_EQ(ReadFile("Level0.recover.txt"), RecoveryBytes());
   // Another change is written a minute after the last write.
   PlaceNote(200);
   for (int i = 0; i < 60 * 60; i++) kit::Present();
   Step();
-  EXPECT_EQ(ReadFile("Level0.recover.txt"), kit::ToCrLf(FormatLevelText(editChart)));
+  EXPECT_EQ(ReadFile("Level0.recover.txt"), RecoveryBytes());
   // Under another save number the file follows, and only one is kept.
   SaveNumber = 3;
   PlaceNote(250);
@@ -469,7 +481,8 @@ TEST_F(EditorSafety, ASaveKeepsTheFileItReplacesAndSaysWhenItCannot) {
   Chord({kit::KeyLCtrl, kit::KeyS});
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(NewMessages().back(),
-            "セーブ: セーブ完了\nバックアップ Level0.txt.bak は作れませんでした");
+            "セーブ: セーブ完了\nバックアップ Level0.txt.bak は作れませんでした: "
+            "同じ名前のフォルダがあります");
   EXPECT_EQ(ReadFile("Level0.txt"), kit::ToCrLf(FormatLevelText(editChart)));
   EXPECT_FALSE(ChartHasUnsavedChanges());
 }

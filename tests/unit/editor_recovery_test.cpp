@@ -151,10 +151,17 @@ TEST_F(SaveUnderKill, EveryFileIsTheOldOrTheNewOneWhole) {
     const std::string level = ReadFile("Level1.txt");
     ASSERT_TRUE(level == first || level == second) << "round " << round << ": level file torn";
     sawSecond = sawSecond || level == second;
-    for (const char* name : {"Level1.txt.bak", "Level1.recover.txt"}) {
-      if (!fs::exists(name)) continue;
-      const std::string bytes = ReadFile(name);
-      ASSERT_TRUE(bytes == first || bytes == second) << "round " << round << ": " << name;
+    if (fs::exists("Level1.txt.bak")) {
+      const std::string bytes = ReadFile("Level1.txt.bak");
+      ASSERT_TRUE(bytes == first || bytes == second) << "round " << round << ": the backup";
+    }
+    // The recovery file's chart comes before its lines of music and config.
+    if (fs::exists("Level1.recover.txt")) {
+      const std::string bytes = ReadFile("Level1.recover.txt");
+      const std::string chart = bytes.substr(0, bytes.find('#'));
+      ASSERT_TRUE(chart == first || chart == second) << "round " << round << ": recovery file";
+      std::string why;
+      ASSERT_TRUE(CheckRecoveryText(bytes, &why)) << "round " << round << ": " << why;
     }
     if (fs::exists("config1.txt")) {
       std::int32_t cursor = 0;
