@@ -249,6 +249,8 @@ void RunPlayback();
 void RunRewind();
 void RunMetronome();
 void RunNoteList();
+// The seek bar spans the end of the last slot's note or the music's length, whichever is later.
+std::int64_t MusicLengthTicks();  // 0 without music
 void RunSeekBar();
 
 //---------------------------------------------------------------- draw.cpp

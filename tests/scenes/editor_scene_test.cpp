@@ -393,3 +393,29 @@ TEST_F(EditorScene, EscapeEndsTheLoop) {
   EXPECT_FALSE(EditorFrame());
   kit::ScriptSetKey(kit::KeyEscape, false);
 }
+
+TEST_F(EditorScene, TheSeekBarSpansTheMusicOrTheLastNoteWhicheverIsLater) {
+  Chord({kit::KeyLCtrl, kit::KeyO});
+  ASSERT_NE(editorAssets.music, kNoMusic);
+  const std::int64_t music = kit::GetSoundLength(editorAssets.music) / kTickFrames;
+  ASSERT_GT(music, 1000);
+  // The top of the scale, one row above the bar, is reached by dragging.
+  auto seekToTop = [] {
+    kit::ScriptSetMouse(230, 300);
+    Step();
+    kit::ScriptSetMouseButton(kit::MouseLeft, true);
+    Step();
+    kit::ScriptSetMouse(230, 16);
+    Step();
+    kit::ScriptSetMouseButton(kit::MouseLeft, false);
+    Step();
+    return CursorTime;
+  };
+  Chord({kit::KeyLCtrl, kit::KeyA});
+  Chord({kit::KeyDelete});
+  ASSERT_EQ(editChart.count, 0);
+  EXPECT_EQ(seekToTop(), music) << "an empty chart: the music's length";
+  editChart.notes[0] = EditNote{static_cast<std::int32_t>(music) + 500, 2, 100};
+  editChart.count = 1;
+  EXPECT_EQ(seekToTop(), music + 600) << "a note past the music's end";
+}
