@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "editor.h"
@@ -393,15 +395,20 @@ bool BackUpLevelFile(const char* name, const std::string& newBytes, std::string*
   const std::string backup = std::string(name) + ".bak";
   std::string ja;
   std::string en;
-  // One byte more than the readers look at tells a larger file without reading it whole.
-  if (!kit::ReadFileHead(name, kMaxChartFileBytes + 1, &old)) {
-    ja = std::string(name) + " を読めません";
-    en = "it cannot be read";
-  } else if (old.size() > kMaxChartFileBytes) {
+  // A file larger than the readers look at is not copied: its size says so without a read, and
+  // one byte more than they look at tells a file that grew since.
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(kit::ResolvePath(name), error);
+  const bool largeOnDisk = !error && size > kMaxChartFileBytes;
+  const bool read = !largeOnDisk && kit::ReadFileHead(name, kMaxChartFileBytes + 1, &old);
+  if (largeOnDisk || old.size() > kMaxChartFileBytes) {
     ja = std::string(name) + " が大きすぎます（" + std::to_string(kMaxChartFileBytes >> 20) +
          " MiB を超えています）";
     en = "it is larger than any level file the programs read (over " +
          std::to_string(kMaxChartFileBytes >> 20) + " MiB)";
+  } else if (!read) {
+    ja = std::string(name) + " を読めません";
+    en = "it cannot be read";
   } else if (old == newBytes) {
     // Saving the same chart again keeps the backup of the version before it.
     return true;

@@ -16,6 +16,7 @@
 
 #include "editor.h"
 #include "kit.h"
+#include "support/huge_file.h"
 
 namespace fs = std::filesystem;
 
@@ -112,6 +113,42 @@ TEST_F(Backup, ABackupThatCannotBeWrittenIsReported) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(BackUpLevelFile("Level2.txt", "new\r\n"));
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Level2.txt.bak"), std::string::npos);
+}
+
+using HugeFiles = InFolder;
+
+// A recovery file or a level file of hundreds of megabytes (a hole on disk) is refused with a
+// reason, after reading no more than a few pieces of it, and left as it is.
+TEST_F(HugeFiles, ARecoveryFileLargerThanAnyChartIsNotOfferedAndNotReadWhole) {
+  ASSERT_TRUE(hugefile::MakeHugeFile("Level0.recover.txt", "100\t,1\t,0\r\n"));
+  const long long before = hugefile::BytesReadSoFar();
+  if (before < 0) GTEST_SKIP() << "the system does not tell the bytes a process has read";
+  kit::UseScriptedDriver(kit::ScriptedOptions{});
+  kit::ScriptSetAnswer(kit::AnswerNo);
+  testing::internal::CaptureStderr();
+  OfferRecovery();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_LT(hugefile::BytesReadSoFar() - before, hugefile::kEarlyStopBytes);
+  EXPECT_NE(err.find("Level0.recover.txt is not offered: it is larger than any chart"),
+            std::string::npos)
+      << err;
+  EXPECT_TRUE(kit::RecordedMessages().empty()) << "not asked, so not removed by the no";
+  EXPECT_EQ(static_cast<long long>(fs::file_size("Level0.recover.txt")), hugefile::kHugeBytes);
+}
+
+TEST_F(HugeFiles, ALevelFileLargerThanAnyReaderTakesIsNotCopiedToItsBackup) {
+  ASSERT_TRUE(hugefile::MakeHugeFile("Level2.txt", "100\t,1\t,0\r\n"));
+  const long long before = hugefile::BytesReadSoFar();
+  if (before < 0) GTEST_SKIP() << "the system does not tell the bytes a process has read";
+  std::string why;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(BackUpLevelFile("Level2.txt", "200\t,1\t,0\r\n", &why));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_LT(hugefile::BytesReadSoFar() - before, hugefile::kEarlyStopBytes);
+  EXPECT_EQ(why, "Level2.txt が大きすぎます（16 MiB を超えています）");
+  EXPECT_NE(err.find("cannot keep Level2.txt as Level2.txt.bak: it is larger"), std::string::npos)
+      << err;
+  EXPECT_FALSE(fs::exists("Level2.txt.bak"));
 }
 
 using SaveUnderKill = InFolder;
