@@ -81,6 +81,17 @@ TEST(RecoveryText, OnlyWhatTheEditorWritesCanBeRecovered) {
       {"letters", "1a00\t,1\t,0\r\n", false},
       {"zero bytes", std::string(64, '\0'), false},
       {"a blank line", "100\t,1\t,0\r\n\r\n", false},
+      // The music's set and the config values follow the chart.
+      {"with music and config", "100\t,1\t,0\r\n#music 3\r\n#config 0 4 -25 120 2 1\r\n", true},
+      {"no music, config values below 1", "#music -1\r\n#config -5 0 0 0 0 -1\r\n", true},
+      {"an empty chart with its grid", "#music 0\r\n#config 0 4 0 60 1 1\r\n", true},
+      {"a chart line after them", "#music 0\r\n100\t,1\t,0\r\n", false},
+      {"a config of five values", "#music 0\r\n#config 0 4 0 60 1\r\n", false},
+      {"a music below -1", "#music -2\r\n", false},
+      {"a config past 32 bits", "#config 0 4 0 2147483648 1 1\r\n", false},
+      {"two music lines", "#music 0\r\n#music 1\r\n", false},
+      {"a line the editor never writes", "#tempo 120\r\n", false},
+      {"two spaces", "#music  0\r\n", false},
   };
   for (const RecoveryTextCase& c : cases) {
     std::string why;
