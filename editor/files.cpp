@@ -217,38 +217,59 @@ void NoteFailedPart(std::string* lines, const char* name, const WriteProblem& wh
   std::fprintf(stderr, "KestruneScoreMaker: cannot save %s: %s\n", name, why.en.c_str());
 }
 
+// What a save did, for its message.
+struct SaveOutcome {
+  const char* config = "";
+  const char* level = "";
+  bool configSaved = false;
+  bool levelSaved = false;
+  std::string failed;      // a line for each part that failed
+  std::string backupLine;  // why the backup was not made, or empty
+};
+
+// "セーブ完了" only when every part was written; otherwise every failed part and what was saved.
+void ShowSaveOutcome(const SaveOutcome& save) {
+  if (save.failed.empty()) {
+    kit::ShowMessageBox(("セーブ完了" + save.backupLine).c_str(), "セーブ");
+    return;
+  }
+  std::string text = "セーブ失敗" + save.failed;
+  if (save.levelSaved) text += save.backupLine + "\n（" + save.level + " は保存しました）";
+  if (!save.levelSaved && save.configSaved) {
+    text += std::string("\n（") + save.config + " は保存しました）";
+  }
+  kit::ShowMessageBox(text.c_str(), "ERROR");
+}
+
 }  // namespace
 
 void SaveChartFiles() {
   const std::int32_t n = SaveNumber;
   char configName[kNameBuffer] = {};
+  char levelName[kNameBuffer] = {};
   FormatName(configName, "config%d.txt", n);
+  FormatName(levelName, "Level%d.txt", n);
+  SaveOutcome save;
+  save.config = configName;
+  save.level = levelName;
   const std::string config = kit::ToCrLf(FormatConfigText(CursorTime, gridSettings));
-  const bool configSaved = kit::WriteFileAtomic(configName, config);
-  std::string failed;
-  if (!configSaved) NoteFailedPart(&failed, configName, WhyNotWritten(configName, config.size()));
-
-  char name[kNameBuffer] = {};
-  FormatName(name, "Level%d.txt", n);
+  save.configSaved = kit::WriteFileAtomic(configName, config);
+  if (!save.configSaved) {
+    NoteFailedPart(&save.failed, configName, WhyNotWritten(configName, config.size()));
+  }
   const std::string level = kit::ToCrLf(FormatLevelText(editChart));
   // The file saved over stays as Level<n>.txt.bak; without it the save still goes ahead.
   std::string backupWhy;
-  const bool backedUp = BackUpLevelFile(name, level, &backupWhy);
-  const bool levelSaved = kit::WriteFileAtomic(name, level);
-  if (!levelSaved) NoteFailedPart(&failed, name, WhyNotWritten(name, level.size()));
-  PartsSaved(levelSaved, configSaved);
-
-  std::string backupLine;
-  if (!backedUp)
-    backupLine = std::string("\nバックアップ ") + name + ".bak は作れませんでした: " + backupWhy;
-  if (!failed.empty()) {
-    std::string text = "セーブ失敗" + failed;
-    if (levelSaved) text += backupLine + "\n（" + name + " は保存しました）";
-    if (!levelSaved && configSaved) text += std::string("\n（") + configName + " は保存しました）";
-    kit::ShowMessageBox(text.c_str(), "ERROR");
-    return;
+  if (!BackUpLevelFile(levelName, level, &backupWhy)) {
+    save.backupLine =
+        std::string("\nバックアップ ") + levelName + ".bak は作れませんでした: " + backupWhy;
   }
-  kit::ShowMessageBox(("セーブ完了" + backupLine).c_str(), "セーブ");
+  save.levelSaved = kit::WriteFileAtomic(levelName, level);
+  if (!save.levelSaved) {
+    NoteFailedPart(&save.failed, levelName, WhyNotWritten(levelName, level.size()));
+  }
+  PartsSaved(save.levelSaved, save.configSaved);
+  ShowSaveOutcome(save);
 }
 
 void RunLoadCommand() {
