@@ -331,22 +331,25 @@ void ResetUnsavedState();
 
 constexpr double kRecoverySeconds = 60.0;  // unsaved changes reach the recovery file this often
 
-// "Level<n>.recover.txt", the chart in the level format, for the set under SaveNumber.
+// "Level<n>.recover.txt" for the set under SaveNumber: the chart in the level format, then the
+// lines "#music M" (the set whose music is loaded, -1 none) and "#config C B O BPM D S".
 std::string RecoveryFileName(std::int32_t number);
-// Writes the chart to the recovery file of SaveNumber (the one of an earlier number goes);
-// false when it could not be written.
+// Writes the work to the recovery file of SaveNumber (the one of an earlier number goes); false
+// when it could not be written, or when that file was left for later at start.
 bool WriteRecoveryFile();
 // Removes the recovery file this run wrote, if any.
 void RemoveRecoveryFile();
 // Whether a recovery file's bytes can be restored; why not, when they cannot.
 bool CheckRecoveryText(const std::string& bytes, std::string* why);
-// At start: a recovery file newer than its level file is offered (はい loads it with its music
-// and config, いいえ removes it, キャンセル leaves it for another time). Unreadable, empty or
-// corrupt recovery files are offered not at all; standard error says why.
+// At start: what killed recovery writes left is removed; a recovery file newer than its level
+// file is offered (はい loads it with the music and grid it was made with, いいえ removes it,
+// キャンセル or no answer at all leaves it for another time, and this run writes nothing over
+// it). Unreadable, empty, corrupt or oversized recovery files are offered not at all; standard
+// error says why.
 void OfferRecovery();
 // Copies the level file about to be overwritten to "<name>.bak" unless it already holds
-// `newBytes`; false when an old file could not be kept.
-// `why` says why not, in the message's words, when it returns false.
+// `newBytes` (a file larger than the readers take is not copied); false when an old file could
+// not be kept, with `why` in the message's words.
 bool BackUpLevelFile(const char* name, const std::string& newBytes, std::string* why = nullptr);
 void ResetRecoveryState();
 
