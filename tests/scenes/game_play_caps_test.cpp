@@ -219,7 +219,9 @@ TEST_F(PlayCaps, TheReadySignNamesTheBoundKeys) {
   ASSERT_GT(lineTop, 40) << "the blank lacks only the line of keys";
   for (int y = 0; y < p.cellHeight; y++) {
     for (int x = 0; x < p.cellWidth; x++) {
-      if (y < lineTop - 4) EXPECT_TRUE(At(lettered, x, y) == At(sign, x, y)) << x << "," << y;
+      if (y < lineTop - 4) {
+        EXPECT_TRUE(At(lettered, x, y) == At(sign, x, y)) << x << "," << y;
+      }
       differFromBlank += !(At(lettered, x, y) == At(blank, x, y));
     }
   }
