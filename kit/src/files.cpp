@@ -106,6 +106,8 @@ std::string FirstLinkIn(const std::string& name) {
 void Refuse(const std::string& name, const char* act, const std::string& why) {
   std::fprintf(stderr, "%s: %s is not %s: %s\n", program_invocation_short_name, name.c_str(), act,
                why.c_str());
+  // What a caller that reports the failure by errno says.
+  errno = EPERM;
 }
 
 // The file a save or a removal of `name` acts on, with no link left in its path. A file reached
