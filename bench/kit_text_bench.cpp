@@ -89,4 +89,29 @@ void BM_SelectPageOfTitlesInOtherScripts(benchmark::State& state) {
 }
 BENCHMARK(BM_SelectPageOfTitlesInOtherScripts)->Unit(benchmark::kMicrosecond);
 
+// Titles never measured before (a number keeps each one new), as when the select shows songs it
+// has not drawn yet: the decoding, the choice of faces and the shaping of a text, its glyphs
+// already stored.
+void MeasureNewTitles(benchmark::State& state, const char* const* titles, int count) {
+  if (!StartKit(state)) return;
+  int large = kit::CreateFont("ＭＳ 明朝", 32, 2, 2, true);
+  long long n = 0;
+  for (int i = 0; i < 100; ++i) kit::GetTextWidth(titles[i % count], large);
+  for (auto _ : state) {
+    for (int i = 0; i < kPageEntries; ++i, ++n) {
+      const std::string title = std::string(titles[i % count]) + " " + std::to_string(n % 100000);
+      benchmark::DoNotOptimize(kit::GetTextWidth(title.c_str(), large));
+    }
+  }
+  kit::Shutdown();
+}
+void BM_MeasurePageOfNewTodaysTitles(benchmark::State& state) {
+  MeasureNewTitles(state, kTodaysTitles, 5);
+}
+BENCHMARK(BM_MeasurePageOfNewTodaysTitles)->Unit(benchmark::kMicrosecond);
+void BM_MeasurePageOfNewTitlesInOtherScripts(benchmark::State& state) {
+  MeasureNewTitles(state, kWorldTitles, 5);
+}
+BENCHMARK(BM_MeasurePageOfNewTitlesInOtherScripts)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -35,6 +35,7 @@ constexpr int kMaxFaces = 10;
 // Characters (a letter and its marks) whose face has been looked up, per font, before the
 // lookups start afresh.
 constexpr size_t kMaxClusterChoices = 4096;
+constexpr size_t kMaxWaitingOutlines = 256;
 
 struct Font {
   FT_Face faces[kMaxFaces] = {};
@@ -88,7 +89,9 @@ struct TextState {
   int dirtyX0 = 0, dirtyX1 = 0;
   std::unordered_map<std::uint64_t, Glyph> glyphs;
   std::unordered_map<std::uint64_t, int> advances;  // of glyphs that keep their own advance
-  std::unordered_map<std::string, Layout> laid;     // by font handle and text
+  // Outlines loaded for an advance and not yet in the atlas, so that a new glyph is loaded once.
+  std::unordered_map<std::uint64_t, FT_Glyph> outlines;
+  std::unordered_map<std::string, Layout> laid;  // by font handle and text
   hb_buffer_t* shaping = nullptr;
 };
 TextState text;
@@ -366,8 +369,25 @@ int OwnAdvance(int fontHandle, const Font& font, int face, unsigned index) {
   int advance = 0;
   if (LoadGlyph(font, face, index, &bold)) {
     advance = static_cast<int>((font.faces[face]->glyph->advance.x + bold + 32) >> 6);
+    FT_Glyph outline = nullptr;
+    if (text.outlines.size() < kMaxWaitingOutlines &&
+        FT_Get_Glyph(font.faces[face]->glyph, &outline) == 0) {
+      text.outlines.emplace(key, outline);
+    }
   }
   return text.advances.emplace(key, advance).first->second;
+}
+
+// Lets go of the outlines waiting for the atlas: of one font, or with -1 of all.
+void DropOutlines(int fontHandle) {
+  for (auto it = text.outlines.begin(); it != text.outlines.end();) {
+    if (fontHandle >= 0 && (it->first >> 40) != static_cast<std::uint64_t>(fontHandle)) {
+      ++it;
+      continue;
+    }
+    FT_Done_Glyph(it->second);
+    it = text.outlines.erase(it);
+  }
 }
 
 const Glyph* FindGlyph(int fontHandle, const Font& font, int face, unsigned index) {
@@ -376,7 +396,13 @@ const Glyph* FindGlyph(int fontHandle, const Font& font, int face, unsigned inde
   if (it != text.glyphs.end()) return &it->second;
   Glyph g;
   FT_Glyph source = nullptr;
-  if (!LoadGlyphSource(font, face, index, &source)) return nullptr;
+  auto waiting = text.outlines.find(key);
+  if (waiting != text.outlines.end()) {
+    source = waiting->second;
+    text.outlines.erase(waiting);
+  } else if (!LoadGlyphSource(font, face, index, &source)) {
+    return nullptr;
+  }
   bool packed = RenderPart(source, font, 0, &g.fill) &&
                 (font.outline <= 0 || RenderPart(source, font, font.outline, &g.edge));
   if (!packed) {
@@ -856,6 +882,7 @@ namespace detail {
 std::u32string DecodeText(const char* s) { return DecodeUtf8(ToUtf8(s)); }
 
 void ShutdownText() {
+  DropOutlines(-1);
   for (Font& f : text.fonts) CloseFont(&f);
   if (text.shaping) hb_buffer_destroy(text.shaping);
   if (text.atlas) glDeleteTextures(1, &text.atlas);
@@ -947,6 +974,7 @@ void FreeFont(int font) {
   Font& f = text.fonts[static_cast<size_t>(font)];
   if (!f.alive) return;
   detail::FlushSprites();
+  DropOutlines(font);
   CloseFont(&f);
   for (auto it = text.glyphs.begin(); it != text.glyphs.end();) {
     it = (it->first >> 40) == static_cast<std::uint64_t>(font) ? text.glyphs.erase(it)
