@@ -525,7 +525,10 @@ int SearchFallbackFace(Font& font, const char32_t* chars, size_t count) {
     FcCharSet* set = nullptr;
     FcChar8* file = nullptr;
     int index = 0;
-    if (FcPatternGetCharSet(candidate, FC_CHARSET, 0, &set) != FcResultMatch ||
+    FcBool outline = FcTrue;
+    // Glyphs are drawn from outlines: a face of pictures alone (colour emoji) cannot show them.
+    FcPatternGetBool(candidate, FC_OUTLINE, 0, &outline);
+    if (!outline || FcPatternGetCharSet(candidate, FC_CHARSET, 0, &set) != FcResultMatch ||
         !CharSetShows(set, chars, count) ||
         FcPatternGetString(candidate, FC_FILE, 0, &file) != FcResultMatch) {
       continue;
