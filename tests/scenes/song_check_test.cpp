@@ -111,6 +111,17 @@ TEST_F(SongFolder, TheBotFindsNotesOfOneLaneTooCloseForTheBestGrade) {
   EXPECT_FALSE(Has(level, "bot-off-best", 1)) << listed;
 }
 
+// What the check says can never be hit is what the game's play leaves unhit, and no more: a long
+// note that the unsorted last line cuts to a tap is still scored.
+TEST_F(SongFolder, TheNotesTheCheckCallsUnhittableAreTheOnesThePlayLeaves) {
+  WriteSettings(100, 0);
+  WriteFile(dir / "level1.txt", "250,1,100\n400,2,0\n150,1,0");
+  songtool::LevelReport level = CheckLevelOne();
+  ASSERT_TRUE(level.botRan);
+  EXPECT_EQ(level.neverHitLines, level.unhitLines) << listed;
+  EXPECT_EQ(level.unhitLines, std::vector<int>{3}) << listed;
+}
+
 TEST_F(SongFolder, AClearRateAboveAPerfectPlayIsOutOfReach) {
   WriteSettings(100, 9990);
   WriteFile(dir / "level1.txt", "0,0,0\r\n100,0,0\r\n100,1,0\r\n200,0,0\r\n200,2,0\r\n");

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "chart.h"
 #include "kit.h"
@@ -106,7 +107,9 @@ const char* FolderNameProblem(const std::string& name) { return SongFolderNamePr
 int LibraryCapacity() { return kMaxSongs; }
 
 bool LoadChartAsGame(const std::string& path, std::int32_t offset, LoadedChart* out) {
-  if (!LoadChartFile(path.c_str(), offset)) return false;
+  auto cuts = std::make_unique<OverlapCuts>();
+  if (!LoadChartFile(path.c_str(), offset, cuts.get())) return false;
+  out->cuts.assign(cuts->cuts, cuts->cuts + cuts->count);
   out->lineCount = chart.lineCount;
   out->noteCount = chart.noteCount;
   out->maxScore = chart.maxScore;

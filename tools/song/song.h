@@ -60,6 +60,7 @@ struct LoadedChart {
   int lineCount = 0;  // counted records; notes[lineCount] is the tail when there is one
   std::int32_t noteCount = 0;
   std::int32_t maxScore = 0;
+  std::vector<OverlapCut> cuts;  // what the game's overlap rule cut, in the order it cut
 };
 // Loads the level file at path as the game does; false when it cannot be opened.
 bool LoadChartAsGame(const std::string& path, std::int32_t offset, LoadedChart* out);
