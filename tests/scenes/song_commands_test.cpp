@@ -298,6 +298,74 @@ TEST_F(SongCommands, CheckOfAPathThatCannotBeReadEndsWithStatusTwo) {
   EXPECT_NE(err.find("nowhere"), std::string::npos) << err;
 }
 
+// The command line as a person types it: "--name=VALUE", options after the positionals, and "--"
+// before a name that begins with a dash.
+TEST_F(SongCommands, OptionsAreParsedTheStandardWay) {
+  auto run = [this](std::vector<std::string> words) {
+    words.insert(words.begin(), "kestrune-song");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = songtool::SongToolMain(static_cast<int>(argv.size()) - 1, argv.data());
+    out = testing::internal::GetCapturedStdout();
+    err = testing::internal::GetCapturedStderr();
+    return status;
+  };
+  const std::string music = "--music=" + wav.string();
+  const std::string gameOption = "--game=" + game.string();
+  EXPECT_EQ(run({"new", music, "Equals", gameOption, "--bpm=120"}), songtool::kExitOk) << Said();
+  EXPECT_TRUE(fs::is_regular_file(game / "Musics" / "Equals" / "Setting.txt"));
+  EXPECT_EQ(
+      run({"new", "--music", wav.string(), "--game", game.string(), "--bpm", "120", "--", "-Dash"}),
+      songtool::kExitOk)
+      << Said();
+  EXPECT_TRUE(fs::is_regular_file(game / "Musics" / "-Dash" / "Setting.txt"));
+  EXPECT_EQ(run({"check", "--no-play", "--", (game / "Musics" / "-Dash").string()}),
+            songtool::kExitOk)
+      << Said();
+  EXPECT_EQ(run({"check", "--no-play", "--bogus", game.string()}), songtool::kExitUnreadable);
+  EXPECT_NE(err.find("unknown option --bogus"), std::string::npos) << Said();
+  EXPECT_EQ(run({"new", "Late", "--music"}), songtool::kExitUnreadable);
+  EXPECT_NE(err.find("--music needs a value"), std::string::npos) << Said();
+}
+
+// Installed (no Date/ beside the tool, the installed data beside it), the tool works where the
+// installed game and editor do; beside a build, where it is started.
+TEST_F(SongCommands, InstalledTheDefaultFoldersAreTheProgramsDataFolders) {
+  fs::path prefix = base / "prefix";
+  fs::path bin = prefix / "bin";
+  fs::create_directories(bin);
+  fs::create_directories(prefix / "share" / "kestrune" / "Date");
+  fs::create_directories(prefix / "share" / "kestrune" / "editor" / "Date");
+  WriteFile(prefix / "share" / "kestrune" / "Musics" / "Demo" / "Setting.txt", "Title=Demo\r\n");
+  const char* old = std::getenv("XDG_DATA_HOME");
+  std::string kept = old != nullptr ? old : "";
+  setenv("XDG_DATA_HOME", (base / "xdg").c_str(), 1);
+  const fs::path here = fs::current_path();
+  std::string folder, error;
+  EXPECT_TRUE(songtool::DefaultGameFolder(bin.string(), &folder, &error)) << error;
+  EXPECT_EQ(fs::path(folder), base / "xdg" / "kestrune");
+  // Made as the game's first start makes it: with the demo songs.
+  EXPECT_TRUE(fs::is_regular_file(base / "xdg" / "kestrune" / "Musics" / "Demo" / "Setting.txt"));
+  EXPECT_EQ(fs::current_path(), here);
+  EXPECT_TRUE(songtool::DefaultEditorFolder(bin.string(), &folder, &error)) << error;
+  EXPECT_EQ(fs::path(folder), base / "xdg" / "kestrune-scoremaker");
+  EXPECT_TRUE(fs::is_directory(folder));
+
+  fs::path built = base / "build" / "game";
+  fs::create_directories(built / "Date");
+  EXPECT_TRUE(songtool::DefaultGameFolder(built.string(), &folder, &error)) << error;
+  EXPECT_EQ(folder, ".");
+  EXPECT_FALSE(songtool::DefaultEditorFolder(built.string(), &folder, &error));
+  if (old != nullptr) {
+    setenv("XDG_DATA_HOME", kept.c_str(), 1);
+  } else {
+    unsetenv("XDG_DATA_HOME");
+  }
+}
+
 // The demo songs were composed at a known tempo after a lead-in of 100 ticks: the tempo estimate
 // and the editor's grid find both.
 TEST(SongTempo, TheDemoSongsTempoAndBeatsAreFoundInTheirMusic) {

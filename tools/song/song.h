@@ -51,6 +51,15 @@ SongValues ReadSongValues(const std::string& settingBytes);
 const char* FolderNameProblem(const std::string& name);
 // The game's limit on its song library.
 int LibraryCapacity();
+// The folder the running tool lies in.
+std::string ProgramFolderOfTool();
+// The game folder to work in when none is given: "." for a tool beside a game of its own (a
+// build), the game's data folder for an installed one (made with the demo songs when missing,
+// as the game's first start makes it). False with a message when it cannot be had.
+bool DefaultGameFolder(const std::string& programFolder, std::string* folder, std::string* error);
+// The editor folder when none is given: the installed editor's data folder (made when missing);
+// false beside a build, where it must be given.
+bool DefaultEditorFolder(const std::string& programFolder, std::string* folder, std::string* error);
 
 // A level as the game's own loader leaves it: the counted records sorted by time, then the tail
 // record (the text after the last line feed), with the song's offset added and long notes cut by
