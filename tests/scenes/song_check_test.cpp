@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "song.h"
@@ -149,6 +150,41 @@ TEST_F(SongFolder, SongFilesTheSelectNeedsAreCheckedToo) {
   EXPECT_NE(kinds.find("credit-unreadable"), std::string::npos) << kinds;
   // Level 2 has a file but no stars in Setting.txt.
   EXPECT_NE(kinds.find("level-not-offered"), std::string::npos) << kinds;
+}
+
+// A game folder the game has run in holds its own Setting.txt beside Musics/: it is the game's,
+// not a song's. Folder names that are no UTF-8 or hold a newline stay one JSON string and one
+// text line.
+TEST_F(SongFolder, AGameFolderIsCheckedThroughItsMusicsAndOddNamesStayWhole) {
+  WriteSettings(100, 7000);
+  WriteFile(dir / "level1.txt", "100,1,0\r\n");
+  fs::path game = dir.parent_path() / "game";
+  const std::string names[] = {"Line\nBreak", "Latin\xE9One"};
+  for (const std::string& name : names) {
+    fs::create_directories(game / "Musics" / name);
+    for (const auto& e : fs::directory_iterator(dir)) {
+      fs::copy_file(e.path(), game / "Musics" / name / e.path().filename());
+    }
+  }
+  WriteFile(game / "Setting.txt", "0\r\n64\r\n");
+  songtool::CheckReport report;
+  songtool::CheckOptions options;
+  options.play = false;
+  std::string error;
+  ASSERT_TRUE(songtool::CheckPath(game.string(), options, &report, &error)) << error;
+  ASSERT_EQ(report.songs.size(), 2u) << Listed(report);
+  for (const songtool::SongReport& song : report.songs) {
+    EXPECT_EQ(song.values.title, "Tone") << Listed(report);
+  }
+  std::string text = Listed(report);
+  EXPECT_EQ(text.find("Line\nBreak"), std::string::npos) << text;
+  EXPECT_NE(text.find("Line\\x0ABreak"), std::string::npos) << text;
+  nlohmann::json json;
+  std::string written = songtool::FormatReportJson(report);
+  ASSERT_NO_THROW(json = nlohmann::json::parse(written)) << written;
+  EXPECT_EQ(json["botPlayed"], false);
+  EXPECT_EQ(json["songs"][1]["path"], (game / "Musics" / "Line\nBreak").string());
+  EXPECT_EQ(json["songs"][0]["path"], (game / "Musics" / "Latin\xEF\xBF\xBDOne").string());
 }
 
 }  // namespace

@@ -178,6 +178,7 @@ struct SongReport {
 struct CheckReport {
   std::vector<SongReport> songs;
   std::vector<Problem> problems;  // the library's own
+  bool botAsked = false;          // the levels were to be played
   bool botUnavailable = false;
   std::string botError;
 };
@@ -196,7 +197,6 @@ MusicFacts ReadOggFacts(const std::string& path);
 
 std::string FormatReportText(const CheckReport& report);
 std::string FormatReportJson(const CheckReport& report);
-std::string JsonString(const std::string& utf8);
 
 //---------------------------------------------------------------- audio.cpp
 

@@ -344,6 +344,7 @@ bool CheckPath(const std::string& path, const CheckOptions& options, CheckReport
   Scratch scratch;
   bool gameStarted = false;
   bool botReady = false;
+  report->botAsked = options.play;
   if (options.play) {
     std::string why;
     gameStarted = MakeScratch(&scratch, &why) && StartHeadlessGame(&why);
@@ -356,14 +357,14 @@ bool CheckPath(const std::string& path, const CheckOptions& options, CheckReport
     }
   }
 
-  if (!FindFileNoCase(absolute, "Setting.txt").empty()) {
+  // A folder with Musics/ is a game folder: its own Setting.txt is the game's, not a song's.
+  const std::string musics = FindFileNoCase(absolute, "Musics");
+  if (!musics.empty() && IsDirectory(musics)) {
+    CheckLibrary(musics, JoinPath(path, BaseName(musics)), options, &scratch, botReady, report);
+  } else if (!FindFileNoCase(absolute, "Setting.txt").empty()) {
     SongReport song;
     CheckSong(absolute, path, 0, options, &scratch, botReady, &song);
     report->songs.push_back(song);
-  } else if (!FindFileNoCase(absolute, "Musics").empty() &&
-             IsDirectory(FindFileNoCase(absolute, "Musics"))) {
-    CheckLibrary(FindFileNoCase(absolute, "Musics"), JoinPath(path, "Musics"), options, &scratch,
-                 botReady, report);
   } else {
     CheckLibrary(absolute, path, options, &scratch, botReady, report);
   }
