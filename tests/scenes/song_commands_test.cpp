@@ -1,15 +1,21 @@
 // song_commands_test.cpp -- kestrune-song new, edit and import: a song from a sound file to a
 // checked level, the editor's grid for the demo songs, and bad input refused with nothing left
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "song.h"
+#include "support/huge_file.h"
 #include "support/ogg_fixture.h"
 #include "support/png_fixture.h"
 #include "support/scene_fixture.h"
@@ -60,7 +66,7 @@ std::vector<std::string> Entries(const fs::path& dir) {
 }
 
 class SongCommands : public testing::Test {
- protected:
+ public:
   void SetUp() override {
     base = fs::path(testing::TempDir()) / "song_commands";
     fs::remove_all(base);
@@ -364,6 +370,187 @@ TEST_F(SongCommands, InstalledTheDefaultFoldersAreTheProgramsDataFolders) {
   } else {
     unsetenv("XDG_DATA_HOME");
   }
+}
+
+// The 44 bytes of a 16-bit stereo WAV header at 44100 Hz whose data runs to the end of a file
+// of `fileBytes`.
+std::string WavHeader(long long fileBytes) {
+  auto u32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+  };
+  auto u16 = [](std::uint16_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
+  };
+  const auto data = static_cast<std::uint32_t>(fileBytes - 44);
+  return "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(2) + u32(44100) +
+         u32(44100 * 4) + u16(4) + u16(16) + "data" + u32(data);
+}
+
+// Huge files where the tool reads: each is refused (or passed by) from its size or its header,
+// having read no more than a few pieces of it.
+struct HugeCase {
+  const char* name;
+  const char* file;  // under the test's folder
+  bool wav;          // a WAV header first, else zeros after a level line
+  std::function<int(SongCommands*)> run;
+  int status;
+  const char* said;
+};
+
+class SongCommandsHuge : public SongCommands, public testing::WithParamInterface<HugeCase> {};
+
+TEST_P(SongCommandsHuge, IsRefusedFromItsSizeWithoutBeingRead) {
+  const HugeCase& c = GetParam();
+  songtool::NewOptions o = NewOptions("Song");
+  o.bpm = 120;
+  ASSERT_EQ(New(o), songtool::kExitOk) << Said();
+  const fs::path song = game / "Musics" / "Song";
+  const std::string before = ReadFile(song / "Setting.txt");
+  ASSERT_TRUE(hugefile::MakeHugeFile((base / c.file).string(),
+                                     c.wav ? WavHeader(hugefile::kHugeBytes) : "100,1,0\n"));
+  const long long read = hugefile::BytesReadSoFar();
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int status = c.run(this);
+  out = testing::internal::GetCapturedStdout();
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, c.status) << Said();
+  EXPECT_NE((out + err).find(c.said), std::string::npos) << Said();
+  if (read >= 0) {
+    EXPECT_LT(hugefile::BytesReadSoFar() - read, hugefile::kEarlyStopBytes) << Said();
+  }
+  EXPECT_EQ(ReadFile(song / "Setting.txt"), before);
+}
+
+void PrintTo(const HugeCase& c, std::ostream* os) { *os << c.name; }
+
+songtool::EditOptions EditOf(SongCommands* t) {
+  songtool::EditOptions e;
+  e.game = t->game.string();
+  e.folder = "Song";
+  e.level = 1;
+  e.editor = t->editor.string();
+  return e;
+}
+
+songtool::ImportOptions ImportOf(SongCommands* t) {
+  songtool::ImportOptions i;
+  i.game = t->game.string();
+  i.folder = "Song";
+  i.level = 1;
+  i.editor = t->editor.string();
+  i.number = 0;
+  i.star = 3;
+  return i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SongCommandsHuge,
+    testing::Values(
+        HugeCase{"NewWithAWavLongerThanHalfAnHour", "long.wav", true,
+                 [](SongCommands* fixture) {
+                   songtool::NewOptions o = fixture->NewOptions("Long");
+                   o.music = (fixture->base / "long.wav").string();
+                   return songtool::NewSong(o);
+                 },
+                 songtool::kExitProblem, "longer than 30 minutes"},
+        HugeCase{"EditWithAHugeLevel", "game/Musics/Song/level1.txt", false,
+                 [](SongCommands* fixture) { return songtool::SetUpEditor(EditOf(fixture)); },
+                 songtool::kExitProblem, "larger than 1 MB"},
+        HugeCase{"EditWithAHugeMusic", "game/Musics/Song/music.ogg", false,
+                 [](SongCommands* fixture) { return songtool::SetUpEditor(EditOf(fixture)); },
+                 songtool::kExitProblem, "larger than 256 MB"},
+        HugeCase{"EditBesideAHugeMusicOfAnotherSet", "editor/music0.ogg", false,
+                 [](SongCommands* fixture) { return songtool::SetUpEditor(EditOf(fixture)); },
+                 songtool::kExitOk, "editor set 1"},
+        HugeCase{"ImportOverAHugeLevel", "game/Musics/Song/level1.txt", false,
+                 [](SongCommands* fixture) {
+                   WriteFile(fixture->editor / "Level0.txt", "100,1,0\n");
+                   return songtool::ImportLevel(ImportOf(fixture));
+                 },
+                 songtool::kExitProblem, "nothing was changed"},
+        HugeCase{"ImportOfAHugeEditorLevel", "editor/Level0.txt", false,
+                 [](SongCommands* fixture) { return songtool::ImportLevel(ImportOf(fixture)); },
+                 songtool::kExitProblem, "larger than 1 MB"}),
+    [](const testing::TestParamInfo<HugeCase>& test) { return std::string(test.param.name); });
+
+// Runs `command` and, should it wait on one of the pipes, opens them for writing so that it ends;
+// true when it never waited.
+bool EndsWithoutWaiting(const std::function<int()>& command, const std::vector<fs::path>& pipes,
+                        int* status) {
+  std::future<int> done = std::async(std::launch::async, command);
+  // Generous: the command takes milliseconds, a wait on a pipe forever.
+  const bool ended = done.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  // A writer that opens and closes lets a waiting open go on to an empty read, each time.
+  while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+    for (const fs::path& p : pipes) {
+      const int fd = ::open(p.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  *status = done.get();
+  return ended;
+}
+
+// A pipe in place of any file the tool reads is refused, never waited on.
+TEST_F(SongCommands, APipeInPlaceOfAFileIsRefusedWithoutWaiting) {
+  songtool::NewOptions o = NewOptions("Piped");
+  o.bpm = 120;
+  ASSERT_EQ(New(o), songtool::kExitOk) << Said();
+  const fs::path song = game / "Musics" / "Piped";
+  WriteFile(song / "level1.txt", "100,1,0\n");
+  const char* const names[] = {"Setting.txt", "level1.txt", "music.ogg", "credit.png", "intro.ogg"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const fs::path file = song / name;
+    const fs::path kept = base / "kept";
+    fs::rename(file, kept);
+    ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+    int status = 0;
+    testing::internal::CaptureStdout();
+    const bool ended = EndsWithoutWaiting(
+        [&] { return songtool::CheckCommand(song.string(), false, false); }, {file}, &status);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ended) << out;
+    EXPECT_EQ(status, songtool::kExitProblem) << out;
+    fs::remove(file);
+    fs::rename(kept, file);
+  }
+  // The editor's level and the song's music, as import and edit read them.
+  ASSERT_EQ(mkfifo((editor / "Level0.txt").c_str(), 0644), 0);
+  int status = 0;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(EndsWithoutWaiting(
+      [&] {
+        songtool::ImportOptions i;
+        i.game = game.string();
+        i.folder = "Piped";
+        i.level = 1;
+        i.editor = editor.string();
+        i.number = 0;
+        return songtool::ImportLevel(i);
+      },
+      {editor / "Level0.txt"}, &status));
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, songtool::kExitUnreadable) << err;
+  EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
+  fs::remove(song / "music.ogg");
+  ASSERT_EQ(mkfifo((song / "music.ogg").c_str(), 0644), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(EndsWithoutWaiting(
+      [&] {
+        songtool::EditOptions e;
+        e.game = game.string();
+        e.folder = "Piped";
+        e.level = 1;
+        e.editor = editor.string();
+        e.number = 3;
+        return songtool::SetUpEditor(e);
+      },
+      {song / "music.ogg"}, &status));
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, songtool::kExitProblem) << err;
 }
 
 // The demo songs were composed at a known tempo after a lead-in of 100 ticks: the tempo estimate

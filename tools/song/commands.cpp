@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "kit.h"
 #include "song.h"
@@ -21,8 +22,6 @@ constexpr double kFadeInSeconds = 0.3;
 constexpr double kFadeOutSeconds = 1.5;
 constexpr float kMusicQuality = 0.5f;
 constexpr float kIntroQuality = 0.3f;
-// Longer than this is no song: it would also take gigabytes to hold.
-constexpr double kLongestMusicSeconds = 30 * 60;
 constexpr int kFallbackBpm = 120;
 constexpr int kMaxEditorNumber = 99999;
 // The editor's grid: beats per measure, lines per beat (eighths), finer lines per line.
@@ -79,7 +78,11 @@ bool BuildSongFolder(const NewOptions& o, const NewPlan& plan, const std::string
                      std::string* error) {
   std::string music;
   if (plan.audio.isOggVorbis) {
-    if (!ReadFileBytes(o.music, &music, error)) return false;
+    std::string why;
+    if (!ReadWholeFile(o.music, kMaxMusicFileBytes, &music, &why)) {
+      *error = o.music + ": " + why;
+      return false;
+    }
   } else if (!EncodeOgg(plan.audio, 0, plan.audio.frames, 0, 0, kMusicQuality, &music, error)) {
     return false;
   }
@@ -223,7 +226,10 @@ std::vector<int> SetsHoldingMusic(const std::string& editor, const std::string& 
     }
     std::string bytes;
     std::string error;
-    if (ReadFileBytes(path, &bytes, &error) && bytes == music) sets.push_back(n);
+    // Only a file of the music's size can hold it: no other is read.
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) != music.size() || ec) continue;
+    if (ReadWholeFile(path, music.size(), &bytes, &error) && bytes == music) sets.push_back(n);
   }
   return sets;
 }
@@ -239,7 +245,7 @@ bool MayWrite(const std::string& path, const std::string& bytes) {
   if (!Exists(path)) return true;
   std::string old;
   std::string error;
-  return ReadFileBytes(path, &old, &error) && old == bytes;
+  return ReadWholeFile(path, bytes.size(), &old, &error) && old == bytes;
 }
 
 struct SongFiles {
@@ -266,8 +272,11 @@ int LoadSong(const std::string& game, const std::string& folder, SongFiles* song
   }
   song->values = ReadSongValues(song->settingBytes);
   song->musicPath = SongMusicPath(song->dir);
-  if (song->musicPath.empty() || !ReadFileBytes(song->musicPath, &song->music, &error)) {
-    return Fail(kExitProblem, JoinPath(song->dir, "music.ogg") + " is missing or unreadable");
+  if (song->musicPath.empty()) {
+    return Fail(kExitProblem, JoinPath(song->dir, "music.ogg") + " is missing");
+  }
+  if (!ReadWholeFile(song->musicPath, kMaxMusicFileBytes, &song->music, &error)) {
+    return Fail(kExitProblem, song->musicPath + " cannot be used: " + error);
   }
   return kExitOk;
 }
@@ -333,9 +342,6 @@ int NewSong(const NewOptions& o) {
   if (!ReadAudioFile(o.music, &plan.audio, &error)) {
     return Fail(kExitProblem, o.music + ": " + error + "; nothing was changed");
   }
-  if (static_cast<double>(plan.audio.frames) / plan.audio.rate > kLongestMusicSeconds) {
-    return Fail(kExitProblem, o.music + ": longer than 30 minutes; nothing was changed");
-  }
   if (!PlanPreview(o, &plan, &error)) return Fail(kExitProblem, error + "; nothing was changed");
   PlanTempo(o, &plan);
   plan.values.lengthSeconds = static_cast<std::int32_t>(plan.audio.frames / plan.audio.rate);
@@ -372,8 +378,12 @@ int SetUpEditor(const EditOptions& o) {
   std::string level;
   std::string levelPath = FindFileNoCase(song.dir, "level" + std::to_string(o.level) + ".txt");
   std::string error;
-  if (!levelPath.empty() && !ReadFileBytes(levelPath, &level, &error, kMaxLevelFileBytes)) {
-    return Fail(kExitUnreadable, "cannot read " + levelPath + ": " + error);
+  bool tooLarge = false;
+  if (!levelPath.empty() &&
+      !ReadWholeFile(levelPath, kMaxLevelFileBytes, &level, &error, &tooLarge)) {
+    return Fail(tooLarge ? kExitProblem : kExitUnreadable,
+                "cannot use " + levelPath + ": " + error +
+                    (tooLarge ? " (no level file is); nothing was changed" : ""));
   }
   int bpm = 0, offset = 0;
   std::string config = GridConfig(song, &bpm, &offset);
@@ -438,12 +448,13 @@ int ImportLevel(const ImportOptions& o) {
   std::string source = EditorFile(o.editor, "Level%d.txt", n);
   std::string level;
   std::string error;
-  if (!ReadFileBytes(source, &level, &error, kMaxLevelFileBytes + 1)) {
+  bool tooLarge = false;
+  if (!ReadWholeFile(source, kMaxLevelFileBytes, &level, &error, &tooLarge)) {
+    if (tooLarge) {
+      return Fail(kExitProblem,
+                  source + " is larger than 1 MB: not a level file; nothing was changed");
+    }
     return Fail(kExitUnreadable, "cannot read " + source + ": " + error);
-  }
-  if (level.size() > kMaxLevelFileBytes) {
-    return Fail(kExitProblem,
-                source + " is larger than 1 MB: not a level file; nothing was changed");
   }
   ChartScan scan;
   ScanChartText(level, &scan);
@@ -468,7 +479,12 @@ int ImportLevel(const ImportOptions& o) {
   std::string target = FindFileNoCase(song.dir, name);
   if (target.empty()) target = JoinPath(song.dir, name);
   std::string old;
-  if (IsFile(target) && ReadFileBytes(target, &old, &error) && old != level) {
+  if (IsFile(target) && !ReadWholeFile(target, kMaxLevelFileBytes, &old, &error)) {
+    // Kept as it is: replacing what cannot be copied to .bak would lose it.
+    return Fail(kExitProblem, "cannot keep the song's " + target + " as .bak (" + error +
+                                  "); move it away first; nothing was changed");
+  }
+  if (IsFile(target) && old != level) {
     if (!WriteNew(target + ".bak", old, &error)) return Fail(kExitUnreadable, error);
     std::printf("kept the previous %s as %s.bak\n", BaseName(target).c_str(),
                 BaseName(target).c_str());

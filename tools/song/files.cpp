@@ -1,10 +1,13 @@
-// files.cpp -- the tool's file handling: whole reads, replacing writes, folders and names
+// files.cpp -- the tool's file handling: bounded reads of regular files, replacing writes, folders
+// and names
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,30 +18,89 @@ namespace songtool {
 
 namespace fs = std::filesystem;
 
+int OpenForReading(const std::string& path, std::string* error) {
+  // Opening a pipe for reading without O_NONBLOCK waits until something writes to it.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    *error = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+    return -1;
+  }
+  // Reads of a regular file never wait; the sound and picture libraries expect a blocking one.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+std::FILE* OpenStreamForReading(const std::string& path, std::string* error) {
+  const int fd = OpenForReading(path, error);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    *error = std::strerror(errno);
+    close(fd);
+  }
+  return file;
+}
+
+namespace {
+
+// Reads from fd until the end or `limit` bytes; false on a read error.
+bool ReadUpTo(int fd, std::size_t limit, std::string* bytes) {
+  char buffer[65536];
+  while (bytes->size() < limit) {
+    const ssize_t n = read(fd, buffer, std::min(sizeof buffer, limit - bytes->size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    bytes->append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string SizeText(std::size_t bytes) {
+  if (bytes >= (std::size_t{1} << 20)) return std::to_string(bytes >> 20) + " MB";
+  return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
 bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* error,
                    std::size_t limit) {
   bytes->clear();
-  if (IsDirectory(path)) {
-    *error = "it is a folder";
+  const int fd = OpenForReading(path, error);
+  if (fd < 0) return false;
+  const bool ok = ReadUpTo(fd, limit, bytes);
+  close(fd);
+  if (!ok) *error = "a read error";
+  return ok;
+}
+
+bool ReadWholeFile(const std::string& path, std::size_t limit, std::string* bytes,
+                   std::string* error, bool* tooLarge) {
+  bytes->clear();
+  if (tooLarge != nullptr) *tooLarge = false;
+  const int fd = OpenForReading(path, error);
+  if (fd < 0) return false;
+  struct stat st;
+  // The size is known before a byte is read; a file that grows meanwhile is caught at the limit.
+  bool large = fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) > limit;
+  bool ok = !large && ReadUpTo(fd, limit + 1, bytes);
+  large = large || bytes->size() > limit;
+  close(fd);
+  if (large) {
+    bytes->clear();
+    if (tooLarge != nullptr) *tooLarge = true;
+    *error = "it is larger than " + SizeText(limit);
     return false;
   }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  char buffer[65536] = {};
-  std::size_t got = 0;
-  while (bytes->size() < limit && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    bytes->append(buffer, std::min(got, limit - bytes->size()));
-  }
-  bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) {
-    *error = "a read error";
-    return false;
-  }
-  return true;
+  if (!ok) *error = "a read error";
+  return ok;
 }
 
 bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string* error) {

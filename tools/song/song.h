@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ constexpr int kCreditWidth = 400;
 constexpr int kCreditHeight = 68;
 // A level file of 4096 lines is well under this; anything larger is not a level file.
 constexpr std::size_t kMaxLevelFileBytes = 1 << 20;
+// Half an hour of Ogg Vorbis at its highest quality is about 120 MB: no music is larger.
+constexpr std::size_t kMaxMusicFileBytes = std::size_t{256} << 20;
+// Longer than this is no song: it would also take gigabytes to hold.
+constexpr double kLongestMusicSeconds = 30 * 60;
 // Exit statuses of every command.
 constexpr int kExitOk = 0;
 constexpr int kExitProblem = 1;     // the input or a checked song has something wrong
@@ -208,7 +213,8 @@ struct Audio {
   std::vector<float> samples;
   bool isOggVorbis = false;  // the file is Ogg Vorbis the game can play as it is
 };
-// Reads any file libsndfile reads (WAV, FLAC, Ogg Vorbis, ...). False with a message.
+// Reads any file libsndfile reads (WAV, FLAC, Ogg Vorbis, ...) of at most kLongestMusicSeconds,
+// a longer one refused from its header before it is decoded. False with a message.
 bool ReadAudioFile(const std::string& path, Audio* out, std::string* error);
 // The rate every music and intro is written at: the editor's grid counts ticks of 1/100 s of it.
 constexpr int kSongRate = 44100;
@@ -281,8 +287,17 @@ int ClearIndex(int level);
 
 //---------------------------------------------------------------- files.cpp
 
+// Opens a regular file for reading without ever waiting: a pipe, a device or a folder under the
+// name is refused. -1 (nullptr) with a message.
+int OpenForReading(const std::string& path, std::string* error);
+std::FILE* OpenStreamForReading(const std::string& path, std::string* error);
+// The first `limit` bytes of a regular file (all of a shorter one).
 bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* error,
-                   std::size_t limit = static_cast<std::size_t>(-1));
+                   std::size_t limit);
+// A whole regular file of at most `limit` bytes; a larger one is refused from its size before
+// anything is read (tooLarge tells which refusal it was).
+bool ReadWholeFile(const std::string& path, std::size_t limit, std::string* bytes,
+                   std::string* error, bool* tooLarge = nullptr);
 // Writes through a temporary file in the same folder, renamed over the target.
 bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string* error);
 bool IsDirectory(const std::string& path);

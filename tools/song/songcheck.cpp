@@ -296,9 +296,10 @@ void CheckLibrary(const std::string& musics, const std::string& shown, const Che
 MusicFacts ReadOggFacts(const std::string& path) {
   MusicFacts facts;
   OggVorbis_File file;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::string why;
+  std::FILE* f = OpenStreamForReading(path, &why);
   if (f == nullptr) {
-    facts.problem = "it cannot be opened";
+    facts.problem = "it cannot be opened (" + why + ")";
     return facts;
   }
   if (ov_open_callbacks(f, &file, nullptr, 0, OV_CALLBACKS_DEFAULT) != 0) {
