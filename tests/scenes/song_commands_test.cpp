@@ -198,6 +198,15 @@ INSTANTIATE_TEST_SUITE_P(
                              o->music = (base / "notes.wav").string();
                            },
                            songtool::kExitProblem, "notes.wav"},
+                    // Codebooks that do not decode: libsndfile refuses the file.
+                    BadNew{"MusicWithADamagedOggHeader",
+                           [](songtool::NewOptions* o, const fs::path& base) {
+                             std::string ogg = OggTone(440.0f, 1.0f);
+                             for (std::size_t i = 200; i < 240; i++) ogg[i] ^= 0x5A;
+                             WriteFile(base / "damaged.ogg", ogg);
+                             o->music = (base / "damaged.ogg").string();
+                           },
+                           songtool::kExitProblem, "damaged.ogg"},
                     BadNew{"MusicThatIsMissing",
                            [](songtool::NewOptions* o, const fs::path& base) {
                              o->music = (base / "nothing.wav").string();
