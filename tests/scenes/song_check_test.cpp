@@ -2,6 +2,7 @@
 // problem and every note hit by the bot, and the bot's play finds what the file alone cannot
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -121,6 +122,25 @@ TEST_F(SongFolder, TheNotesTheCheckCallsUnhittableAreTheOnesThePlayLeaves) {
   ASSERT_TRUE(level.botRan);
   EXPECT_EQ(level.neverHitLines, level.unhitLines) << listed;
   EXPECT_EQ(level.unhitLines, std::vector<int>{3}) << listed;
+}
+
+// At any rate but 44100 Hz a tick is not the editor's 1/100 s.
+TEST_F(SongFolder, MusicThatIsNotAt44100IsTold) {
+  WriteSettings(100, 7000);
+  WriteFile(dir / "level1.txt", "100,1,0\r\n");
+  std::vector<float> tone(48000 * 3);
+  for (std::size_t i = 0; i < tone.size(); i++) tone[i] = 0.3f * std::sin(0.05f * i);
+  WriteFile(dir / "music.ogg", EncodeOgg(tone, 48000, 1, 0.4f));
+  songtool::CheckReport report;
+  std::string error;
+  ASSERT_TRUE(songtool::CheckPath(dir.string(), songtool::CheckOptions{}, &report, &error));
+  ASSERT_EQ(report.songs.size(), 1u);
+  bool told = false;
+  for (const songtool::Problem& p : report.songs[0].problems) {
+    told = told || (p.kind == "music-rate" && p.file == "music.ogg" &&
+                    p.message.find("48000 Hz") != std::string::npos);
+  }
+  EXPECT_TRUE(told) << Listed(report);
 }
 
 TEST_F(SongFolder, AClearRateAboveAPerfectPlayIsOutOfReach) {

@@ -29,11 +29,11 @@ using scenetest::WriteFile;
 constexpr int kRate = 44100;
 
 // A click on every beat of `bpm`, the first at `firstBeat` seconds, over a quiet tone.
-std::vector<float> Clicks(double seconds, double bpm, double firstBeat) {
-  std::vector<float> pcm(static_cast<std::size_t>(seconds * kRate), 0.0f);
+std::vector<float> Clicks(double seconds, double bpm, double firstBeat, int rate = kRate) {
+  std::vector<float> pcm(static_cast<std::size_t>(seconds * rate), 0.0f);
   std::uint32_t noise = 1;
   for (std::size_t i = 0; i < pcm.size(); i++) {
-    double t = static_cast<double>(i) / kRate;
+    double t = static_cast<double>(i) / rate;
     double since = t - firstBeat;
     double phase = since >= 0 ? std::fmod(since, 60.0 / bpm) : 1.0;
     noise = noise * 1664525u + 1013904223u;
@@ -46,9 +46,9 @@ std::vector<float> Clicks(double seconds, double bpm, double firstBeat) {
 }
 
 // A sound file in a format libsndfile writes (WAV, FLAC).
-void WriteSound(const fs::path& path, int format, const std::vector<float>& pcm) {
+void WriteSound(const fs::path& path, int format, const std::vector<float>& pcm, int rate = kRate) {
   SF_INFO info = {};
-  info.samplerate = kRate;
+  info.samplerate = rate;
   info.channels = 1;
   info.format = format;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
@@ -151,6 +151,44 @@ TEST_F(SongCommands, NewCopiesOggVorbisAsItIsAndEncodesFlac) {
   songtool::MusicFacts music =
       songtool::ReadOggFacts((game / "Musics" / "Encoded" / "music.ogg").string());
   EXPECT_TRUE(music.readable) << music.problem;
+}
+
+// Music at another rate is resampled to 44100 Hz, where a tick is the 1/100 s the editor's grid
+// counts: the clicks of 120 BPM fall on every 50th tick of the written music.
+TEST_F(SongCommands, MusicAtAnotherRateIsResampledTo44100) {
+  fs::path wav48 = base / "clicks48.wav";
+  WriteSound(wav48, SF_FORMAT_WAV | SF_FORMAT_PCM_16, Clicks(20.0, 120.0, 0.5, 48000), 48000);
+  fs::path ogg48 = base / "clicks48.ogg";
+  WriteFile(ogg48, EncodeOgg(Clicks(20.0, 120.0, 0.5, 48000), 48000, 1, 0.5f));
+  const fs::path sources[] = {wav48, ogg48};
+  for (const fs::path& source : sources) {
+    SCOPED_TRACE(source.filename().string());
+    const std::string folder = source.stem().string() + source.extension().string().substr(1);
+    songtool::NewOptions o = NewOptions(folder);
+    o.music = source.string();
+    ASSERT_EQ(New(o), songtool::kExitOk) << Said();
+    EXPECT_NE(out.find("resampled from 48000 Hz"), std::string::npos) << Said();
+    const fs::path song = game / "Musics" / folder;
+    for (const char* name : {"music.ogg", "intro.ogg"}) {
+      songtool::MusicFacts facts = songtool::ReadOggFacts((song / name).string());
+      EXPECT_EQ(facts.rate, songtool::kSongRate) << name;
+    }
+    songtool::Audio music;
+    std::string error;
+    ASSERT_TRUE(songtool::ReadAudioFile((song / "music.ogg").string(), &music, &error)) << error;
+    EXPECT_NEAR(static_cast<double>(music.frames) / music.rate, 20.0, 0.05);
+    std::vector<float> onsets = songtool::OnsetEnvelope(music, songtool::kBeatBandHz);
+    EXPECT_NEAR(songtool::EstimateBeatPhase(onsets, 50.0), 0.0, 1.5);
+    songtool::TempoEstimate t = songtool::EstimateTempo(songtool::OnsetEnvelope(music), music.rate);
+    EXPECT_EQ(std::lround(t.bpm), 120);
+  }
+}
+
+// The estimate names the tempi a beat heard at half or double speed would give.
+TEST_F(SongCommands, TheTempoEstimateOffersDoubleAndHalfTime) {
+  ASSERT_EQ(New(NewOptions("Estimated")), songtool::kExitOk) << Said();
+  EXPECT_NE(out.find("tempo: 120 BPM"), std::string::npos) << Said();
+  EXPECT_NE(out.find("240 or 60 BPM"), std::string::npos) << Said();
 }
 
 TEST_F(SongCommands, ATitleShiftJisLacksIsWrittenInUtf8AndReadsBack) {

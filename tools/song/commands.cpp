@@ -23,6 +23,7 @@ constexpr double kFadeOutSeconds = 1.5;
 constexpr float kMusicQuality = 0.5f;
 constexpr float kIntroQuality = 0.3f;
 constexpr int kFallbackBpm = 120;
+constexpr int kFastestBpmOption = 999;  // the largest --bpm
 constexpr int kMaxEditorNumber = 99999;
 // The editor's grid: beats per measure, lines per beat (eighths), finer lines per line.
 constexpr int kGridBeats = 4, kGridDivision = 2, kGridSubdivision = 1;
@@ -66,6 +67,7 @@ bool Onsets(const std::string& path, std::vector<float>* onsets, std::vector<flo
 struct NewPlan {
   SongValues values;  // texts in UTF-8
   Audio audio;
+  int sourceRate = 0;  // the music file's own rate
   std::int64_t previewFirst = 0, previewCount = 0;
 };
 
@@ -125,6 +127,15 @@ bool CheckCreditImage(const std::string& path, std::string* error, int* status) 
   return true;
 }
 
+// A beat heard at half or double its speed fits the music as well: both are named.
+std::string TempoCandidates(int bpm) {
+  std::string text = "it may be";
+  if (bpm * 2 <= kFastestBpmOption) text += " " + std::to_string(bpm * 2);
+  if (bpm * 2 <= kFastestBpmOption && bpm / 2 >= 1) text += " or";
+  if (bpm / 2 >= 1) text += " " + std::to_string((bpm + 1) / 2);
+  return text + " BPM instead (double or half time)";
+}
+
 bool PlanTempo(const NewOptions& o, NewPlan* plan) {
   if (o.bpm > 0) {
     plan->values.bpm = o.bpm;
@@ -133,8 +144,8 @@ bool PlanTempo(const NewOptions& o, NewPlan* plan) {
   TempoEstimate t = EstimateTempo(OnsetEnvelope(plan->audio), plan->audio.rate);
   if (t.found) {
     plan->values.bpm = static_cast<int>(std::lround(t.bpm));
-    std::printf("tempo: %d BPM, estimated from the music (give --bpm to set it)\n",
-                plan->values.bpm);
+    std::printf("tempo: %d BPM, estimated from the music; %s (give --bpm to set it)\n",
+                plan->values.bpm, TempoCandidates(plan->values.bpm).c_str());
   } else {
     plan->values.bpm = kFallbackBpm;
     std::printf(
@@ -194,8 +205,11 @@ void PrintNewSummary(const NewOptions& o, const NewPlan& plan, const std::string
         "  (the title or composer has characters Shift-JIS lacks: Setting.txt is UTF-8, "
         "which the game reads)\n");
   }
-  std::printf("  music.ogg    %s, %.1f s at %d Hz\n",
-              a.isOggVorbis ? "copied as it is" : "encoded as Ogg Vorbis",
+  std::string how = a.isOggVorbis ? "copied as it is" : "encoded as Ogg Vorbis";
+  if (plan.sourceRate != a.rate) {
+    how = "resampled from " + std::to_string(plan.sourceRate) + " Hz and encoded as Ogg Vorbis";
+  }
+  std::printf("  music.ogg    %s, %.1f s at %d Hz\n", how.c_str(),
               static_cast<double>(a.frames) / a.rate, a.rate);
   std::printf("  intro.ogg    %.1f s from %.1f s\n",
               static_cast<double>(plan.previewCount) / a.rate,
@@ -340,6 +354,12 @@ int NewSong(const NewOptions& o) {
     return Fail(status, error + "; nothing was changed");
   }
   if (!ReadAudioFile(o.music, &plan.audio, &error)) {
+    return Fail(kExitProblem, o.music + ": " + error + "; nothing was changed");
+  }
+  // The editor's grid and every chart time count ticks of 441 samples as 1/100 s: music at
+  // another rate is resampled, and so encoded, rather than copied.
+  plan.sourceRate = plan.audio.rate;
+  if (!ResampleAudio(&plan.audio, kSongRate, &error)) {
     return Fail(kExitProblem, o.music + ": " + error + "; nothing was changed");
   }
   if (!PlanPreview(o, &plan, &error)) return Fail(kExitProblem, error + "; nothing was changed");

@@ -238,6 +238,16 @@ void CheckSong(const std::string& dir, const std::string& shown, int index,
     if (!song->music.readable) {
       AddSongProblem(song, song->musicFile, 0, "music-unreadable",
                      "the game cannot play it: " + song->music.problem);
+    } else if (song->music.rate != kSongRate) {
+      const double tickMs = 1000.0 * kTickFrames / song->music.rate;
+      char text[512] = {};
+      std::snprintf(text, sizeof text,
+                    "runs at %d Hz, not 44100 Hz: a tick of 441 samples is then %.2f ms, so the "
+                    "editor's grid, which counts ticks as 1/100 s, drifts from the music and "
+                    "charts made on it miss the beats (make the song again with kestrune-song "
+                    "new, which resamples to 44100 Hz)",
+                    song->music.rate, tickMs);
+      AddSongProblem(song, song->musicFile, 0, "music-rate", text);
     }
   }
   CheckSoundFile(song, dir, "intro.ogg", "intro", "is missing: the select plays no preview");
