@@ -297,8 +297,8 @@ TEST_F(SongCommands, EditAndImportTakeAChartThroughTheEditorsFolder) {
   EXPECT_EQ(ReadFile(editor / "music0.ogg"), ReadFile(game / "Musics" / "Round" / "music.ogg"));
   EXPECT_EQ(ReadFile(editor / "Level0.txt"), "");
   std::string config = ReadFile(editor / "config0.txt");
-  // Beats of 50 ticks, the first click at tick 50.
-  EXPECT_EQ(config, "0\r\n4\r\n0\r\n120\r\n2\r\n1\r\n") << config;
+  // Beats of 50 ticks, the first click at tick 50: the measures (200 ticks) start there.
+  EXPECT_EQ(config, "0\r\n4\r\n50\r\n120\r\n2\r\n1\r\n") << config;
 
   WriteFile(editor / "Level0.txt", "100\t,1\t,0\r\n150\t,2\t,0\r\n200\t,3\t,40\r\n");
   songtool::ImportOptions i;
@@ -621,6 +621,36 @@ TEST(SongTempo, TheDemoSongsTempoAndBeatsAreFoundInTheirMusic) {
     songs++;
   }
   EXPECT_GE(songs, 3);
+}
+
+// The editor's measure lines start on the demo songs' first beat, after their lead-in of 100
+// ticks, not on that beat's place within one beat.
+TEST(SongTempo, TheEditorsMeasuresStartOnTheDemoSongsFirstBeat) {
+  fs::path game = KESTRUNE_GAME_DIR;
+  fs::path editor = fs::path(testing::TempDir()) / "song_measures";
+  fs::remove_all(editor);
+  fs::create_directories(editor);
+  int songs = 0;
+  for (const auto& entry : fs::directory_iterator(game / "Musics")) {
+    songtool::EditOptions e;
+    e.game = game.string();
+    e.folder = entry.path().filename().string();
+    e.level = 1;
+    e.editor = editor.string();
+    e.number = songs;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(songtool::SetUpEditor(e), songtool::kExitOk);
+    testing::internal::GetCapturedStdout();
+    std::string config = ReadFile(editor / ("config" + std::to_string(songs) + ".txt"));
+    // The third line is the grid offset.
+    std::size_t second = config.find("\r\n") + 2;
+    std::size_t third = config.find("\r\n", second) + 2;
+    EXPECT_EQ(config.substr(third, config.find("\r\n", third) - third), "100")
+        << entry.path() << ": " << config;
+    songs++;
+  }
+  EXPECT_GE(songs, 3);
+  fs::remove_all(editor);
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ constexpr float kMusicQuality = 0.5f;
 constexpr float kIntroQuality = 0.3f;
 constexpr int kFallbackBpm = 120;
 constexpr int kFastestBpmOption = 999;  // the largest --bpm
+// A beat whose onset is this share of the beats' mean strength is sounded.
+constexpr double kSoundedBeat = 0.25;
 constexpr int kMaxEditorNumber = 99999;
 // The editor's grid: beats per measure, lines per beat (eighths), finer lines per line.
 constexpr int kGridBeats = 4, kGridDivision = 2, kGridSubdivision = 1;
@@ -295,7 +297,34 @@ int LoadSong(const std::string& game, const std::string& folder, SongFiles* song
   return kExitOk;
 }
 
-// The editor's grid for the song: its tempo, and where its beats fall in the music.
+// The strongest onset within a tick of x. The first tick is left out: with nothing before it to
+// rise from, every music has an onset there, beat or not.
+float OnsetNear(const std::vector<float>& onsets, double x) {
+  float best = 0;
+  for (long i = std::lround(x) - 1; i <= std::lround(x) + 1; i++) {
+    if (i >= 1 && i < static_cast<long>(onsets.size())) best = std::max(best, onsets[i]);
+  }
+  return best;
+}
+
+// The first beat of the given phase that the music sounds (at least a quarter as strong as its
+// beats on average; the first ones of a song are often softer): a lead-in of silence is no
+// measure.
+double FirstSoundedBeat(const std::vector<float>& onsets, double beat, double phase) {
+  double sum = 0;
+  int count = 0;
+  for (double x = phase; x < static_cast<double>(onsets.size()); x += beat) {
+    sum += OnsetNear(onsets, x);
+    count++;
+  }
+  const double mean = count > 0 ? sum / count : 0;
+  for (double x = phase; mean > 0 && x < static_cast<double>(onsets.size()); x += beat) {
+    if (OnsetNear(onsets, x) >= kSoundedBeat * mean) return x;
+  }
+  return phase;
+}
+
+// The editor's grid for the song: its tempo, and where its measures fall in the music.
 std::string GridConfig(const SongFiles& song, int* bpm, int* offset) {
   std::vector<float> onsets, beatBand;
   int rate = 0;
@@ -307,10 +336,12 @@ std::string GridConfig(const SongFiles& song, int* bpm, int* offset) {
       TempoEstimate t = EstimateTempo(onsets, rate);
       *bpm = t.found ? static_cast<int>(std::lround(t.bpm)) : kFallbackBpm;
     }
-    // The editor's beat is 6000 / BPM ticks.
+    // The editor's beat is 6000 / BPM ticks; its measure lines start at the offset, so the
+    // offset is where the first sounded beat falls within a measure.
     double beat = 6000.0 / *bpm;
-    *offset = static_cast<int>(std::lround(EstimateBeatPhase(beatBand, beat))) %
-              std::max(1, static_cast<int>(std::lround(beat)));
+    double first = FirstSoundedBeat(beatBand, beat, EstimateBeatPhase(beatBand, beat));
+    *offset = static_cast<int>(std::lround(first)) %
+              std::max(1, static_cast<int>(std::lround(beat * kGridBeats)));
     if (rate != 44100) {
       std::printf(
           "note: the music runs at %d Hz; the editor's grid counts 441-sample ticks as "
@@ -428,7 +459,7 @@ int SetUpEditor(const EditOptions& o) {
   }
   std::printf("%d\n", n);
   std::printf(
-      "editor set %d: music%d.ogg, config%d.txt (grid %d BPM, first beat at tick %d), "
+      "editor set %d: music%d.ogg, config%d.txt (grid %d BPM, measures from tick %d), "
       "Level%d.txt (%s)\n",
       n, n, n, bpm, offset, n,
       levelPath.empty() ? "empty" : ("from " + BaseName(levelPath)).c_str());
