@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -521,6 +522,72 @@ INSTANTIATE_TEST_SUITE_P(
                  [](SongCommands* fixture) { return songtool::ImportLevel(ImportOf(fixture)); },
                  songtool::kExitProblem, "larger than 1 MB"}),
     [](const testing::TestParamInfo<HugeCase>& test) { return std::string(test.param.name); });
+
+// What runs cut short by a kill left (a half-built song folder beside Musics, half-written files
+// beside a song's and the editor's) goes at the next run working there; what a running one holds,
+// and files of other names, stay.
+TEST_F(SongCommands, LeftoversOfRunsCutShortAreRemovedByTheNextRun) {
+  songtool::NewOptions o = NewOptions("First");
+  o.bpm = 120;
+  ASSERT_EQ(New(o), songtool::kExitOk) << Said();
+  const fs::path song = game / "Musics" / "First";
+  const fs::path left[] = {game / ".kestrune-song-new-Ab12Cd",
+                           song / "level1.txt.kestrune-song-Zz9Yy8",
+                           editor / "music0.ogg.kestrune-song-Qq1Ww2"};
+  fs::create_directories(left[0]);
+  WriteFile(left[0] / "music.ogg", "half a song");
+  WriteFile(left[1], "half a level");
+  WriteFile(left[2], "half a music");
+  const fs::path held = editor / "config0.txt.kestrune-song-Live01";
+  WriteFile(held, "being written");
+  const int hold = ::open(held.c_str(), O_RDONLY);
+  const int locked = flock(hold, LOCK_EX | LOCK_NB);
+  ASSERT_EQ(locked, 0);
+  const fs::path others[] = {editor / "notes.kestrune-song-old", game / ".kestrune-song-new-mine"};
+  WriteFile(others[0], "a person's file");
+  fs::create_directories(others[1]);
+
+  o = NewOptions("Second");
+  o.bpm = 120;
+  ASSERT_EQ(New(o), songtool::kExitOk) << Said();
+  EXPECT_FALSE(fs::exists(left[0]));
+  songtool::EditOptions e;
+  e.game = game.string();
+  e.folder = "First";
+  e.level = 1;
+  e.editor = editor.string();
+  e.number = 0;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(songtool::SetUpEditor(e), songtool::kExitOk);
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(fs::exists(left[2]));
+  EXPECT_TRUE(fs::exists(held));
+  WriteFile(editor / "Level0.txt", "100,1,0\n");
+  songtool::ImportOptions i;
+  i.game = game.string();
+  i.folder = "First";
+  i.level = 1;
+  i.editor = editor.string();
+  i.number = 0;
+  i.star = 3;
+  testing::internal::CaptureStdout();
+  const int imported = songtool::ImportLevel(i);
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(imported, songtool::kExitOk) << out;
+  EXPECT_FALSE(fs::exists(left[1]));
+  for (const fs::path& p : others) EXPECT_TRUE(fs::exists(p)) << p;
+  ::close(hold);
+  fs::remove(held);
+  // Nothing of the tool's own is left behind by runs that end.
+  for (const fs::path& dir : {game, song, editor}) {
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_FALSE(songtool::IsTemporaryName(name, songtool::kTempFileMark) ||
+                   songtool::IsTemporaryName(name, songtool::kStagingMark))
+          << entry.path();
+    }
+  }
+}
 
 // Runs `command` and, should it wait on one of the pipes, opens them for writing so that it ends;
 // true when it never waited.

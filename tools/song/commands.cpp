@@ -73,9 +73,15 @@ struct NewPlan {
   std::int64_t previewFirst = 0, previewCount = 0;
 };
 
-std::string StagingFolder(const std::string& musics) {
-  std::string pattern = JoinPath(ParentPath(AbsolutePath(musics)), ".kestrune-song-new-XXXXXX");
-  return mkdtemp(pattern.data()) != nullptr ? pattern : "";
+// A new folder beside Musics, held locked while it is built; the unheld ones that runs cut short
+// left there go first.
+std::string StagingFolder(const std::string& musics, int* hold) {
+  const std::string game = ParentPath(AbsolutePath(musics));
+  RemoveLeftovers(game, kStagingMark);
+  std::string pattern = JoinPath(game, std::string(kStagingMark) + "XXXXXX");
+  if (mkdtemp(pattern.data()) == nullptr) return "";
+  *hold = HoldTemporary(pattern);
+  return pattern;
 }
 
 bool BuildSongFolder(const NewOptions& o, const NewPlan& plan, const std::string& dir, bool* utf8,
@@ -407,15 +413,18 @@ int NewSong(const NewOptions& o) {
     return Fail(kExitUnreadable, "cannot make " + musics + ": " + std::strerror(errno));
   }
   // Built beside Musics and moved in whole: the game never sees half a song.
-  std::string staging = StagingFolder(musics);
+  int hold = -1;
+  std::string staging = StagingFolder(musics, &hold);
   if (staging.empty()) return Fail(kExitUnreadable, "cannot write in " + ParentPath(musics));
   chmod(staging.c_str(), 0755);
   bool utf8 = false;
   if (!BuildSongFolder(o, plan, staging, &utf8, &error) ||
       !MoveIntoPlace(staging, target, &error)) {
     RemoveTree(staging);
+    ReleaseTemporary(hold);
     return Fail(kExitProblem, error + "; nothing was changed");
   }
+  ReleaseTemporary(hold);
   PrintNewSummary(o, plan, target, utf8);
   return kExitOk;
 }

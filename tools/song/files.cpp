@@ -2,6 +2,7 @@
 // and names
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,25 +104,79 @@ bool ReadWholeFile(const std::string& path, std::size_t limit, std::string* byte
   return ok;
 }
 
+namespace {
+
+constexpr std::size_t kTempLetters = 6;  // what mkstemp and mkdtemp put for XXXXXX
+
+bool IsTempLetter(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+}  // namespace
+
+bool IsTemporaryName(const std::string& name, const std::string& mark) {
+  if (name.size() < mark.size() + kTempLetters) return false;
+  const std::size_t at = name.size() - kTempLetters - mark.size();
+  return name.compare(at, mark.size(), mark) == 0 &&
+         std::all_of(name.end() - kTempLetters, name.end(), IsTempLetter);
+}
+
+int HoldTemporary(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void ReleaseTemporary(int fd) {
+  if (fd >= 0) close(fd);
+}
+
+void RemoveLeftovers(const std::string& folder, const std::string& mark) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!IsTemporaryName(name, mark)) continue;
+    std::error_code typeError;
+    const fs::file_status st = it->symlink_status(typeError);
+    if (typeError || (!fs::is_regular_file(st) && !fs::is_directory(st))) continue;
+    // One that a run still working holds locked is left to it.
+    const int fd = HoldTemporary(it->path().string());
+    if (fd < 0) continue;
+    RemoveTree(it->path().string());
+    ReleaseTemporary(fd);
+  }
+}
+
 bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string* error) {
-  std::string temporary = path + ".kestrune-song-XXXXXX";
+  // What a run cut short by a kill left beside this folder's files goes first.
+  RemoveLeftovers(ParentPath(path), kTempFileMark);
+  std::string temporary = path + kTempFileMark + "XXXXXX";
   int fd = mkstemp(temporary.data());
   if (fd < 0) {
     *error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
+  // Locked until the rename, so that no other run takes it for a leftover.
+  bool ok = flock(fd, LOCK_EX | LOCK_NB) == 0;
   std::size_t done = 0;
-  while (done < bytes.size()) {
+  while (ok && done < bytes.size()) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
-  bool ok = done == bytes.size() && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
+  ok = ok && done == bytes.size() && fsync(fd) == 0;
   // mkstemp makes the file private; a data file is as readable as its folder's others.
-  ok = ok && chmod(temporary.c_str(), 0644) == 0;
-  if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    *error = "cannot write " + path + ": " + std::strerror(errno);
+  ok = ok && fchmod(fd, 0644) == 0;
+  ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
+  const int failure = errno;
+  close(fd);
+  if (!ok) {
+    *error = "cannot write " + path + ": " + std::strerror(failure);
     std::remove(temporary.c_str());
     return false;
   }

@@ -298,6 +298,17 @@ bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* err
 // anything is read (tooLarge tells which refusal it was).
 bool ReadWholeFile(const std::string& path, std::size_t limit, std::string* bytes,
                    std::string* error, bool* tooLarge = nullptr);
+// Temporaries are named <name><mark><six letters or digits> and held locked while in use; what a
+// run cut short leaves is removed by the next run that works in the same folder.
+constexpr const char* kTempFileMark = ".kestrune-song-";
+constexpr const char* kStagingMark = ".kestrune-song-new-";
+constexpr const char* kScratchMark = "kestrune-song-check-";
+bool IsTemporaryName(const std::string& name, const std::string& mark);
+// Locks the temporary file or folder at path for this run: the descriptor, -1 when it cannot.
+int HoldTemporary(const std::string& path);
+void ReleaseTemporary(int fd);
+// Removes the temporaries of `mark` in folder that no run holds.
+void RemoveLeftovers(const std::string& folder, const std::string& mark);
 // Writes through a temporary file in the same folder, renamed over the target.
 bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string* error);
 bool IsDirectory(const std::string& path);

@@ -34,17 +34,21 @@ struct Scratch {
   std::string dir;
   std::string home;  // the working folder to go back to
   bool ready = false;
+  int hold = -1;  // the lock that keeps other runs from taking it for a leftover
 };
 
 bool MakeScratch(Scratch* scratch, std::string* error) {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kestrune-song-check-XXXXXX";
+  const std::string folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  // Scratch folders of checks cut short hold only links to the songs they played.
+  RemoveLeftovers(folder, kScratchMark);
+  std::string pattern = JoinPath(folder, std::string(kScratchMark) + "XXXXXX");
   if (mkdtemp(pattern.data()) == nullptr) {
     *error = "cannot make a scratch folder for the play: " + pattern;
     return false;
   }
   scratch->dir = pattern;
+  scratch->hold = HoldTemporary(pattern);
   char cwd[4096] = {};
   scratch->home = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
   std::string musics = JoinPath(scratch->dir, "Musics");
@@ -56,6 +60,8 @@ bool MakeScratch(Scratch* scratch, std::string* error) {
 void DropScratch(Scratch* scratch) {
   if (scratch->dir.empty()) return;
   RemoveTree(scratch->dir);
+  ReleaseTemporary(scratch->hold);
+  scratch->hold = -1;
   scratch->dir.clear();
 }
 
