@@ -8,6 +8,8 @@ packages=(
   build-essential cmake pkg-config g++ clang clang-format
   libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0
   libvorbis-dev libogg-dev libpng-dev libsndfile1-dev libsoxr-dev
+  # kestrune-song convert: MP3, .osz archives, JPEG banners, bmson's JSON
+  libmpg123-dev libzip-dev libjpeg-dev nlohmann-json3-dev
   libfreetype-dev libfontconfig-dev fonts-ipafont-mincho fonts-ipafont-gothic fonts-dejavu-core
   libcairo2-dev libglm-dev
   libgtest-dev libbenchmark-dev

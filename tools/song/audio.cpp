@@ -140,6 +140,7 @@ void TakePages(ogg_stream_state* stream, bool flush, std::string* bytes) {
 }  // namespace
 
 bool ReadAudioFile(const std::string& path, Audio* out, std::string* error) {
+  if (LooksLikeMp3(path)) return ReadMp3File(path, out, error);
   *out = Audio{};
   SF_INFO info;
   std::memset(&info, 0, sizeof info);
@@ -195,9 +196,9 @@ bool ResampleAudio(Audio* audio, int rate, std::string* error) {
   soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
   std::size_t done = 0;
   soxr_error_t failure =
-      soxr_oneshot(audio->rate, rate, static_cast<unsigned>(audio->channels),
-                   audio->samples.data(), static_cast<std::size_t>(audio->frames), nullptr,
-                   out.data(), outFrames, &done, &io, &quality, nullptr);
+      soxr_oneshot(audio->rate, rate, static_cast<unsigned>(audio->channels), audio->samples.data(),
+                   static_cast<std::size_t>(audio->frames), nullptr, out.data(), outFrames, &done,
+                   &io, &quality, nullptr);
   if (failure != nullptr) {
     *error = std::string("the resampler failed (") + failure + ")";
     return false;

@@ -1,0 +1,413 @@
+// song_convert_test.cpp -- kestrune-song convert: charts of each format converted note by note to
+// the ticks worked out by hand, played by check's bot, and bad input refused with nothing left
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "convert.h"
+#include "song.h"
+#include "support/scene_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using scenetest::ReadFile;
+using scenetest::WriteFile;
+using songtool::Record;
+
+constexpr int kRate = 48000;  // not the game's rate: every conversion resamples
+
+// Quiet noise with a sharp click at each of the moments (ms), so that onsets can be found.
+std::vector<float> ClickTrack(double seconds, const std::vector<double>& clicksMs,
+                              int rate = kRate) {
+  std::vector<float> pcm(static_cast<std::size_t>(seconds * rate), 0.0f);
+  for (double ms : clicksMs) {
+    auto at = static_cast<std::size_t>(std::llround(ms * rate / 1000.0));
+    for (std::size_t i = 0; i < 400 && at + i < pcm.size(); i++) {
+      pcm[at + i] = 0.9f * static_cast<float>(std::exp(-static_cast<double>(i) / 80.0));
+    }
+  }
+  return pcm;
+}
+
+void WriteSound(const fs::path& path, int format, const std::vector<float>& pcm, int rate = kRate) {
+  SF_INFO info = {};
+  info.samplerate = rate;
+  info.channels = 1;
+  info.format = format;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+  sf_writef_float(file, pcm.data(), static_cast<sf_count_t>(pcm.size()));
+  sf_close(file);
+}
+
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  if (!fs::is_directory(dir)) return names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The records of a level file, in file order.
+std::vector<Record> LevelRecords(const fs::path& file) {
+  static ChartRecords records;
+  ReadChartBytes(ReadFile(file), &records);
+  std::vector<Record> out;
+  int count = records.lineCount;  // the tail after the last line feed is no record of ours
+  for (int i = 0; i < count; i++) {
+    out.push_back({records.notes[i].time, records.notes[i].lane, records.notes[i].length});
+  }
+  return out;
+}
+
+std::vector<Record> NotesOnly(const std::vector<Record>& records) {
+  std::vector<Record> notes;
+  for (const Record& r : records) {
+    if (r.lane != 0) notes.push_back(r);
+  }
+  return notes;
+}
+
+std::string Show(const std::vector<Record>& records) {
+  std::string s;
+  for (const Record& r : records) {
+    s += "{" + std::to_string(r.time) + "," + std::to_string(r.lane) + "," +
+         std::to_string(r.length) + "} ";
+  }
+  return s;
+}
+
+// An .osz made with libzip: each entry's name and bytes; `link` names an entry made a symlink.
+void WriteZip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& files,
+              const std::string& link = "") {
+  int code = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  ASSERT_NE(zip, nullptr);
+  for (const auto& [name, bytes] : files) {
+    zip_source_t* src = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
+    zip_int64_t i = zip_file_add(zip, name.c_str(), src, ZIP_FL_OVERWRITE);
+    ASSERT_GE(i, 0) << zip_strerror(zip);
+    if (name == link) {
+      zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(i), 0, ZIP_OPSYS_UNIX,
+                                       static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
+    }
+  }
+  ASSERT_EQ(zip_close(zip), 0);
+}
+
+class SongConvert : public testing::Test {
+ protected:
+  void SetUp() override {
+    base = fs::path(testing::TempDir()) / "song_convert";
+    fs::remove_all(base);
+    game = base / "game";
+    source = base / "source";
+    fs::create_directories(game / "Musics");
+    fs::create_directories(source);
+  }
+  void TearDown() override { fs::remove_all(base); }
+
+  int Convert(const fs::path& what, songtool::ConvertOptions o = {}) {
+    o.game = game.string();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = songtool::ConvertCommand(what.string(), o);
+    out = testing::internal::GetCapturedStdout();
+    err = testing::internal::GetCapturedStderr();
+    return status;
+  }
+  std::string Said() { return "stdout:\n" + out + "stderr:\n" + err; }
+  // Nothing but the named songs in Musics, and no staging folder left beside it.
+  void ExpectOnlySongs(const std::vector<std::string>& songs) {
+    EXPECT_EQ(Entries(game / "Musics"), songs) << Said();
+    EXPECT_EQ(Entries(game), std::vector<std::string>{"Musics"}) << Said();
+  }
+
+  fs::path base, game, source;
+  std::string out, err;
+};
+
+//---------------------------------------------------------------- the tempo map
+
+struct BeatCase {
+  const char* name;
+  songtool::TempoMap map;
+  double beat;
+  double ms;  // worked out by hand
+};
+
+void PrintTo(const BeatCase& c, std::ostream* os) { *os << c.name; }
+
+class TempoBeats : public testing::TestWithParam<BeatCase> {};
+
+TEST_P(TempoBeats, LieWhereTheHandSumsPutThem) {
+  EXPECT_NEAR(songtool::BeatMs(GetParam().map, GetParam().beat), GetParam().ms, 1e-9);
+}
+
+songtool::TempoMap Map(double offset, std::vector<songtool::TempoMap::Bpm> bpms,
+                       std::vector<songtool::TempoMap::Pause> stops = {},
+                       std::vector<songtool::TempoMap::Pause> delays = {},
+                       std::vector<songtool::TempoMap::Warp> warps = {}) {
+  songtool::TempoMap m;
+  m.offsetMs = offset;
+  m.bpms = bpms;
+  m.stops = stops;
+  m.delays = delays;
+  m.warps = warps;
+  return m;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TempoBeats,
+    testing::Values(
+        // 120 BPM: 500 ms a beat, from 250 ms.
+        BeatCase{"steady", Map(250, {{0, 120}}), 3, 1750},
+        // 4 beats at 120 (2000 ms), then 2 at 240 (500 ms).
+        BeatCase{"tempo change", Map(0, {{0, 120}, {4, 240}}), 6, 2500},
+        // A stop at beat 2 holds notes of beat 2 before it, later ones after.
+        BeatCase{"stop at its beat", Map(0, {{0, 120}}, {{2, 300}}), 2, 1000},
+        BeatCase{"after a stop", Map(0, {{0, 120}}, {{2, 300}}), 3, 1800},
+        // A delay comes before the notes of its beat.
+        BeatCase{"delay at its beat", Map(0, {{0, 120}}, {}, {{2, 300}}), 2, 1300},
+        // A warp from beat 1 skips 2 beats: beat 4 comes 3 beats' time less 2.
+        BeatCase{"after a warp", Map(0, {{0, 120}}, {}, {}, {{1, 2}}), 4, 1000},
+        // A third of a beat at 150 BPM: 133.33... ms, never rounded here.
+        BeatCase{"fraction", Map(0, {{0, 150}}), 1.0 / 3.0, 400.0 / 3.0}),
+    [](const testing::TestParamInfo<BeatCase>& i) {
+      std::string n = i.param.name;
+      for (char& c : n) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return n;
+    });
+
+TEST(TempoFile, SortedWholeTicksMeasuresBeforeTheMusicMovedForward) {
+  std::vector<songtool::TempoRow> rows = {
+      {9000, 160, 3}, {1000, 120, 4}, {-1500, 100, 4}, {12345.6, 133.5, 4}};
+  // 100 BPM, 4 beats: 2400 ms a measure; -1500 moves to 900. Ticks round once.
+  EXPECT_EQ(songtool::FormatTempoFile(rows),
+            "90,100,4\r\n100,120,4\r\n900,160,3\r\n1235,133.5,4\r\n");
+  // A row that only goes on with the same grid adds nothing.
+  EXPECT_EQ(songtool::FormatTempoFile({{0, 120, 4}, {4000, 120, 4}}), "0,120,4\r\n");
+}
+
+//---------------------------------------------------------------- osu!
+
+// Five columns: x = 51, 153, 256, 358, 460 are columns 0..4 (floor(x * 5 / 512)).
+const char* const kOsu5k =
+    "osu file format v14\n\n[General]\nAudioFilename: Song.wav\nPreviewTime: 2000\nMode: 3\n\n"
+    "[Metadata]\nTitle:Romaji\nTitleUnicode:\xE6\x98\x9F\xE7\xA9\xBA\nArtist:Someone\n"
+    "ArtistUnicode:\xE8\xAA\xB0\xE3\x81\x8B\nVersion:Five\n\n[Difficulty]\nCircleSize:5\n"
+    "OverallDifficulty:7\n\n[Events]\n0,0,\"bg.jpg\",0,0\n\n[TimingPoints]\n"
+    "1000,500,4,1,0,100,1,0\n5000,-100,4,1,0,100,0,0\n9000,375,3,1,0,100,1,0\n\n"
+    "[HitObjects]\n"
+    "51,192,1000,1,0,0:0:0:0:\n153,192,1500,1,0,0:0:0:0:\n256,192,2004,1,0,0:0:0:0:\n"
+    "358,192,2506,128,0,3005:0:0:0:0:\n460,192,3000,1,0,0:0:0:0:\n"
+    "460,192,3000,1,0,0:0:0:0:\n";
+// The same notes' ticks: 100, 150, 200.4 -> 200, 250.6 -> 251 held to 300.5 -> 301, 300; the
+// second note at 3000 ms in column 4 lands on a lane already holding one.
+const std::vector<Record> kOsu5kNotes = {
+    {100, 1, 0}, {150, 2, 0}, {200, 3, 0}, {251, 4, 50}, {300, 5, 0}};
+
+const char* const kOsu4k =
+    "osu file format v14\r\n\r\n[General]\r\nAudioFilename: Song.wav\r\nMode: 3\r\n\r\n"
+    "[Metadata]\r\nTitle:Romaji\r\nVersion:Four\r\n\r\n[Difficulty]\r\nCircleSize:4\r\n"
+    "OverallDifficulty:3\r\n\r\n[TimingPoints]\r\n1000,500,4,1,0,100,1,0\r\n\r\n"
+    "[HitObjects]\r\n64,192,1000,1,0,0:0:0:0:\r\n192,192,1250,1,0,0:0:0:0:\r\n"
+    "320,192,1500,1,0,0:0:0:0:\r\n448,192,1750,1,0,0:0:0:0:\r\n";
+
+const char* const kOsu7k =
+    "\xEF\xBB\xBFosu file format v14\n[General]\nAudioFilename: Song.wav\nMode: 3\n"
+    "[Metadata]\nVersion:Seven\n[Difficulty]\nCircleSize:7\nOverallDifficulty:9\n"
+    "[TimingPoints]\n1000,500,4,1,0,100,1,0\n[HitObjects]\n"
+    "36,192,1000,1,0,0:0:0:0:\n109,192,1000,1,0,0:0:0:0:\n182,192,1100,1,0,0:0:0:0:\n"
+    "475,192,1200,1,0,0:0:0:0:\n";
+
+void WriteOsuSong(const fs::path& dir) {
+  fs::create_directories(dir);
+  WriteFile(dir / "five.osu", kOsu5k);
+  WriteFile(dir / "four.osu", kOsu4k);
+  WriteFile(dir / "seven.osu", kOsu7k);
+  WriteSound(dir / "song.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+             ClickTrack(6, {1000, 1500, 2004, 2506, 3000}));
+}
+
+TEST_F(SongConvert, OsuChartsBecomeLevelsAtTheHandWorkedTicks) {
+  WriteOsuSong(source / "osu");
+  ASSERT_EQ(Convert(source / "osu"), songtool::kExitOk) << Said();
+  fs::path song = game / "Musics" / "\xE6\x98\x9F\xE7\xA9\xBA";
+  ExpectOnlySongs({song.filename().string()});
+  // Five lanes come before four; the 7-column chart is left out without --keys, and says why.
+  EXPECT_EQ(Show(NotesOnly(LevelRecords(song / "level1.txt"))), Show(kOsu5kNotes));
+  EXPECT_EQ(Show(NotesOnly(LevelRecords(song / "level2.txt"))),
+            Show({{100, 1, 0}, {125, 2, 0}, {150, 4, 0}, {175, 5, 0}}));
+  EXPECT_FALSE(fs::exists(song / "level3.txt"));
+  EXPECT_NE(out.find("7 columns: not converted (give --keys 7=LANES"), std::string::npos) << Said();
+  EXPECT_NE(out.find("dropped 1 notes landing on a lane already holding a note"),
+            std::string::npos);
+  // Bar lines every 2000 ms from the first timing point up to the next.
+  std::vector<Record> bars;
+  for (const Record& r : LevelRecords(song / "level1.txt")) {
+    if (r.lane == 0) bars.push_back(r);
+  }
+  EXPECT_EQ(Show(bars), Show({{100, 0, 0}, {300, 0, 0}, {500, 0, 0}, {700, 0, 0}}));
+  EXPECT_EQ(ReadFile(song / "tempo.txt"), "100,120,4\r\n900,160,3\r\n");
+  songtool::SongValues v = songtool::ReadSongValues(ReadFile(song / "Setting.txt"));
+  EXPECT_EQ(v.chartOffset, 0);
+  EXPECT_EQ(v.clearRate[0], 7000);
+  EXPECT_EQ(v.stars[2], 0);
+  // The bot of check played it all.
+  EXPECT_NE(out.find("5 of 5 notes hit"), std::string::npos) << Said();
+  EXPECT_NE(out.find("4 of 4 notes hit"), std::string::npos) << Said();
+  EXPECT_NE(out.find("no problem"), std::string::npos) << Said();
+}
+
+TEST_F(SongConvert, OsuFoldsOtherKeyCountsOnlyWhenAsked) {
+  WriteOsuSong(source / "osu");
+  songtool::ConvertOptions o;
+  o.keyMaps[7] = {1, 2, 3, 3, 4, 5, 5};
+  o.fourLanes[2] = 3;  // 1235
+  o.fourLanes[3] = 5;
+  o.charts = {3, 2};
+  ASSERT_EQ(Convert(source / "osu", o), songtool::kExitOk) << Said();
+  fs::path song = game / "Musics" / "\xE6\x98\x9F\xE7\xA9\xBA";
+  // Columns 0 and 1 at 1000 ms fold onto lanes 1 and 2; x = 475 is column 6 (lane 5).
+  EXPECT_EQ(Show(NotesOnly(LevelRecords(song / "level1.txt"))),
+            Show({{100, 1, 0}, {100, 2, 0}, {110, 3, 0}, {120, 5, 0}}));
+  EXPECT_EQ(Show(NotesOnly(LevelRecords(song / "level2.txt"))),
+            Show({{100, 1, 0}, {125, 2, 0}, {150, 3, 0}, {175, 5, 0}}));
+}
+
+TEST_F(SongConvert, AnOszUnpacksAndConvertsAsItsFolder) {
+  WriteOsuSong(source / "osu");
+  WriteZip(
+      source / "song.osz",
+      {{"five.osu", kOsu5k}, {"sub/", ""}, {"song.wav", ReadFile(source / "osu" / "song.wav")}});
+  ASSERT_EQ(Convert(source / "song.osz"), songtool::kExitOk) << Said();
+  fs::path song = game / "Musics" / "\xE6\x98\x9F\xE7\xA9\xBA";
+  EXPECT_EQ(Show(NotesOnly(LevelRecords(song / "level1.txt"))), Show(kOsu5kNotes));
+}
+
+//---------------------------------------------------------------- bad input
+
+struct BadCase {
+  const char* name;
+  std::function<fs::path(const fs::path&)> make;  // writes the input, returns the source
+  int status;
+  std::string message;  // part of what standard error says
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+class BadInput : public SongConvert, public testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadInput, IsRefusedWithItsNameAndNothingWritten) {
+  fs::path what = GetParam().make(source);
+  EXPECT_EQ(Convert(what), GetParam().status) << Said();
+  EXPECT_NE(err.find(GetParam().message), std::string::npos) << Said();
+  ExpectOnlySongs({});
+}
+
+fs::path OsuWith(const fs::path& dir, const std::string& chart) {
+  fs::create_directories(dir / "song");
+  WriteFile(dir / "song" / "a.osu", chart);
+  return dir / "song";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadInput,
+    testing::Values(
+        BadCase{"broken_zip",
+                [](const fs::path& d) {
+                  WriteFile(d / "broken.osz", "PK\x03\x04 not really a zip at all");
+                  return d / "broken.osz";
+                },
+                songtool::kExitProblem, "broken.osz: not a zip archive"},
+        BadCase{"dot_dot_entry",
+                [](const fs::path& d) {
+                  WriteZip(d / "evil.osz", {{"a.osu", kOsu4k}, {"../../outside.txt", "x"}});
+                  return d / "evil.osz";
+                },
+                songtool::kExitProblem, "\"../../outside.txt\" leads outside the folder"},
+        BadCase{"link_entry",
+                [](const fs::path& d) {
+                  WriteZip(d / "link.osz", {{"a.osu", kOsu4k}, {"song.wav", "/etc/passwd"}},
+                           "song.wav");
+                  return d / "link.osz";
+                },
+                songtool::kExitProblem, "\"song.wav\" is a symbolic link"},
+        BadCase{"not_text",
+                [](const fs::path& d) {
+                  return OsuWith(d, std::string("osu file format v14\n\0\0\0\x01\x02", 26));
+                },
+                songtool::kExitProblem, "a.osu: not a text file"},
+        BadCase{"audio_missing", [](const fs::path& d) { return OsuWith(d, kOsu4k); },
+                songtool::kExitProblem, "the audio file"},
+        BadCase{"audio_damaged",
+                [](const fs::path& d) {
+                  fs::path s = OsuWith(d, kOsu4k);
+                  WriteFile(s / "Song.wav", "RIFF....WAVEfmt garbage");
+                  return s;
+                },
+                songtool::kExitProblem, "Song.wav"},
+        BadCase{"huge_chart",
+                [](const fs::path& d) {
+                  fs::path s = OsuWith(d, kOsu4k);
+                  // 2 GB of which only the head is on the disk.
+                  fs::resize_file(s / "a.osu", 2ull << 30);
+                  return s / "a.osu";
+                },
+                songtool::kExitProblem, "too large to be a chart"},
+        BadCase{"missing_source", [](const fs::path& d) { return d / "nothing-here"; },
+                songtool::kExitUnreadable, "cannot read"}),
+    [](const testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
+
+TEST_F(SongConvert, AFolderThatExistsIsLeftAsItIs) {
+  WriteOsuSong(source / "osu");
+  fs::path song = game / "Musics" / "\xE6\x98\x9F\xE7\xA9\xBA";
+  fs::create_directories(song);
+  WriteFile(song / "mine.txt", "keep");
+  EXPECT_EQ(Convert(source / "osu"), songtool::kExitProblem) << Said();
+  EXPECT_NE(err.find("already exists; nothing was changed"), std::string::npos) << Said();
+  EXPECT_EQ(Entries(song), std::vector<std::string>{"mine.txt"});
+  // --folder gives it another name.
+  songtool::ConvertOptions o;
+  o.folder = "Other";
+  EXPECT_EQ(Convert(source / "osu", o), songtool::kExitOk) << Said();
+  EXPECT_TRUE(fs::exists(game / "Musics" / "Other" / "level1.txt"));
+}
+
+//---------------------------------------------------------------- MP3
+
+// The first sample above the click's threshold, in frames.
+std::int64_t FirstClick(const songtool::Audio& a) {
+  for (std::int64_t f = 0; f < a.frames; f++) {
+    if (std::fabs(a.samples[f * a.channels]) > 0.3f) return f;
+  }
+  return -1;
+}
+
+TEST(SongConvertMp3, DecodesGaplessSoTheFirstClickStaysAtItsMoment) {
+  fs::path dir = fs::path(testing::TempDir()) / "song_convert_mp3";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  // A click at exactly 1000 ms in 44.1 kHz audio, encoded by LAME through libsndfile.
+  WriteSound(dir / "c.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, ClickTrack(3, {1000}, 44100),
+             44100);
+  songtool::Audio a;
+  std::string error;
+  ASSERT_TRUE(songtool::ReadAudioFile((dir / "c.mp3").string(), &a, &error)) << error;
+  EXPECT_EQ(a.rate, 44100);
+  // The encoder's delay (over 1000 samples, 25 ms) is taken out: the click is within 1 ms.
+  EXPECT_NEAR(static_cast<double>(FirstClick(a)), 44100.0, 44.1);
+  EXPECT_NEAR(static_cast<double>(a.frames), 3 * 44100.0, 1152);
+  fs::remove_all(dir);
+}
+
+}  // namespace
