@@ -294,6 +294,77 @@ TEST_F(SongConvert, AnOszUnpacksAndConvertsAsItsFolder) {
   EXPECT_EQ(Show(NotesOnly(LevelRecords(song / "level1.txt"))), Show(kOsu5kNotes));
 }
 
+//---------------------------------------------------------------- StepMania
+
+// Beat 0 at 100 ms (#OFFSET -0.1); 120 BPM, 240 from beat 4; a 0.5 s stop at beat 2. CR LF.
+const char* const kSm =
+    "#TITLE:Stepping;\r\n#ARTIST:Me;\r\n#MUSIC:song.wav;\r\n#OFFSET:-0.100;\r\n"
+    "#SAMPLESTART:1.0;\r\n#SAMPLELENGTH:5;\r\n// a comment\r\n"
+    "#BPMS:0.000=120.000,\r\n4.000=240.000;\r\n#STOPS:2.000=0.500;\r\n"
+    "#NOTES:\r\n     dance-single:\r\n     Me:\r\n     Easy:\r\n     3:\r\n     0,0,0,0,0:\r\n"
+    "1000\r\n0000\r\n0100\r\n0000\r\n,\r\n"   // beats 0 and 2
+    "0020\r\n0000\r\n0030\r\nM000\r\n,\r\n"   // a hold from beat 4 to 6, a mine at 7
+    "1000\r\n0100\r\n0010\r\n,\r\n"           // triplets from beat 8
+    "4000\r\n0000\r\n3000\r\n0000\r\n;\r\n";  // a roll from beat 12 to 14
+// Beat 0: 100 ms. Beat 2: 100 + 1000 (the stop comes after it). Beat 4: 100 + 2000 + 500 =
+// 2600; beat 6: + 2 beats of 250 ms = 3100. Beat 8: 2600 + 1000 = 3600; 9 1/3: 3933.3; 10 2/3:
+// 4266.7 -> 427. Beat 12: 4600, beat 14: 5100.
+const std::vector<Record> kSmNotes = {{10, 1, 0},  {110, 2, 0}, {260, 4, 50}, {360, 1, 0},
+                                      {393, 2, 0}, {427, 4, 0}, {460, 1, 50}};
+
+// Per-chart timing in the hard chart: 60 BPM, a 0.25 s delay at beat 1, a warp over beat 2.
+const char* const kSsc =
+    "\xEF\xBB\xBF#VERSION:0.83;\n#TITLE:\xED\x95\x9C\xEA\xB8\x80;\n#ARTIST:Me;\n"
+    "#MUSIC:song.wav;\n#OFFSET:-0.500;\n#BPMS:0.000=120.000;\n"
+    "#NOTEDATA:;\n#STEPSTYPE:pump-single;\n#DIFFICULTY:Hard;\n#METER:14;\n"
+    "#OFFSET:-0.500;\n#BPMS:0.000=60.000;\n#DELAYS:1.000=0.250;\n#WARPS:2.000=1.000;\n"
+    "#NOTES:\n10000\n01000\n00100\n00010\n,\n00001\n00000\n00000\n00000\n;\n"
+    "#NOTEDATA:;\n#STEPSTYPE:pump-single;\n#DIFFICULTY:Easy;\n#METER:3;\n"
+    "#NOTES:\n00100\n00000\n00001\n00000\n;\n";
+// Hard: beat 0 at 500; beat 1 at 1500 + 250; beat 2 is in the warp; beat 3: 3 beats less the
+// warped one, + the delay = 2750; beat 4: 3750. Easy: 500 and beat 2 at 120 BPM, 1500.
+const std::vector<Record> kSscHard = {{50, 1, 0}, {175, 2, 0}, {275, 4, 0}, {375, 5, 0}};
+const std::vector<Record> kSscEasy = {{50, 3, 0}, {150, 5, 0}};
+
+TEST_F(SongConvert, StepManiaNotesFollowTempoStopsAndRows) {
+  fs::create_directories(source / "sm");
+  WriteFile(source / "sm" / "song.sm", kSm);
+  WriteSound(source / "sm" / "song.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, ClickTrack(7, {100}));
+  ASSERT_EQ(Convert(source / "sm"), songtool::kExitOk) << Said();
+  fs::path song = game / "Musics" / "Stepping";
+  std::vector<Record> records = LevelRecords(song / "level1.txt");
+  EXPECT_EQ(Show(NotesOnly(records)), Show(kSmNotes));
+  std::vector<Record> bars;
+  for (const Record& r : records) {
+    if (r.lane == 0) bars.push_back(r);
+  }
+  EXPECT_EQ(Show(bars), Show({{10, 0, 0}, {260, 0, 0}, {360, 0, 0}, {460, 0, 0}}));
+  // The grid starts again where the stop ends (1100 + 500 ms).
+  EXPECT_EQ(ReadFile(song / "tempo.txt"), "10,120,4\r\n160,120,4\r\n260,240,4\r\n");
+  EXPECT_NE(out.find("1 mines left out"), std::string::npos) << Said();
+  EXPECT_NE(out.find("1 stop"), std::string::npos) << Said();
+  EXPECT_NE(out.find("intro.ogg: 5.0 s from 1.0 s"), std::string::npos) << Said();
+  EXPECT_NE(out.find("7 of 7 notes hit"), std::string::npos) << Said();
+}
+
+TEST_F(SongConvert, SscChartsKeepTheirOwnTimingAndDelaysAndWarps) {
+  fs::create_directories(source / "ssc");
+  WriteFile(source / "ssc" / "song.ssc", kSsc);
+  WriteFile(source / "ssc" / "song.sm", "#TITLE:the older file, not read;");
+  WriteSound(source / "ssc" / "song.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, ClickTrack(6, {500}));
+  ASSERT_EQ(Convert(source / "ssc"), songtool::kExitOk) << Said();
+  fs::path song = game / "Musics" / "\xED\x95\x9C\xEA\xB8\x80";
+  // Easiest first: meter 3 before meter 14.
+  EXPECT_EQ(Show(NotesOnly(LevelRecords(song / "level1.txt"))), Show(kSscEasy));
+  EXPECT_EQ(Show(NotesOnly(LevelRecords(song / "level2.txt"))), Show(kSscHard));
+  EXPECT_NE(out.find("1 notes inside warps left out"), std::string::npos) << Said();
+  EXPECT_NE(out.find("1 delay"), std::string::npos) << Said();
+  EXPECT_NE(out.find("timing of its own"), std::string::npos) << Said();
+  // Hangul has no Shift-JIS form: the song file is UTF-8.
+  EXPECT_NE(out.find("Setting.txt in UTF-8"), std::string::npos) << Said();
+  EXPECT_EQ(songtool::ReadSongValues(ReadFile(song / "Setting.txt")).stars[1], 7);
+}
+
 //---------------------------------------------------------------- bad input
 
 struct BadCase {
