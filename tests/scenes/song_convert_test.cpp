@@ -68,12 +68,41 @@ std::vector<Record> LevelRecords(const fs::path& file) {
   return out;
 }
 
+// The notes of the records, by time and lane (the order within a tick is the chart's own).
 std::vector<Record> NotesOnly(const std::vector<Record>& records) {
   std::vector<Record> notes;
   for (const Record& r : records) {
     if (r.lane != 0) notes.push_back(r);
   }
+  std::stable_sort(notes.begin(), notes.end(), [](const Record& a, const Record& b) {
+    return a.time != b.time ? a.time < b.time : a.lane < b.lane;
+  });
   return notes;
+}
+
+std::vector<Record> BarsOnly(const std::vector<Record>& records) {
+  std::vector<Record> bars;
+  for (const Record& r : records) {
+    if (r.lane == 0) bars.push_back(r);
+  }
+  return bars;
+}
+
+// Whether the sound has a click starting at each moment and is quiet just before it.
+std::string ClicksMissing(const songtool::Audio& a, const std::vector<double>& ms) {
+  std::string missing;
+  auto peak = [&a](double fromMs, double toMs) {
+    float p = 0;
+    for (auto f = static_cast<std::int64_t>(fromMs * a.rate / 1000);
+         f < static_cast<std::int64_t>(toMs * a.rate / 1000) && f < a.frames; f++) {
+      if (f >= 0) p = std::max(p, std::fabs(a.samples[f * a.channels]));
+    }
+    return p;
+  };
+  for (double t : ms) {
+    if (peak(t, t + 3) < 0.2f || peak(t - 40, t - 10) > 0.05f) missing += std::to_string(t) + " ";
+  }
+  return missing;
 }
 
 std::string Show(const std::vector<Record>& records) {
@@ -364,6 +393,126 @@ TEST_F(SongConvert, SscChartsKeepTheirOwnTimingAndDelaysAndWarps) {
   EXPECT_NE(out.find("Setting.txt in UTF-8"), std::string::npos) << Said();
   EXPECT_EQ(songtool::ReadSongValues(ReadFile(song / "Setting.txt")).stars[1], 7);
 }
+
+//---------------------------------------------------------------- BMS and bmson
+
+// 星の歌 / 作者 in Shift-JIS. Measure 0 is 3 beats long (channel 02); 120 BPM, 240 from beat 5
+// (channel 08) with a 2-beat stop there (96/192 of a measure), 120 again from beat 7 (channel
+// 03, hex 78). Keysounds on every note, a background sound at beat 7.
+const char* const kBms =
+    "#PLAYER 1\r\n#TITLE \x90\xaf\x82\xcc\x89\xcc\r\n#ARTIST \x8d\xec\x8e\xd2\r\n#BPM 120\r\n"
+    "#PLAYLEVEL 6\r\n#BPM01 240\r\n#STOP01 96\r\n#LNOBJ ZZ\r\n#LNTYPE 1\r\n"
+    "#WAV01 kick.wav\r\n#WAV02 snare.ogg\r\n"
+    "#RANDOM 2\r\n#IF 1\r\n#00112:0001\r\n#ENDIF\r\n#IF 2\r\n#00113:0001\r\n#ENDIF\r\n"
+    "#ENDRANDOM\r\n"
+    "#00002:0.75\r\n#00011:0101\r\n"
+    "#00108:0001\r\n#00109:0001\r\n"
+    "#00203:78\r\n#00215:01ZZ\r\n#00251:0101\r\n#00216:0001\r\n#00201:02\r\n";
+// Beats 0 and 1.5: 0 and 750 ms. Beat 5 (measure 1 from beat 3): 1500 + 1000 = 2500, the stop
+// after it. Beat 7: 2500 + 2 beats of 250 + the stop's 2 beats of 250 = 3500; beat 9: 4500.
+const std::vector<Record> kBmsNotes = {
+    {0, 1, 0}, {75, 1, 0}, {250, 2, 0}, {350, 1, 100}, {350, 5, 100}};
+
+TEST_F(SongConvert, BmsNotesKeysoundsAndTheFirstRandomBranch) {
+  fs::path dir = source / "bms";
+  fs::create_directories(dir);
+  WriteFile(dir / "chart.bme", kBms);
+  WriteSound(dir / "kick.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, ClickTrack(0.3, {0}));
+  WriteSound(dir / "snare.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, ClickTrack(0.3, {0}));
+  ASSERT_EQ(Convert(dir), songtool::kExitOk) << Said();
+  fs::path song = game / "Musics" / "\xE6\x98\x9F\xE3\x81\xAE\xE6\xAD\x8C";
+  std::vector<Record> records = LevelRecords(song / "level1.txt");
+  EXPECT_EQ(Show(NotesOnly(records)), Show(kBmsNotes)) << Said();
+  EXPECT_EQ(Show(BarsOnly(records)), Show({{0, 0, 0}, {150, 0, 0}, {350, 0, 0}, {550, 0, 0}}));
+  EXPECT_EQ(ReadFile(song / "tempo.txt"), "0,120,3\r\n150,120,4\r\n300,240,4\r\n350,120,4\r\n");
+  EXPECT_NE(out.find("read as Shift-JIS"), std::string::npos) << Said();
+  EXPECT_NE(out.find("#RANDOM: the first branch"), std::string::npos) << Said();
+  EXPECT_NE(out.find("1 scratch notes"), std::string::npos) << Said();
+  EXPECT_NE(out.find("5 of 5 notes hit"), std::string::npos) << Said();
+  // kick.wav is found as kick.ogg; every keysound and the background at its moment.
+  songtool::Audio music;
+  std::string error;
+  ASSERT_TRUE(songtool::ReadAudioFile((song / "music.ogg").string(), &music, &error)) << error;
+  EXPECT_EQ(music.rate, 44100);
+  EXPECT_EQ(ClicksMissing(music, {0, 750, 2500, 3500, 4500}), "");
+  songtool::SongValues v = songtool::ReadSongValues(ReadFile(song / "Setting.txt"));
+  EXPECT_EQ(v.stars[0], 5);  // #PLAYLEVEL 6 of 12
+  // With the scratch asked for, it lands on lane 3 at beat 9.
+  songtool::ConvertOptions o;
+  o.scratchLane = 3;
+  o.folder = "Scratch";
+  ASSERT_EQ(Convert(dir, o), songtool::kExitOk) << Said();
+  std::vector<Record> withScratch =
+      NotesOnly(LevelRecords(game / "Musics" / "Scratch" / "level1.txt"));
+  EXPECT_EQ(Show(withScratch),
+            Show({{0, 1, 0}, {75, 1, 0}, {250, 2, 0}, {350, 1, 100}, {350, 5, 100}, {450, 3, 0}}));
+}
+
+// 150 BPM (400 ms a beat), 240 pulses a beat; 300 BPM from beat 4, a 2-beat stop at beat 6.
+const char* const kBmson = R"({"version": "1.0.0",
+  "info": {"title": "Json Song", "artist": "A", "init_bpm": 150, "resolution": 240,
+           "mode_hint": "beat-5k", "level": 9, "chart_name": "HYPER"},
+  "lines": [{"y": 0}, {"y": 960}],
+  "bpm_events": [{"y": 960, "bpm": 300}],
+  "stop_events": [{"y": 1440, "duration": 480}],
+  "sound_channels": [{"name": "tone.wav", "notes": [
+    {"x": 1, "y": 240, "l": 0, "c": false}, {"x": 3, "y": 480, "l": 480, "c": false},
+    {"x": 0, "y": 1200, "l": 0, "c": true}, {"x": 5, "y": 1440, "l": 0, "c": false},
+    {"x": 2, "y": 1680, "l": 0, "c": false}, {"x": 8, "y": 1680, "l": 0, "c": false}]}]})";
+// Beat 1: 400; beat 2: 800 held to beat 4, 1600; beat 6: 1600 + 400 = 2000; beat 7: 2000 + the
+// stop's 400 + 200 = 2600. The scratch (x = 8) is left out.
+const std::vector<Record> kBmsonNotes = {{40, 1, 0}, {80, 3, 80}, {200, 5, 0}, {260, 2, 0}};
+
+TEST_F(SongConvert, BmsonPulsesEventsLengthsAndContinuedSlices) {
+  fs::path dir = source / "bmson";
+  fs::create_directories(dir);
+  WriteFile(dir / "chart.bmson", kBmson);
+  // The sample clicks 1000 ms in: only a slice that plays on from the channel's earlier start
+  // (the one at beat 5, 1800 ms, continuing from 800) reaches it, at 1800.
+  WriteSound(dir / "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, ClickTrack(2, {1000}));
+  ASSERT_EQ(Convert(dir), songtool::kExitOk) << Said();
+  fs::path song = game / "Musics" / "Json Song";
+  std::vector<Record> records = LevelRecords(song / "level1.txt");
+  EXPECT_EQ(Show(NotesOnly(records)), Show(kBmsonNotes)) << Said();
+  EXPECT_EQ(Show(BarsOnly(records)), Show({{0, 0, 0}, {160, 0, 0}}));
+  EXPECT_EQ(ReadFile(song / "tempo.txt"), "0,150,4\r\n160,300,4\r\n");
+  EXPECT_EQ(songtool::ReadSongValues(ReadFile(song / "Setting.txt")).stars[0], 8);
+  songtool::Audio music;
+  std::string error;
+  ASSERT_TRUE(songtool::ReadAudioFile((song / "music.ogg").string(), &music, &error)) << error;
+  EXPECT_EQ(ClicksMissing(music, {1800, 3600}), "");
+  EXPECT_NE(ClicksMissing(music, {2800}), "");
+  EXPECT_NE(out.find("4 of 4 notes hit"), std::string::npos) << Said();
+}
+
+struct TitleCase {
+  const char* name;
+  std::string bytes;
+  std::string utf8;
+  std::string encoding;
+};
+
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.name; }
+
+class TitleText : public testing::TestWithParam<TitleCase> {};
+
+TEST_P(TitleText, IsReadInTheEncodingItWasWrittenIn) {
+  std::string encoding;
+  EXPECT_EQ(songtool::DecodeTitleText(GetParam().bytes, &encoding), GetParam().utf8);
+  EXPECT_EQ(encoding, GetParam().encoding);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TitleText,
+    testing::Values(TitleCase{"utf8_with_bom", "\xEF\xBB\xBF\xE6\x98\x9F Star", "\xE6\x98\x9F Star",
+                              "UTF-8"},
+                    // 星の歌: its bytes are Hangul in Windows' Korean code page, but not in EUC-KR.
+                    TitleCase{"shift_jis", "\x90\xaf\x82\xcc\x89\xcc",
+                              "\xE6\x98\x9F\xE3\x81\xAE\xE6\xAD\x8C", "Shift-JIS"},
+                    // 한글: as Shift-JIS, four half-width katakana.
+                    TitleCase{"euc_kr", "\xC7\xD1\xB1\xDB", "\xED\x95\x9C\xEA\xB8\x80", "EUC-KR"},
+                    TitleCase{"ascii", "Plain", "Plain", "UTF-8"}),
+    [](const testing::TestParamInfo<TitleCase>& i) { return std::string(i.param.name); });
 
 //---------------------------------------------------------------- bad input
 

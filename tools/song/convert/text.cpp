@@ -70,14 +70,15 @@ std::string DecodeTitleText(const std::string& bytes, std::string* encoding) {
     *encoding = "UTF-8";
     return text;
   }
+  // EUC-KR proper, not Windows' wider CP949: in the wider one most Shift-JIS text reads too.
   std::string sjis, euc;
   bool isSjis = ConvertStrict(text, "CP932", &sjis);
-  bool isEuc = ConvertStrict(text, "CP949", &euc);
+  bool isEuc = ConvertStrict(text, "EUC-KR", &euc);
   if (isSjis && (!isEuc || Likeliness(sjis) >= Likeliness(euc))) {
     *encoding = "Shift-JIS";
     return sjis;
   }
-  if (isEuc) {
+  if (isEuc || ConvertStrict(text, "CP949", &euc)) {
     *encoding = "EUC-KR";
     return euc;
   }
