@@ -2,6 +2,7 @@
 // the ticks worked out by hand, played by check's bot, and bad input refused with nothing left
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -14,6 +15,9 @@
 #include "convert.h"
 #include "song.h"
 #include "support/scene_fixture.h"
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
 
 namespace {
 
@@ -130,6 +134,49 @@ void WriteZip(const fs::path& path, const std::vector<std::pair<std::string, std
     }
   }
   ASSERT_EQ(zip_close(zip), 0);
+}
+
+// A w x h JPEG of one colour, as osu! backgrounds usually are.
+void WriteJpeg(const fs::path& path, int w, int h) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  jpeg_compress_struct info;
+  jpeg_error_mgr err;
+  info.err = jpeg_std_error(&err);
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, f);
+  info.image_width = static_cast<JDIMENSION>(w);
+  info.image_height = static_cast<JDIMENSION>(h);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(static_cast<std::size_t>(w) * 3);
+  for (int x = 0; x < w; x++) {
+    row[x * 3] = 200;
+    row[x * 3 + 1] = 40;
+    row[x * 3 + 2] = 40;
+  }
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::fclose(f);
+}
+
+// An osu!mania chart of `notes` taps, one every 50 ms from 1000 ms, over four columns.
+std::string ManyNotes(int notes) {
+  std::string text =
+      "osu file format v14\n[General]\nAudioFilename: song.wav\nMode: 3\n[Metadata]\n"
+      "Title:Many\nVersion:Many\n[Difficulty]\nCircleSize:4\nOverallDifficulty:5\n"
+      "[TimingPoints]\n1000,500,4,1,0,100,1,0\n[HitObjects]\n";
+  for (int i = 0; i < notes; i++) {
+    text += std::to_string(64 + 128 * (i % 4)) + ",192," + std::to_string(1000 + 50 * i) +
+            ",1,0,0:0:0:0:\n";
+  }
+  return text;
 }
 
 class SongConvert : public testing::Test {
@@ -513,6 +560,101 @@ INSTANTIATE_TEST_SUITE_P(
                     TitleCase{"euc_kr", "\xC7\xD1\xB1\xDB", "\xED\x95\x9C\xEA\xB8\x80", "EUC-KR"},
                     TitleCase{"ascii", "Plain", "Plain", "UTF-8"}),
     [](const testing::TestParamInfo<TitleCase>& i) { return std::string(i.param.name); });
+
+//---------------------------------------------------------------- the song's other files
+
+TEST_F(SongConvert, PreviewAndCreditComeFromTheSource) {
+  WriteOsuSong(source / "osu");
+  WriteJpeg(source / "osu" / "bg.jpg", 640, 480);
+  ASSERT_EQ(Convert(source / "osu"), songtool::kExitOk) << Said();
+  fs::path song = game / "Musics" / "\xE6\x98\x9F\xE7\xA9\xBA";
+  // PreviewTime 2000 ms of 6 s of music: 4 s from there.
+  EXPECT_NE(out.find("intro.ogg: 4.0 s from 2.0 s"), std::string::npos) << Said();
+  songtool::MusicFacts intro = songtool::ReadOggFacts((song / "intro.ogg").string());
+  EXPECT_NEAR(static_cast<double>(intro.frames) / intro.rate, 4.0, 0.05);
+  EXPECT_NE(out.find("credit.png: from bg.jpg"), std::string::npos) << Said();
+  int w = 0, h = 0;
+  std::string error;
+  ASSERT_TRUE(songtool::ReadPngSize((song / "credit.png").string(), &w, &h, &error)) << error;
+  EXPECT_EQ(w, songtool::kCreditWidth);
+  EXPECT_EQ(h, songtool::kCreditHeight);
+}
+
+TEST_F(SongConvert, EditGivesTheEditorTheTempoMapAndRemovesAStaleOne) {
+  WriteOsuSong(source / "osu");
+  ASSERT_EQ(Convert(source / "osu"), songtool::kExitOk) << Said();
+  std::string name = "\xE6\x98\x9F\xE7\xA9\xBA";
+  fs::path song = game / "Musics" / name;
+  fs::path editor = base / "editor";
+  fs::create_directories(editor);
+  songtool::EditOptions e;
+  e.game = game.string();
+  e.folder = name;
+  e.level = 1;
+  e.editor = editor.string();
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(songtool::SetUpEditor(e), songtool::kExitOk);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(ReadFile(editor / "tempo0.txt"), ReadFile(song / "tempo.txt"));
+  // A song without a tempo map leaves no tempo file of another song's in its set.
+  WriteOsuSong(source / "other");
+  songtool::ConvertOptions o;
+  o.folder = "Other";
+  ASSERT_EQ(Convert(source / "other", o), songtool::kExitOk) << Said();
+  fs::remove(game / "Musics" / "Other" / "tempo.txt");
+  WriteFile(editor / "tempo1.txt", "stale\r\n");
+  e.folder = "Other";
+  e.number = 1;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(songtool::SetUpEditor(e), songtool::kExitOk);
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(fs::exists(editor / "config1.txt"));
+  EXPECT_FALSE(fs::exists(editor / "tempo1.txt"));
+}
+
+TEST_F(SongConvert, AChartOverTheRecordLimitLosesItsBarLinesThenItsLastNotes) {
+  struct Case {
+    int notes;
+    int kept;
+    const char* says;
+  };
+  for (const Case& c : {Case{4000, 4000, "left out its 100 bar lines"},
+                        Case{5000, 4096, "left out 904 notes from 3:25.80 on"}}) {
+    fs::path dir = source / std::to_string(c.notes);
+    fs::create_directories(dir);
+    WriteFile(dir / "many.osu", ManyNotes(c.notes));
+    WriteSound(dir / "song.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+               ClickTrack(1.0 + 0.05 * c.notes + 1, {}, 8000), 8000);
+    songtool::ConvertOptions o;
+    o.folder = "Many" + std::to_string(c.notes);
+    o.play = false;
+    Convert(dir, o);
+    std::vector<Record> records = LevelRecords(game / "Musics" / o.folder / "level1.txt");
+    EXPECT_EQ(static_cast<int>(records.size()), c.kept) << Said();
+    EXPECT_EQ(static_cast<int>(NotesOnly(records).size()), c.kept);
+    EXPECT_NE(out.find(c.says), std::string::npos) << Said();
+  }
+}
+
+TEST_F(SongConvert, AFolderOfSongsIsConvertedOneAfterAnother) {
+  fs::path songs = source / "Songs";
+  WriteOsuSong(songs / "1 first");
+  WriteOsuSong(songs / "2 second");
+  fs::create_directories(songs / "3 broken");
+  WriteFile(songs / "3 broken" / "a.osu", kOsu4k);  // its audio is missing
+  WriteZip(songs / "4 packed.osz",
+           {{"five.osu", kOsu5k}, {"song.wav", ReadFile(songs / "1 first" / "song.wav")}});
+  songtool::ConvertOptions o;
+  o.play = false;
+  // The same title four times: the later ones clash with the first.
+  EXPECT_EQ(Convert(songs, o), songtool::kExitProblem) << Said();
+  EXPECT_NE(out.find("[1/4] "), std::string::npos) << Said();
+  EXPECT_NE(out.find("[4/4] "), std::string::npos) << Said();
+  EXPECT_NE(out.find("summary: 4 songs: 1 made and clean, 0 made with problems, 3 not made"),
+            std::string::npos)
+      << Said();
+  ExpectOnlySongs({"\xE6\x98\x9F\xE7\xA9\xBA"});
+}
 
 //---------------------------------------------------------------- bad input
 

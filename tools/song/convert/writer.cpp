@@ -139,8 +139,13 @@ bool BuildIntro(const SourceSong& song, Built* b, std::string* error) {
   length = std::min({length, kLongestPreviewSeconds, seconds});
   double start = 0;
   if (from == &b->music) {
-    start = song.previewMs >= 0 ? song.previewMs / 1000.0 : seconds / 3.0;
-    if (start + length > seconds) start = std::max(0.0, seconds - length);
+    bool given = song.previewMs >= 0 && song.previewMs / 1000.0 < seconds;
+    start = given ? song.previewMs / 1000.0 : seconds / 3.0;
+    // The source's own preview point stays; a made-up one moves back to keep the length.
+    if (given)
+      length = std::min(length, seconds - start);
+    else if (start + length > seconds)
+      start = std::max(0.0, seconds - length);
   }
   b->introFrom = start;
   b->introSeconds = length;
