@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -179,6 +180,16 @@ std::string ManyNotes(int notes) {
   return text;
 }
 
+// The largest "largest rounding" a report names, in ms.
+double LargestRounding(const std::string& report) {
+  double largest = -1;
+  const std::string key = "largest rounding ";
+  for (std::size_t at = report.find(key); at != std::string::npos; at = report.find(key, at + 1)) {
+    largest = std::max(largest, std::atof(report.c_str() + at + key.size()));
+  }
+  return largest;
+}
+
 class SongConvert : public testing::Test {
  protected:
   void SetUp() override {
@@ -342,6 +353,8 @@ TEST_F(SongConvert, OsuChartsBecomeLevelsAtTheHandWorkedTicks) {
   EXPECT_NE(out.find("5 of 5 notes hit"), std::string::npos) << Said();
   EXPECT_NE(out.find("4 of 4 notes hit"), std::string::npos) << Said();
   EXPECT_NE(out.find("no problem"), std::string::npos) << Said();
+  // 3005 ms is half a tick: the rounding's largest, and never more.
+  EXPECT_DOUBLE_EQ(LargestRounding(out), 5.0) << Said();
 }
 
 TEST_F(SongConvert, OsuFoldsOtherKeyCountsOnlyWhenAsked) {
@@ -421,6 +434,8 @@ TEST_F(SongConvert, StepManiaNotesFollowTempoStopsAndRows) {
   EXPECT_NE(out.find("1 stop"), std::string::npos) << Said();
   EXPECT_NE(out.find("intro.ogg: 5.0 s from 1.0 s"), std::string::npos) << Said();
   EXPECT_NE(out.find("7 of 7 notes hit"), std::string::npos) << Said();
+  // 3933.3 and 4266.7 ms: a third of a tick off.
+  EXPECT_NEAR(LargestRounding(out), 10.0 / 3.0, 0.005) << Said();  // shown to 0.01 ms
 }
 
 TEST_F(SongConvert, SscChartsKeepTheirOwnTimingAndDelaysAndWarps) {
@@ -726,6 +741,14 @@ INSTANTIATE_TEST_SUITE_P(
                   return s / "a.osu";
                 },
                 songtool::kExitProblem, "too large to be a chart"},
+        BadCase{"huge_audio",
+                [](const fs::path& d) {
+                  fs::path s = OsuWith(d, kOsu4k);
+                  WriteFile(s / "Song.wav", "RIFF");
+                  fs::resize_file(s / "Song.wav", 2ull << 30);
+                  return s;
+                },
+                songtool::kExitProblem, "larger than any song's music"},
         BadCase{"missing_source", [](const fs::path& d) { return d / "nothing-here"; },
                 songtool::kExitUnreadable, "cannot read"}),
     [](const testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
