@@ -336,8 +336,7 @@ TEST_F(SongConvert, OsuChartsBecomeLevelsAtTheHandWorkedTicks) {
             Show({{100, 1, 0}, {125, 2, 0}, {150, 4, 0}, {175, 5, 0}}));
   EXPECT_FALSE(fs::exists(song / "level3.txt"));
   EXPECT_NE(out.find("7 columns: not converted (give --keys 7=LANES"), std::string::npos) << Said();
-  EXPECT_NE(out.find("dropped 1 notes landing on a lane already holding a note"),
-            std::string::npos);
+  EXPECT_NE(out.find("dropped 1 note landing on a lane already holding a note"), std::string::npos);
   // Bar lines every 2000 ms from the first timing point up to the next.
   std::vector<Record> bars;
   for (const Record& r : LevelRecords(song / "level1.txt")) {
@@ -430,8 +429,8 @@ TEST_F(SongConvert, StepManiaNotesFollowTempoStopsAndRows) {
   EXPECT_EQ(Show(bars), Show({{10, 0, 0}, {260, 0, 0}, {360, 0, 0}, {460, 0, 0}}));
   // The grid starts again where the stop ends (1100 + 500 ms).
   EXPECT_EQ(ReadFile(song / "tempo.txt"), "10,120,4\r\n160,120,4\r\n260,240,4\r\n");
-  EXPECT_NE(out.find("1 mines left out"), std::string::npos) << Said();
-  EXPECT_NE(out.find("1 stop"), std::string::npos) << Said();
+  EXPECT_NE(out.find("1 mine left out"), std::string::npos) << Said();
+  EXPECT_NE(out.find("timing: 1 stop\n"), std::string::npos) << Said();
   EXPECT_NE(out.find("intro.ogg: 5.0 s from 1.0 s"), std::string::npos) << Said();
   EXPECT_NE(out.find("7 of 7 notes hit"), std::string::npos) << Said();
   // 3933.3 and 4266.7 ms: a third of a tick off.
@@ -448,8 +447,8 @@ TEST_F(SongConvert, SscChartsKeepTheirOwnTimingAndDelaysAndWarps) {
   // Easiest first: meter 3 before meter 14.
   EXPECT_EQ(Show(NotesOnly(LevelRecords(song / "level1.txt"))), Show(kSscEasy));
   EXPECT_EQ(Show(NotesOnly(LevelRecords(song / "level2.txt"))), Show(kSscHard));
-  EXPECT_NE(out.find("1 notes inside warps left out"), std::string::npos) << Said();
-  EXPECT_NE(out.find("1 delay"), std::string::npos) << Said();
+  EXPECT_NE(out.find("1 note inside warps left out"), std::string::npos) << Said();
+  EXPECT_NE(out.find("timing: 1 delay\n"), std::string::npos) << Said();
   EXPECT_NE(out.find("timing of its own"), std::string::npos) << Said();
   // Hangul has no Shift-JIS form: the song file is UTF-8.
   EXPECT_NE(out.find("Setting.txt in UTF-8"), std::string::npos) << Said();
@@ -489,7 +488,7 @@ TEST_F(SongConvert, BmsNotesKeysoundsAndTheFirstRandomBranch) {
   EXPECT_EQ(ReadFile(song / "tempo.txt"), "0,120,3\r\n150,120,4\r\n300,240,4\r\n350,120,4\r\n");
   EXPECT_NE(out.find("read as Shift-JIS"), std::string::npos) << Said();
   EXPECT_NE(out.find("#RANDOM: the first branch"), std::string::npos) << Said();
-  EXPECT_NE(out.find("1 scratch notes"), std::string::npos) << Said();
+  EXPECT_NE(out.find("dropped 1 scratch note ("), std::string::npos) << Said();
   EXPECT_NE(out.find("5 of 5 notes hit"), std::string::npos) << Said();
   // kick.wav is found as kick.ogg; every keysound and the background at its moment.
   songtool::Audio music;

@@ -319,22 +319,26 @@ bool ParseBmsChart(const std::string& bytes, const std::string& shown, SourceSon
   chart->difficultyScale = 12;
   chart->order = difficulty >= 0 ? static_cast<int>(difficulty) : 0;
   chart->name = subtitle.empty() ? shown : subtitle;
-  if (tempoChanges > 0) chart->features.push_back(std::to_string(tempoChanges) + " tempo changes");
-  if (!map.stops.empty()) chart->features.push_back(std::to_string(map.stops.size()) + " stops");
+  if (tempoChanges > 0)
+    chart->features.push_back(Counted(tempoChanges, "tempo change", "tempo changes"));
+  if (!map.stops.empty())
+    chart->features.push_back(Counted(static_cast<long long>(map.stops.size()), "stop", "stops"));
   bool measureLengths = std::any_of(lengths.begin(), lengths.begin() + lastMeasure + 1,
                                     [](double l) { return l != 1.0; });
   if (measureLengths) chart->features.push_back("measures of other lengths (channel 02)");
-  if (lnobjEnds > 0) chart->features.push_back(std::to_string(lnobjEnds) + " long notes by #LNOBJ");
+  if (lnobjEnds > 0)
+    chart->features.push_back(Counted(lnobjEnds, "long note", "long notes") + " by #LNOBJ");
   if (longNotes > 0)
-    chart->features.push_back(std::to_string(longNotes) + " long notes by channels 5x");
+    chart->features.push_back(Counted(longNotes, "long note", "long notes") + " by channels 5x");
   if (!chart->soundEvents.empty())
     chart->features.push_back(std::to_string(chart->soundEvents.size()) +
                               " keysounds and background sounds");
   if (branches.used) chart->notices.push_back("#RANDOM: the first branch (#IF 1) of each is taken");
   if (secondPlayer)
     chart->notices.push_back("the second player's side (channels 2x, 6x) is left out");
-  if (hidden > 0) chart->notices.push_back(std::to_string(hidden) + " invisible notes left out");
-  if (mines > 0) chart->notices.push_back(std::to_string(mines) + " mines left out");
+  if (hidden > 0)
+    chart->notices.push_back(Counted(hidden, "invisible note", "invisible notes") + " left out");
+  if (mines > 0) chart->notices.push_back(Counted(mines, "mine", "mines") + " left out");
   // The whole track is turned down as #VOLWAV says.
   for (double& v : song->soundVolume) v = volume / 100.0;
   std::string encoding;

@@ -151,8 +151,10 @@ bool ParseBmsonText(const std::string& bytes, const std::string& shown, SourceSo
   chart->difficultyScale = 12;
   chart->name = Text(info, "chart_name").empty() ? shown : Text(info, "chart_name");
   if (map.bpms.size() > 1)
-    chart->features.push_back(std::to_string(map.bpms.size() - 1) + " tempo changes");
-  if (!map.stops.empty()) chart->features.push_back(std::to_string(map.stops.size()) + " stops");
+    chart->features.push_back(
+        Counted(static_cast<long long>(map.bpms.size()) - 1, "tempo change", "tempo changes"));
+  if (!map.stops.empty())
+    chart->features.push_back(Counted(static_cast<long long>(map.stops.size()), "stop", "stops"));
   if (!chart->soundEvents.empty())
     chart->features.push_back(std::to_string(chart->soundEvents.size()) + " keysound slices");
   if (song->title.empty()) {

@@ -123,6 +123,8 @@ std::string ResolveSourceFile(const std::string& folder, const std::string& name
 // A chart file read whole, refused when larger than a chart can be or when it is no text.
 bool ReadChartFile(const std::string& path, std::string* bytes, std::string* error);
 bool ParseNumber(const std::string& text, double* out);
+// "1 note", "2 notes": the count and the word that goes with it.
+std::string Counted(long long n, const char* one, const char* many);
 
 //---------------------------------------------------------------- the formats
 

@@ -141,14 +141,15 @@ bool ParseOsuChart(const std::string& bytes, const std::string& shown, SourceSon
     chart->notes.push_back(n);
   }
   if (badLines > 0) {
-    chart->notices.push_back(std::to_string(badLines) + " lines of " + shown +
+    chart->notices.push_back(Counted(badLines, "line", "lines") + " of " + shown +
                              " could not be read and were left out");
   }
   int tempoChanges = 0;
   for (std::size_t i = 1; i < chart->tempo.size(); i++) {
     if (chart->tempo[i].bpm != chart->tempo[i - 1].bpm) tempoChanges++;
   }
-  if (tempoChanges > 0) chart->features.push_back(std::to_string(tempoChanges) + " tempo changes");
+  if (tempoChanges > 0)
+    chart->features.push_back(Counted(tempoChanges, "tempo change", "tempo changes"));
   double last = 0;
   for (const SourceNote& n : chart->notes) last = std::max(last, std::max(n.ms, n.endMs));
   chart->barLines = BarLinesOfRows(chart->tempo, last);

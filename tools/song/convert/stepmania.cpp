@@ -146,10 +146,6 @@ struct ChartText {
   bool ownTiming = false;
 };
 
-std::string Plural(int n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // The notes of a chart's note data through the map.
 void PlaceNotes(const ChartText& text, const TempoMap& map,
                 const std::vector<std::pair<double, double>>& fakes, SourceChart* chart) {
@@ -218,25 +214,25 @@ void PlaceNotes(const ChartText& text, const TempoMap& map,
   }
   for (int o : open) unended += o >= 0 ? 1 : 0;
   chart->columns = columns;
-  auto say = [&](int n, const char* what) {
-    if (n > 0) chart->notices.push_back(std::to_string(n) + " " + what);
+  auto say = [&](int n, const char* one, const char* many, const char* what) {
+    if (n > 0) chart->notices.push_back(Counted(n, one, many) + what);
   };
-  say(mines, "mines left out");
-  say(lifts, "lifts left out");
-  say(fakeNotes, "fake notes left out");
-  say(keysounds, "keysound-only notes left out");
-  say(warped, "notes inside warps left out (they cannot be hit)");
-  say(rolls, "rolls made long notes");
-  say(unended, "holds without an end made taps");
+  say(mines, "mine", "mines", " left out");
+  say(lifts, "lift", "lifts", " left out");
+  say(fakeNotes, "fake note", "fake notes", " left out");
+  say(keysounds, "keysound-only note", "keysound-only notes", " left out");
+  say(warped, "note", "notes", " inside warps left out (they cannot be hit)");
+  say(rolls, "roll", "rolls", " made long notes");
+  say(unended, "hold", "holds", " without an end made taps");
   if (map.bpms.size() > 1)
     chart->features.push_back(
-        Plural(static_cast<int>(map.bpms.size()) - 1, "tempo change", "tempo changes"));
+        Counted(static_cast<int>(map.bpms.size()) - 1, "tempo change", "tempo changes"));
   if (!map.stops.empty())
-    chart->features.push_back(Plural(static_cast<int>(map.stops.size()), "stop", "stops"));
+    chart->features.push_back(Counted(static_cast<int>(map.stops.size()), "stop", "stops"));
   if (!map.delays.empty())
-    chart->features.push_back(Plural(static_cast<int>(map.delays.size()), "delay", "delays"));
+    chart->features.push_back(Counted(static_cast<int>(map.delays.size()), "delay", "delays"));
   if (!map.warps.empty())
-    chart->features.push_back(Plural(static_cast<int>(map.warps.size()), "warp", "warps"));
+    chart->features.push_back(Counted(static_cast<int>(map.warps.size()), "warp", "warps"));
   if (text.ownTiming) chart->features.push_back("timing of its own");
   // Bar lines on every measure of the time signatures, up to the last note's.
   double beat = 0;

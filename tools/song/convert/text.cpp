@@ -182,6 +182,10 @@ bool ReadChartFile(const std::string& path, std::string* bytes, std::string* err
   return true;
 }
 
+std::string Counted(long long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 bool ParseNumber(const std::string& text, double* out) {
   std::string t = Trim(text);
   if (t.empty()) return false;

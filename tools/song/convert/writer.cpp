@@ -205,19 +205,20 @@ void ReportLevels(const SourceSong& song, const std::vector<LevelPlan>& plans,
                   "  level %zu: chart %d (%s), %zu records, star %d, speed %d, lanes %s", l + 1,
                   p.chart + 1, c.name.c_str(), p.records.size(), p.stars, p.speed, p.lanes.c_str());
     report->push_back(line);
-    auto dropped = [&](int n, const char* why) {
-      if (n > 0) report->push_back("    dropped " + std::to_string(n) + " " + why);
+    auto dropped = [&](int n, const char* one, const char* many, const char* why) {
+      if (n > 0) report->push_back("    dropped " + Counted(n, one, many) + why);
     };
-    dropped(p.droppedCollisions, "notes landing on a lane already holding a note");
-    dropped(p.droppedBefore, "notes before the music starts");
-    dropped(p.scratchDropped, "scratch notes (give --scratch LANE to keep them)");
-    dropped(p.dropped, "notes of columns mapped to no lane");
+    dropped(p.droppedCollisions, "note", "notes", " landing on a lane already holding a note");
+    dropped(p.droppedBefore, "note", "notes", " before the music starts");
+    dropped(p.scratchDropped, "scratch note", "scratch notes",
+            " (give --scratch LANE to keep them)");
+    dropped(p.dropped, "note", "notes", " of columns mapped to no lane");
     if (p.droppedBars > 0) {
       report->push_back("    left out its " + std::to_string(p.droppedBars) +
                         " bar lines: the notes alone fill the 4096 records");
     }
     if (p.droppedOver > 0) {
-      report->push_back("    left out " + std::to_string(p.droppedOver) + " notes from " +
+      report->push_back("    left out " + Counted(p.droppedOver, "note", "notes") + " from " +
                         TicksAsClock(p.overFromTick, kSongRate) +
                         " on: a level holds at most 4096 records");
     }
