@@ -347,6 +347,10 @@ TEST_F(SongConvert, OsuChartsBecomeLevelsAtTheHandWorkedTicks) {
   songtool::SongValues v = songtool::ReadSongValues(ReadFile(song / "Setting.txt"));
   EXPECT_EQ(v.chartOffset, 0);
   EXPECT_EQ(v.clearRate[0], 7000);
+  // Six notes over the two seconds from the first to the last: 3 a second. Star: OD 7 / 2 +
+  // 3 / 2 = 5; speed 100 + 10 x (3 - 4) = 90.
+  EXPECT_EQ(v.stars[0], 5);
+  EXPECT_EQ(v.speed[0], 90);
   EXPECT_EQ(v.stars[2], 0);
   // The bot of check played it all.
   EXPECT_NE(out.find("5 of 5 notes hit"), std::string::npos) << Said();
@@ -453,6 +457,8 @@ TEST_F(SongConvert, SscChartsKeepTheirOwnTimingAndDelaysAndWarps) {
   // Hangul has no Shift-JIS form: the song file is UTF-8.
   EXPECT_NE(out.find("Setting.txt in UTF-8"), std::string::npos) << Said();
   EXPECT_EQ(songtool::ReadSongValues(ReadFile(song / "Setting.txt")).stars[1], 7);
+  EXPECT_NE(out.find("2 of 2 notes hit"), std::string::npos) << Said();
+  EXPECT_NE(out.find("4 of 4 notes hit"), std::string::npos) << Said();
 }
 
 //---------------------------------------------------------------- BMS and bmson
