@@ -773,6 +773,28 @@ TEST_F(SongConvert, AFolderThatExistsIsLeftAsItIs) {
   EXPECT_TRUE(fs::exists(game / "Musics" / "Other" / "level1.txt"));
 }
 
+TEST(SongConvertCommandLine, WrongOptionsAreRefusedWithStatus2) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"convert"},
+      {"convert", "a", "b"},
+      {"convert", "a", "--lanes", "1224"},
+      {"convert", "a", "--keys", "7=12"},
+      {"convert", "a", "--keys", "6=123456"},
+      {"convert", "a", "--scratch", "6"},
+      {"convert", "a", "--charts", "1,2,3,4,5"},
+  };
+  for (const std::vector<std::string>& c : cases) {
+    std::vector<std::string> args = {"kestrune-song"};
+    args.insert(args.end(), c.begin(), c.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStderr();
+    int status = songtool::SongToolMain(static_cast<int>(argv.size()), argv.data());
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, songtool::kExitUnreadable) << c.back() << "\n" << err;
+  }
+}
+
 //---------------------------------------------------------------- MP3
 
 // The first sample above the click's threshold, in frames.
