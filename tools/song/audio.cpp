@@ -140,6 +140,7 @@ void TakePages(ogg_stream_state* stream, bool flush, std::string* bytes) {
 }  // namespace
 
 bool ReadAudioFile(const std::string& path, Audio* out, std::string* error) {
+  if (LooksLikeMp3(path)) return ReadMp3File(path, out, error);
   *out = Audio{};
   SF_INFO info;
   std::memset(&info, 0, sizeof info);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "convert.h"
 #include "song.h"
 
 namespace songtool {
@@ -35,6 +36,17 @@ const char* kUsage = R"(usage: kestrune-song COMMAND ...
     levelLEVEL.txt.bak) and sets the level's Star, Speed and Clear values in Setting.txt when
     given (Clear in hundredths of a percent: 7000 = 70 %). Without --number, N is the editor set
     that holds the song's music.
+
+  convert SOURCE [--game DIR] [--folder NAME] [--lanes 1245] [--keys N=LANES] [--scratch LANE]
+      [--charts 1,3,...] [--no-play]
+    Makes Musics/NAME from the charts of another game: an .osz, an .osu file or osu! song folder,
+    an .sm or .ssc file or its folder, a .bms/.bme/.bml/.bmson file or a folder of them, or a
+    folder of such songs (converted one after another). Up to four charts become level1..4;
+    the folder gets tempo.txt (the tempo map) beside the levels. The report names the charts,
+    the lanes, every note left out and why, then check's report of the result. --lanes: the
+    lanes of a 4-column chart (default 1245: D F K L); --keys 7=1233455: folds a chart of 7
+    columns onto lanes (0 leaves a column out); --scratch: the lane of the BMS scratch (default
+    none); --charts: the chart numbers of the report to take, in level order.
 
   check PATH [--json] [--no-play]
     Checks a song folder, a Musics folder or a game folder (one holding Musics/): every level
@@ -273,6 +285,70 @@ int RunCheck(int argc, char** argv) {
   return CheckCommand(args.positional[0], HasFlag(args, "--json"), !HasFlag(args, "--no-play"));
 }
 
+// "7=1233455": the lanes of the columns of a 7-column chart.
+bool ParseKeyMap(const std::string& text, ConvertOptions* o) {
+  std::size_t eq = text.find('=');
+  int columns = 0;
+  if (eq == std::string::npos || !ParseInt(text.substr(0, eq), 1, 18, &columns)) return false;
+  std::string lanes = text.substr(eq + 1);
+  if (static_cast<int>(lanes.size()) != columns) return false;
+  std::vector<int> map;
+  for (char c : lanes) {
+    if (c < '0' || c > '5') return false;
+    map.push_back(c - '0');
+  }
+  o->keyMaps[columns] = map;
+  return true;
+}
+
+bool ParseChartList(const std::string& text, std::vector<int>* charts) {
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t comma = text.find(',', pos);
+    if (comma == std::string::npos) comma = text.size();
+    int n = 0;
+    if (!ParseInt(text.substr(pos, comma - pos), 1, 9999, &n)) return false;
+    charts->push_back(n);
+    pos = comma + 1;
+  }
+  return !charts->empty() && charts->size() <= static_cast<std::size_t>(kLevels);
+}
+
+int RunConvert(int argc, char** argv) {
+  Args args;
+  std::string error;
+  if (!SplitArgs(argc, argv, {"--game", "--folder", "--lanes", "--keys", "--scratch", "--charts"},
+                 {"--no-play"}, &args, &error)) {
+    return Usage(error);
+  }
+  if (args.positional.size() != 1) return Usage("convert takes one SOURCE");
+  ConvertOptions o;
+  if (const std::string* v = Option(args, "--game")) o.game = *v;
+  if (const std::string* v = Option(args, "--folder")) o.folder = *v;
+  if (const std::string* v = Option(args, "--lanes")) {
+    bool ok = v->size() == 4;
+    for (int i = 0; ok && i < 4; i++) {
+      o.fourLanes[i] = (*v)[i] - '0';
+      ok = o.fourLanes[i] >= 1 && o.fourLanes[i] <= kPlayLanes &&
+           (i == 0 || o.fourLanes[i] > o.fourLanes[i - 1]);
+    }
+    if (!ok) return Usage("--lanes needs four lanes from 1 to 5 in order, such as 1245");
+  }
+  for (const auto& [key, value] : args.options) {
+    if (key == "--keys" && !ParseKeyMap(value, &o)) {
+      return Usage(
+          "--keys needs COLUMNS=LANES with a lane 0..5 for each column, such as 7=1233455");
+    }
+  }
+  if (!IntOption(args, "--scratch", 0, kPlayLanes, &o.scratchLane, &error)) return Usage(error);
+  if (const std::string* v = Option(args, "--charts")) {
+    if (!ParseChartList(*v, &o.charts))
+      return Usage("--charts needs one to four chart numbers, such as 1,3");
+  }
+  o.play = !HasFlag(args, "--no-play");
+  return ConvertCommand(args.positional[0], o);
+}
+
 }  // namespace
 
 int SongToolMain(int argc, char** argv) {
@@ -296,6 +372,7 @@ int SongToolMain(int argc, char** argv) {
   if (command == "edit") return RunEdit(argc, argv);
   if (command == "import") return RunImport(argc, argv);
   if (command == "check") return RunCheck(argc, argv);
+  if (command == "convert") return RunConvert(argc, argv);
   return Usage("unknown command " + command);
 }
 

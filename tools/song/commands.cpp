@@ -456,6 +456,13 @@ int SetUpEditor(const EditOptions& o) {
   std::string musicN = EditorFile(o.editor, "music%d.ogg", n);
   std::string levelN = EditorFile(o.editor, "Level%d.txt", n);
   std::string configN = EditorFile(o.editor, "config%d.txt", n);
+  // A converted song's tempo map goes beside the config; an older one of another song goes.
+  std::string tempo;
+  std::string tempoPath = FindFileNoCase(song.dir, kTempoFile);
+  if (!tempoPath.empty() && !ReadFileBytes(tempoPath, &tempo, &error, kMaxLevelFileBytes)) {
+    return Fail(kExitUnreadable, "cannot read " + tempoPath + ": " + error);
+  }
+  std::string tempoN = EditorFile(o.editor, "tempo%d.txt", n);
   if (!MayWrite(musicN, song.music) || !MayWrite(levelN, level) || !MayWrite(configN, config)) {
     return Fail(kExitProblem, "the editor's set " + std::to_string(n) +
                                   " already holds other files (music, Level or config); "
@@ -466,12 +473,19 @@ int SetUpEditor(const EditOptions& o) {
       !WriteNew(levelN, level, &error)) {
     return Fail(kExitUnreadable, error);
   }
+  if (!tempoPath.empty() && !WriteNew(tempoN, tempo, &error)) return Fail(kExitUnreadable, error);
+  if (tempoPath.empty() && Exists(tempoN) && std::remove(tempoN.c_str()) != 0) {
+    return Fail(kExitUnreadable, "cannot remove the stale " + tempoN + ": " + std::strerror(errno));
+  }
   std::printf("%d\n", n);
   std::printf(
       "editor set %d: music%d.ogg, config%d.txt (grid %d BPM, measures from tick %d), "
       "Level%d.txt (%s)\n",
       n, n, n, bpm, offset, n,
       levelPath.empty() ? "empty" : ("from " + BaseName(levelPath)).c_str());
+  if (!tempoPath.empty()) {
+    std::printf("tempo%d.txt: the song's tempo map, which the grid follows\n", n);
+  }
   for (int e : earlier) {
     if (e != n)
       std::printf(

@@ -213,9 +213,13 @@ struct Audio {
   std::vector<float> samples;
   bool isOggVorbis = false;  // the file is Ogg Vorbis the game can play as it is
 };
-// Reads any file libsndfile reads (WAV, FLAC, Ogg Vorbis, ...) of at most kLongestMusicSeconds,
-// a longer one refused from its header before it is decoded. False with a message.
+// Reads any file libsndfile reads (WAV, FLAC, Ogg Vorbis, ...) and MP3, of at most
+// kLongestMusicSeconds, a longer one refused from its header before it is decoded. False with a
+// message.
 bool ReadAudioFile(const std::string& path, Audio* out, std::string* error);
+// MP3 (convert/mp3.cpp): whether the file begins as one, and its gapless decoding.
+bool LooksLikeMp3(const std::string& path);
+bool ReadMp3File(const std::string& path, Audio* out, std::string* error);
 // The rate every music and intro is written at: the editor's grid counts ticks of 1/100 s of it.
 constexpr int kSongRate = 44100;
 // Resamples the audio in place to rate (libsoxr, high quality); a no-op at the same rate.
@@ -356,6 +360,8 @@ struct ImportOptions {
 };
 int ImportLevel(const ImportOptions& options);
 int CheckCommand(const std::string& path, bool json, bool play);
+// The song's tempo map for the editor (convert/convert.h makes it).
+constexpr const char* kTempoFile = "tempo.txt";
 
 //---------------------------------------------------------------- cli.cpp
 
