@@ -305,6 +305,15 @@ int LoadSound(const char* path, int buffers);  // Ogg Vorbis; -1 on failure
 // then its length and rate are -1, and a file that cannot be played leaves a silent sound. With
 // the scripted driver the sound is there when the call returns.
 int LoadSoundInBackground(const char* path, int buffers);
+// What LoadSound would find in an Ogg file, read as it reads it (its tail bounded), without
+// loading it and without the kit started. False with the reason when it is no Ogg Vorbis file.
+struct SoundFileFacts {
+  int rate = 0;
+  int channels = 0;
+  long long frames = 0;
+  bool firstFramesDecode = false;
+};
+bool ReadSoundFileFacts(const char* path, SoundFileFacts* facts, std::string* problem);
 int CopySound(int sound);   // shares data; own volume, rate, state
 void FreeSound(int sound);  // safe while playing
 enum PlayMode : int { PlayOnce = 0, PlayLoop = 1 };
