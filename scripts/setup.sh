@@ -14,8 +14,9 @@ packages=(
   xvfb xfonts-base xdotool x11-apps x11-utils imagemagick
   # taskset, with which the measuring scripts hold a run to two processors
   util-linux
-  # the Debian package's dependency list; checks of the menu entries and AppStream metadata
-  dpkg-dev appstream desktop-file-utils
+  # the Debian package's dependency list and hardening flags; checks of the menu entries and
+  # AppStream metadata; the package's manual pages and its lintian check
+  dpkg-dev appstream desktop-file-utils help2man lintian
 )
 
 missing=()

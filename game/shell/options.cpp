@@ -126,7 +126,10 @@ void ReadOptions() {
   std::string problems;
   Options = ParseOptions(bytes, &OptionsKeptLines, &problems);
   OptionsToSave = true;
-  if (!problems.empty()) std::fprintf(stderr, "kestrune: %s: %s\n", kOptionsPath, problems.c_str());
+  if (!problems.empty()) {
+    std::fprintf(stderr, "kestrune: %s: %s\n", kOptionsPath, problems.c_str());
+    ShowOptionsProblems(problems);
+  }
 }
 
 void WriteOptions() {

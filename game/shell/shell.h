@@ -107,6 +107,33 @@ bool KeyRefusedForPlay(int scanCode);
 // The name of the key bound to a button ("D").
 const char* PlayKeyName(int button);
 
+//---------------------------------------------------------------- messages.cpp
+
+// The game's log, $XDG_STATE_HOME/kestrune/kestrune.log (~/.local/state/kestrune): the same lines
+// as standard error, for a game started from a menu, kept to the last kLoggedRuns runs. Started
+// by the game's program only (not the runner or the tests), which sets GameLogWanted; false when
+// it could not be written.
+constexpr int kLoggedRuns = 5;
+extern bool GameLogWanted;
+bool StartGameLog();
+void StopGameLog();
+std::string GameLogFolder();  // empty without a home
+std::string GameLogPath();    // empty while nothing is logged
+// The log's text cut to its last `runs` runs.
+std::string KeepLastRuns(const std::string& log, int runs);
+// "in ~/.local/state/kestrune/kestrune.log", or "on standard error" without a log.
+std::string WhereTheListIs();
+// One line a screen can show about something the player should know (empty: none).
+enum ScreenLine : int { ScreenLineSelect, ScreenLineOptions, kScreenLineCount };
+void SetScreenLine(ScreenLine screen, const std::string& line);
+const std::string& GetScreenLine(ScreenLine screen);
+// The select's line for the folders under Musics that are no songs (none for 0).
+void ShowSongsLeftOut(int count);
+// The options screen's line for the values of Options.txt it could not use ("; "-separated).
+void ShowOptionsProblems(const std::string& problems);
+// Draws the screen's line at its place, on a dark band; nothing when it has none.
+void DrawScreenLine(ScreenLine screen);
+
 //---------------------------------------------------------------- random.cpp
 
 // The game's one generator: state starts at 1 and is never reseeded; returns 0..32767.

@@ -247,6 +247,7 @@ void DrawTabHelp() {
 
 void SelectInit() {
   ScanSongLibrary();
+  ShowSongsLeftOut(SongFoldersLeftOut);
   CurrentSong = 0;
   CurrentLevel = 0;
   for (TrailSprite& sprite : LightTrail) sprite.brightness = 0;
@@ -306,6 +307,7 @@ void SelectStep() {
   kit::DrawImage(0, 0, Assets.selectOverlay, true);
   DrawBoundKeyGuide();
   DrawTabHelp();
+  DrawScreenLine(ScreenLineSelect);
   if (t < 64 && TitleScreenshot != 0) {
     kit::SetBlend(kit::BlendAdd, 255 - 4 * t);
     kit::DrawImage(0, 0, TitleScreenshot, false);

@@ -1,0 +1,191 @@
+// messages.cpp -- what the game has to tell the player: every line of standard error is copied
+// into a log in the user's state folder, and a screen may show one line about what went wrong.
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "shell/shell.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each run's lines begin with this, so that the log can be cut to the last few runs.
+constexpr const char* kRunHeader = "--- kestrune ";
+constexpr std::size_t kLogReadBytes = 1 << 20;
+
+struct MessageState {
+  std::string logPath;      // empty while nothing is logged
+  std::FILE* log = nullptr;
+  std::FILE* originalError = nullptr;
+  std::string lines[kScreenLineCount];
+};
+MessageState messages;
+
+// Standard error as it was, and the log: every write goes to both.
+ssize_t WriteBoth(void*, const char* bytes, size_t size) {
+  std::fwrite(bytes, 1, size, messages.originalError);
+  std::fflush(messages.originalError);
+  if (messages.log) {
+    std::fwrite(bytes, 1, size, messages.log);
+    std::fflush(messages.log);
+  }
+  return static_cast<ssize_t>(size);
+}
+
+// Where each screen shows its line: the select above its key guide, the options screen at the
+// foot of its panel.
+struct LinePlace {
+  int x, y;
+};
+constexpr LinePlace kLinePlaces[kScreenLineCount] = {{24, 690}, {40, 690}};
+
+}  // namespace
+
+bool GameLogWanted = false;
+
+std::string GameLogFolder() {
+  const char* xdg = std::getenv("XDG_STATE_HOME");
+  // A relative XDG_STATE_HOME is invalid and is ignored.
+  if (xdg && xdg[0] == '/') return std::string(xdg) + "/kestrune";
+  const char* home = std::getenv("HOME");
+  if (!home || home[0] != '/') return std::string();
+  return std::string(home) + "/.local/state/kestrune";
+}
+
+std::string KeepLastRuns(const std::string& log, int runs) {
+  if (runs <= 0) return std::string();
+  int seen = 0;
+  std::size_t at = log.size();
+  // Back from the end, to the header of the runs-th run from last.
+  while (at > 0) {
+    const std::size_t found = log.rfind(kRunHeader, at - 1);
+    if (found == std::string::npos) break;
+    if (found == 0 || log[found - 1] == '\n') {
+      if (++seen == runs) return log.substr(found);
+    }
+    at = found;
+  }
+  return log;
+}
+
+bool StartGameLog() {
+  const std::string folder = GameLogFolder();
+  if (folder.empty()) return false;
+  std::error_code error;
+  fs::create_directories(folder, error);
+  const std::string path = folder + "/kestrune.log";
+  std::string old;
+  {
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+      old.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      if (old.size() > kLogReadBytes) old.erase(0, old.size() - kLogReadBytes);
+    }
+  }
+  std::FILE* log = std::fopen(path.c_str(), "w");
+  if (!log) {
+    std::fprintf(stderr, "kestrune: cannot write the log %s\n", path.c_str());
+    return false;
+  }
+  // This run joins the last few before it.
+  const std::string kept = KeepLastRuns(old, kLoggedRuns - 1);
+  std::fwrite(kept.data(), 1, kept.size(), log);
+  if (!kept.empty() && kept.back() != '\n') std::fputc('\n', log);
+  char stamp[64] = {};
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S UTC", &utc);
+  std::fprintf(log, "%s%s, started %s\n", kRunHeader, KESTRUNE_VERSION, stamp);
+  std::fflush(log);
+  cookie_io_functions_t both = {nullptr, WriteBoth, nullptr, nullptr};
+  std::FILE* tee = fopencookie(nullptr, "w", both);
+  if (!tee) {
+    std::fclose(log);
+    return false;
+  }
+  setvbuf(tee, nullptr, _IONBF, 0);
+  messages.log = log;
+  messages.logPath = path;
+  messages.originalError = stderr;
+  // glibc's standard streams are plain variables: every later write to stderr, the kit's and
+  // SDL's too, goes through the copy.
+  stderr = tee;
+  return true;
+}
+
+void StopGameLog() {
+  if (!messages.log) return;
+  std::FILE* tee = stderr;
+  stderr = messages.originalError;
+  std::fclose(tee);
+  std::fclose(messages.log);
+  messages.log = nullptr;
+  messages.logPath.clear();
+}
+
+std::string GameLogPath() { return messages.logPath; }
+
+std::string WhereTheListIs() {
+  if (messages.logPath.empty()) return "on standard error";
+  std::string path = messages.logPath;
+  const char* home = std::getenv("HOME");
+  const std::string prefix = home ? std::string(home) + "/" : std::string();
+  if (!prefix.empty() && path.compare(0, prefix.size(), prefix) == 0)
+    path = "~/" + path.substr(prefix.size());
+  return "in " + path;
+}
+
+void SetScreenLine(ScreenLine screen, const std::string& line) {
+  if (screen >= 0 && screen < kScreenLineCount) messages.lines[screen] = line;
+}
+
+const std::string& GetScreenLine(ScreenLine screen) {
+  static const std::string none;
+  return screen >= 0 && screen < kScreenLineCount ? messages.lines[screen] : none;
+}
+
+void ShowSongsLeftOut(int count) {
+  if (count <= 0) {
+    SetScreenLine(ScreenLineSelect, "");
+    return;
+  }
+  SetScreenLine(ScreenLineSelect, std::to_string(count) +
+                                      (count == 1 ? " folder" : " folders") +
+                                      " in Musics left out: the list is " + WhereTheListIs());
+}
+
+void ShowOptionsProblems(const std::string& problems) {
+  // The first problem, and where the rest are; a value from the file is cut short to fit.
+  constexpr std::size_t kShownBytes = 64;
+  std::size_t end = problems.find("; ");
+  std::string first = problems.substr(0, end);
+  if (first.size() > kShownBytes) {
+    std::size_t cut = kShownBytes;
+    // Not inside a UTF-8 character.
+    while (cut > 0 && (static_cast<unsigned char>(first[cut]) & 0xC0) == 0x80) --cut;
+    first = first.substr(0, cut) + "...";
+  }
+  std::string line = "Options.txt: " + first;
+  if (end != std::string::npos) line += "; more " + WhereTheListIs();
+  SetScreenLine(ScreenLineOptions, line);
+}
+
+void DrawScreenLine(ScreenLine screen) {
+  const std::string& line = GetScreenLine(screen);
+  if (line.empty()) return;
+  const LinePlace& place = kLinePlaces[screen];
+  const int width = kit::GetTextWidth(line.c_str(), Assets.font24);
+  kit::SetBlend(kit::BlendAlpha, 176);
+  kit::DrawBox(place.x - 8, place.y - 4, place.x + width + 8, place.y + 28, kit::Colour(14, 20, 52),
+               true);
+  kit::SetBlend(kit::BlendOpaque, 0);
+  kit::DrawText(place.x, place.y, line.c_str(), kit::Colour(255, 208, 128), Assets.font24);
+}
