@@ -21,7 +21,7 @@ constexpr const char* kRunHeader = "--- kestrune ";
 constexpr std::size_t kLogReadBytes = 1 << 20;
 
 struct MessageState {
-  std::string logPath;      // empty while nothing is logged
+  std::string logPath;  // empty while nothing is logged
   std::FILE* log = nullptr;
   std::FILE* originalError = nullptr;
   std::string lines[kScreenLineCount];
@@ -123,12 +123,10 @@ bool StartGameLog() {
 
 void StopGameLog() {
   if (!messages.log) return;
-  std::FILE* tee = stderr;
+  // The copy stays open: a thread still ending may hold it as stderr, and the end of the process
+  // closes both files.
   stderr = messages.originalError;
-  std::fclose(tee);
-  std::fclose(messages.log);
-  messages.log = nullptr;
-  messages.logPath.clear();
+  std::fflush(messages.log);
 }
 
 std::string GameLogPath() { return messages.logPath; }
@@ -157,8 +155,7 @@ void ShowSongsLeftOut(int count) {
     SetScreenLine(ScreenLineSelect, "");
     return;
   }
-  SetScreenLine(ScreenLineSelect, std::to_string(count) +
-                                      (count == 1 ? " folder" : " folders") +
+  SetScreenLine(ScreenLineSelect, std::to_string(count) + (count == 1 ? " folder" : " folders") +
                                       " in Musics left out: the list is " + WhereTheListIs());
 }
 
