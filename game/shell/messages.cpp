@@ -3,12 +3,14 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "shell/shell.h"
 
@@ -39,12 +41,13 @@ ssize_t WriteBoth(void*, const char* bytes, size_t size) {
   return static_cast<ssize_t>(size);
 }
 
-// Where each screen shows its line: the select above its key guide, the options screen at the
-// foot of its panel.
+// Where each screen shows its line, by its left edge and the foot of its last row: the select's
+// above its key guide, the options screen's in its calibration panel, under the status.
 struct LinePlace {
-  int x, y;
+  int x, bottom;
 };
-constexpr LinePlace kLinePlaces[kScreenLineCount] = {{24, 690}, {40, 690}};
+constexpr LinePlace kLinePlaces[kScreenLineCount] = {{24, 720}, {104, 690}};
+constexpr int kRowPitch = 28;
 
 }  // namespace
 
@@ -160,29 +163,62 @@ void ShowSongsLeftOut(int count) {
 }
 
 void ShowOptionsProblems(const std::string& problems) {
-  // The first problem, and where the rest are; a value from the file is cut short to fit.
-  constexpr std::size_t kShownBytes = 64;
-  std::size_t end = problems.find("; ");
-  std::string first = problems.substr(0, end);
-  if (first.size() > kShownBytes) {
-    std::size_t cut = kShownBytes;
-    // Not inside a UTF-8 character.
-    while (cut > 0 && (static_cast<unsigned char>(first[cut]) & 0xC0) == 0x80) --cut;
-    first = first.substr(0, cut) + "...";
-  }
-  std::string line = "Options.txt: " + first;
+  // The first problem, and where the rest are.
+  const std::size_t end = problems.find("; ");
+  std::string line = "Options.txt: " + problems.substr(0, end);
   if (end != std::string::npos) line += "; more " + WhereTheListIs();
   SetScreenLine(ScreenLineOptions, line);
+}
+
+std::string FitLineToWidth(const std::string& line, int width, int font) {
+  if (kit::GetTextWidth(line.c_str(), font) <= width) return line;
+  std::string cut = line;
+  while (!cut.empty()) {
+    // One character off the end, never half of one.
+    std::size_t end = cut.size() - 1;
+    while (end > 0 && (static_cast<unsigned char>(cut[end]) & 0xC0) == 0x80) --end;
+    cut.erase(end);
+    if (kit::GetTextWidth((cut + "...").c_str(), font) <= width) return cut + "...";
+  }
+  return cut;
+}
+
+std::vector<std::string> WrapLine(const std::string& line, int width, int font) {
+  std::vector<std::string> rows;
+  std::string rest = line;
+  while (!rest.empty() && static_cast<int>(rows.size()) < kScreenLineRows - 1 &&
+         kit::GetTextWidth(rest.c_str(), font) > width) {
+    // The longest run of whole words that fits; a first word too wide is cut below.
+    std::size_t cut = std::string::npos;
+    for (std::size_t space = rest.find(' '); space != std::string::npos;
+         space = rest.find(' ', space + 1)) {
+      if (kit::GetTextWidth(rest.substr(0, space).c_str(), font) > width) break;
+      cut = space;
+    }
+    if (cut == std::string::npos) break;
+    rows.push_back(rest.substr(0, cut));
+    rest = rest.substr(cut + 1);
+  }
+  if (!rest.empty()) rows.push_back(FitLineToWidth(rest, width, font));
+  return rows;
 }
 
 void DrawScreenLine(ScreenLine screen) {
   const std::string& line = GetScreenLine(screen);
   if (line.empty()) return;
   const LinePlace& place = kLinePlaces[screen];
-  const int width = kit::GetTextWidth(line.c_str(), Assets.font24);
+  // A value from a file can be of any length: the line wraps once, then ends at the screen's edge.
+  const std::vector<std::string> rows = WrapLine(line, kScreenWidth - 2 * place.x, Assets.font24);
+  int width = 0;
+  for (const std::string& row : rows)
+    width = std::max(width, kit::GetTextWidth(row.c_str(), Assets.font24));
+  const int top = place.bottom - static_cast<int>(rows.size()) * kRowPitch;
   kit::SetBlend(kit::BlendAlpha, 176);
-  kit::DrawBox(place.x - 8, place.y - 4, place.x + width + 8, place.y + 28, kit::Colour(14, 20, 52),
+  kit::DrawBox(place.x - 8, top - 4, place.x + width + 8, place.bottom, kit::Colour(14, 20, 52),
                true);
   kit::SetBlend(kit::BlendOpaque, 0);
-  kit::DrawText(place.x, place.y, line.c_str(), kit::Colour(255, 208, 128), Assets.font24);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    kit::DrawText(place.x, top + static_cast<int>(r) * kRowPitch, rows[r].c_str(),
+                  kit::Colour(255, 208, 128), Assets.font24);
+  }
 }

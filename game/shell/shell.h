@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kit.h"
 #include "shell/constants.h"
@@ -131,6 +132,12 @@ const std::string& GetScreenLine(ScreenLine screen);
 void ShowSongsLeftOut(int count);
 // The options screen's line for the values of Options.txt it could not use ("; "-separated).
 void ShowOptionsProblems(const std::string& problems);
+// The line as drawn in `width` pixels: cut on a character and ended with "..." when too wide.
+std::string FitLineToWidth(const std::string& line, int width, int font);
+// The line in rows of at most `width` pixels, broken at spaces, at most kScreenLineRows of them
+// (the last cut by FitLineToWidth).
+constexpr int kScreenLineRows = 2;
+std::vector<std::string> WrapLine(const std::string& line, int width, int font);
 // Draws the screen's line at its place, on a dark band; nothing when it has none.
 void DrawScreenLine(ScreenLine screen);
 
