@@ -181,6 +181,8 @@ add_custom_command(
 add_custom_target(kestrune_changelog ALL DEPENDS ${KESTRUNE_DIST_OUT}/changelog.gz)
 install(FILES ${KESTRUNE_DIST}/debian/copyright ${KESTRUNE_DIST_OUT}/changelog.gz
         DESTINATION ${KESTRUNE_DOC_DEST})
+install(FILES ${KESTRUNE_DIST}/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME kestrune)
 
 # Where desktops look: menu entries, icons at each size, the software centre's metadata.
 install(FILES ${KESTRUNE_DIST}/org.kestrune.Kestrune.desktop
