@@ -41,12 +41,12 @@ ssize_t WriteBoth(void*, const char* bytes, size_t size) {
   return static_cast<ssize_t>(size);
 }
 
-// Where each screen shows its line, by its left edge and the foot of its last row: the select's
-// above its key guide, the options screen's in its calibration panel, under the status.
+// Where each screen shows its line, by its left edge, the foot of its last row and its width: the
+// select's above its key guide, the options screen's in its header, right of the title.
 struct LinePlace {
-  int x, bottom;
+  int x, bottom, width;
 };
-constexpr LinePlace kLinePlaces[kScreenLineCount] = {{24, 720}, {104, 690}};
+constexpr LinePlace kLinePlaces[kScreenLineCount] = {{24, 720, 976}, {400, 112, 608}};
 constexpr int kRowPitch = 28;
 
 }  // namespace
@@ -183,6 +183,8 @@ std::string FitLineToWidth(const std::string& line, int width, int font) {
   return cut;
 }
 
+int ScreenLineWidth(ScreenLine screen) { return kLinePlaces[screen].width; }
+
 std::vector<std::string> WrapLine(const std::string& line, int width, int font) {
   std::vector<std::string> rows;
   std::string rest = line;
@@ -208,7 +210,7 @@ void DrawScreenLine(ScreenLine screen) {
   if (line.empty()) return;
   const LinePlace& place = kLinePlaces[screen];
   // A value from a file can be of any length: the line wraps once, then ends at the screen's edge.
-  const std::vector<std::string> rows = WrapLine(line, kScreenWidth - 2 * place.x, Assets.font24);
+  const std::vector<std::string> rows = WrapLine(line, place.width, Assets.font24);
   int width = 0;
   for (const std::string& row : rows)
     width = std::max(width, kit::GetTextWidth(row.c_str(), Assets.font24));

@@ -145,6 +145,8 @@ std::string FitLineToWidth(const std::string& line, int width, int font);
 // (the last cut by FitLineToWidth).
 constexpr int kScreenLineRows = 2;
 std::vector<std::string> WrapLine(const std::string& line, int width, int font);
+// The width in pixels the screen's line is drawn in.
+int ScreenLineWidth(ScreenLine screen);
 // Draws the screen's line at its place, on a dark band; nothing when it has none.
 void DrawScreenLine(ScreenLine screen);
 

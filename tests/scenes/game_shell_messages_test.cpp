@@ -133,7 +133,8 @@ TEST_F(PlayerLines, TheOptionsScreenNamesAValueItCouldNotUse) {
     EXPECT_EQ(GetScreenLine(ScreenLineOptions), c.line);
     // Drawn in rows of whole words, in every frame.
     std::string rows;
-    for (const std::string& row : WrapLine(c.line, kScreenWidth - 2 * 104, Assets.font24))
+    for (const std::string& row :
+         WrapLine(c.line, ScreenLineWidth(ScreenLineOptions), Assets.font24))
       rows += (rows.empty() ? "" : " ") + row;
     if (c.line[0] != '\0') EXPECT_EQ(rows, c.line) << "the line does not fit in two rows";
     std::string drawn;
