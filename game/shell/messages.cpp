@@ -25,6 +25,7 @@ constexpr std::size_t kLogReadBytes = 1 << 20;
 struct MessageState {
   std::string logPath;  // empty while nothing is logged
   std::FILE* log = nullptr;
+  std::FILE* tee = nullptr;  // what stderr is while logging
   std::FILE* originalError = nullptr;
   std::string lines[kScreenLineCount];
 };
@@ -116,6 +117,7 @@ bool StartGameLog() {
   }
   setvbuf(tee, nullptr, _IONBF, 0);
   messages.log = log;
+  messages.tee = tee;
   messages.logPath = path;
   messages.originalError = stderr;
   // glibc's standard streams are plain variables: every later write to stderr, the kit's and

@@ -56,7 +56,6 @@ expect_class_and_icon() {
 }
 
 stage_work "$build/game"
-export XDG_STATE_HOME=$work/state
 start_xvfb
 start_wm
 screen=$(xdpyinfo | awk '/dimensions:/ { print $2 }')
