@@ -312,6 +312,7 @@ int LiveProcessMessages() {
     }
     if (IsFullScreenKey(event)) {
       ToggleFullScreen();
+      live.serverTimeFresh = false;
       continue;
     }
     HandleWindowEvent(event);
