@@ -23,6 +23,19 @@ void SetMultisample(int samples);           // 0 or 1 = off
 void SetWindowTitle(const char* title);     // CP932 or UTF-8
 void SetScreenSize(int width, int height);  // the draw target's size in pixels
 void SetResizable(bool resizable);          // picture scaled and letterboxed into the window
+// Before Init: the window's class (X11's WM_CLASS, Wayland's app id), which a desktop matches
+// with its menu entry's StartupWMClass; SDL_VIDEO_X11_WMCLASS and SDL_VIDEO_WAYLAND_WMCLASS
+// set by the user still win.
+void SetWindowClass(const char* name);
+// Before Init: the window's icon, a PNG data file read when the window opens (a live window
+// only); a missing one is named on standard error and the window has none.
+void SetWindowIcon(const char* pngPath);
+// Full screen and window swap places at once (before Init: for the start). In a live window
+// F11 and Alt+Enter do this themselves, and those presses reach the program as no key.
+void ToggleFullScreen();
+bool IsWindowed();
+// True once after each toggle, so that the program can keep the choice.
+bool TakeWindowModeChange();
 // The samples the draw target got from Init (0 = none); see ChooseMultisample.
 int GetMultisample();
 // True for a GL_RENDERER string of Mesa's software rasterisers (llvmpipe, softpipe) and the like.
@@ -385,8 +398,10 @@ std::vector<DirEntry> ListFolder(const char* path);
 struct DataFolderSetup {
   std::string program;        // the name its messages begin with ("kestrune")
   std::string programFolder;  // where the program lies; empty = the running program's folder
-  std::string installedData;  // the installed data, relative to programFolder
-  std::string given;          // a folder named on the command line; it must exist
+  // The installed data, relative to programFolder; several folders separated by ':' are tried in
+  // turn, the first holding a Date/ taken.
+  std::string installedData;
+  std::string given;  // a folder named on the command line; it must exist
   // With no folder given: the data folder $XDG_DATA_HOME/<userFolder> (~/.local/share/...),
   // made on first start; empty = the folder the program is started in.
   std::string userFolder;
