@@ -136,7 +136,9 @@ TEST_F(PlayerLines, TheOptionsScreenNamesAValueItCouldNotUse) {
     for (const std::string& row :
          WrapLine(c.line, ScreenLineWidth(ScreenLineOptions), Assets.font24))
       rows += (rows.empty() ? "" : " ") + row;
-    if (c.line[0] != '\0') EXPECT_EQ(rows, c.line) << "the line does not fit in two rows";
+    if (c.line[0] != '\0') {
+      EXPECT_EQ(rows, c.line) << "the line does not fit in two rows";
+    }
     std::string drawn;
     for (const std::string& line : kit::TraceLog()) {
       const std::size_t at = line.find(" text=");
