@@ -141,6 +141,8 @@ int KestruneMain() {
     }
   }
   StopBootWork();
+  // A scan under way finishes, so that its cache is written whole.
+  StopLibraryScan();
   WriteSettings();
   WriteOptions();
   kit::Shutdown();

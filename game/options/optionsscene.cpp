@@ -18,7 +18,8 @@ const unsigned kDim = kit::Colour(150, 160, 200);
 // Laid out to the frame picture: the rows inside its upper panel, the calibration's status line
 // and beat marker inside its lower one.
 constexpr int kRowTop = 126;
-constexpr int kRowPitch = 40;
+// The rows share the panel's 400 pixels: 40 a row for the ten rows the labels picture letters.
+constexpr int kRowPitch = 400 / kOptionsRows >= 40 ? 40 : 400 / kOptionsRows;
 constexpr int kCursorLeft = 72;
 constexpr int kLabelLeft = 96;
 constexpr int kValueLeft = 560;
@@ -27,7 +28,7 @@ constexpr int kStatusLeft = 104;
 constexpr int kStatusTop = 582;
 constexpr int kBeatLeft = 464;
 constexpr int kBeatTop = 614;
-static_assert(PictureCells(kPictures[PictureOptionsLabels]) == kOptionsRows, "a label a row");
+static_assert(PictureCells(kPictures[PictureOptionsLabels]) == RowLibrary, "a label a row");
 static_assert(kRowTop + kOptionsRows * kRowPitch <= 526, "the rows stay inside their panel");
 constexpr int kRepeatAfterFrames = 20;
 // The calibration runs its 16 beats and half a beat more for a late last press.
@@ -80,6 +81,10 @@ void Browse(const char now[kit::kKeyCount]) {
   const bool enter = Edge(now, kit::KeyReturn);
   if (s.row == RowJudgement && (enter || (s.heldFrames == 1 && by != 0))) {
     Options.judgeAtPress = !Options.judgeAtPress;
+    OptionsToSave = true;
+  }
+  if (s.row == RowLibrary && (enter || (s.heldFrames == 1 && by != 0))) {
+    Options.libraryAll = !Options.libraryAll;
     OptionsToSave = true;
   }
   if (!enter) return;
@@ -193,6 +198,10 @@ void RowValue(int row, char* text, int size) {
     case RowCalibrateVisual:
       std::snprintf(text, size, "Enter");
       return;
+    case RowLibrary:
+      std::snprintf(text, size, "%s",
+                    Options.libraryAll ? "全部 / every song" : "16 曲 / the first 16");
+      return;
     default:
       std::snprintf(text, size, "%s", PlayKeyName(row - RowKey1));
       return;
@@ -210,7 +219,12 @@ void DrawRows() {
       kit::DrawImage(kCursorLeft, y, Assets.optionsCursor, true);
       kit::SetColourMultiplier(255, 255, 255);
     }
-    kit::DrawImage(kLabelLeft, y, Assets.optionsLabels[row], true);
+    if (row < RowLibrary) {
+      kit::DrawImage(kLabelLeft, y, Assets.optionsLabels[row], true);
+    } else {
+      kit::DrawText(kLabelLeft + 8, y + kValueDrop, "曲の一覧  Song library", kWhite,
+                    Assets.font24);
+    }
     char text[96] = {};
     RowValue(row, text, sizeof text);
     const bool waiting = s.mode == ModeRebind && row == s.row;

@@ -163,11 +163,12 @@ TEST_F(OptionsScene, DrawsItsFrameLabelsAndCursorPictures) {
   ASSERT_TRUE(RunFrame());
   ASSERT_GT(Assets.optionsFrame, 0) << "the pictures are taken in on the first visit";
   EXPECT_TRUE(Drawn(Assets.optionsFrame));
-  for (int row = 0; row < kOptionsRows; row++) {
+  for (int row = 0; row < RowLibrary; row++) {
     EXPECT_TRUE(Drawn(Assets.optionsLabels[row])) << row;
   }
-  const std::string cursorAtRow = " DrawImage h=" + std::to_string(Assets.optionsCursor) +
-                                  " x=72 y=" + std::to_string(126 + RowJudgement * 40) + " ";
+  const std::string cursorAtRow =
+      " DrawImage h=" + std::to_string(Assets.optionsCursor) +
+      " x=72 y=" + std::to_string(126 + RowJudgement * (400 / kOptionsRows)) + " ";
   EXPECT_TRUE(scenetest::TraceHas(cursorAtRow));
   EXPECT_FALSE(scenetest::TraceHas(" DrawBox ")) << "no plain boxes";
 }

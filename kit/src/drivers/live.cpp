@@ -162,6 +162,9 @@ void HandleWindowEvent(const SDL_Event& event) {
       AddWheel(notches);
       break;
     }
+    case SDL_TEXTINPUT:
+      AddTextInput(event.text.text);
+      break;
     case SDL_JOYDEVICEADDED:
       OpenPad(event.jdevice.which);
       break;
@@ -234,6 +237,14 @@ int LiveProcessMessages() {
     if (ToInputEvent(event, &input)) ApplyInputEvent(input);
   }
   return live.closed ? 1 : 0;
+}
+
+void LiveTextInput(bool on) {
+  if (on) {
+    SDL_StartTextInput();
+  } else {
+    SDL_StopTextInput();
+  }
 }
 
 void LivePresent() {
