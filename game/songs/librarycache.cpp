@@ -42,9 +42,12 @@ void AddText(std::string* line, const std::string& text) {
 }
 
 bool HexDigit(char c, int* v) {
-  if (c >= '0' && c <= '9') *v = c - '0';
-  else if (c >= 'A' && c <= 'F') *v = c - 'A' + 10;
-  else return false;
+  if (c >= '0' && c <= '9')
+    *v = c - '0';
+  else if (c >= 'A' && c <= 'F')
+    *v = c - 'A' + 10;
+  else
+    return false;
   return true;
 }
 
@@ -111,8 +114,8 @@ bool SongFromLine(const std::string& line, LibrarySong* s) {
     return true;
   };
   bool ok = small(&s->bpm) && small(&s->lengthSeconds) && small(&s->chartOffset);
-  for (std::int32_t* group : {s->stars, s->speed, s->clearRate, s->noteCount, s->bestScore,
-                              s->playCount})
+  for (std::int32_t* group :
+       {s->stars, s->speed, s->clearRate, s->noteCount, s->bestScore, s->playCount})
     for (int r = 0; r < kLevelCount; ++r) ok = ok && small(&group[r]);
   s->lastPlayed = v[at++];
   s->added = v[at++];
@@ -134,8 +137,8 @@ std::string FormatLibraryCache(const std::vector<LibrarySong>& songs) {
     AddText(&line, s.title);
     AddText(&line, s.composer);
     for (std::int32_t v : {s.bpm, s.lengthSeconds, s.chartOffset}) PutNumber(&line, v, false);
-    for (const std::int32_t* group : {s.stars, s.speed, s.clearRate, s.noteCount, s.bestScore,
-                                      s.playCount})
+    for (const std::int32_t* group :
+         {s.stars, s.speed, s.clearRate, s.noteCount, s.bestScore, s.playCount})
       for (int r = 0; r < kLevelCount; ++r) PutNumber(&line, group[r], false);
     for (std::int64_t v : {s.lastPlayed, s.added, s.folderTime, s.filesStamp})
       PutNumber(&line, v, false);

@@ -32,7 +32,8 @@ std::vector<std::string> Lines(const std::string& bytes) {
 bool ReadMoment(const std::string& text, std::int64_t* when) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
   char zone = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &zone) != 7 ||
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &zone) !=
+          7 ||
       zone != 'Z' || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60)
     return false;
   std::tm t = {};

@@ -26,9 +26,8 @@ constexpr const char* kSettingsUnreadable = "its Setting.txt cannot be read";
 
 // The files whose changes change what the library shows of a song, in lower case: a file of
 // another case is found as the game's paths find it.
-constexpr const char* kStampedFiles[] = {"setting.txt", "level1.txt", "level2.txt",
-                                         "level3.txt",  "level4.txt", "rankdate.rnk",
-                                         "plays.txt",   "credit.png"};
+constexpr const char* kStampedFiles[] = {"setting.txt", "level1.txt",   "level2.txt", "level3.txt",
+                                         "level4.txt",  "rankdate.rnk", "plays.txt",  "credit.png"};
 
 std::string Lower(const std::string& text) {
   std::string out = text;
@@ -57,10 +56,10 @@ std::int32_t LittleEndianAt(const std::string& bytes, std::size_t at) {
 int CountLevelNotes(const std::string& path, ChartRecords* records) {
   ChartScan scan;
   BeginChartScan(&scan, records);
-  const bool opened = kit::ReadFilePieces(
-      path.c_str(), kMaxChartFileBytes, [&scan, records](const char* piece, std::size_t size) {
-        return ScanChartPiece(piece, size, &scan, records);
-      });
+  const bool opened = kit::ReadFilePieces(path.c_str(), kMaxChartFileBytes,
+                                          [&scan, records](const char* piece, std::size_t size) {
+                                            return ScanChartPiece(piece, size, &scan, records);
+                                          });
   if (!opened) return 0;
   EndChartScan(scan, records);
   SortNotesByTime(records->notes, records->lineCount);
@@ -77,7 +76,7 @@ bool HasSettings(const std::string& folder) {
 // A Setting.txt that is there at all, readable or not: the folder is meant as a song.
 bool NamesSettings(const std::string& folder) {
   for (const kit::DirEntry& entry : kit::ListFolder(("Musics\\" + folder).c_str()))
-    if (!entry.isDir && Lower(entry.name) == "setting.txt") return true;
+    if (Lower(entry.name) == "setting.txt") return true;
   return false;
 }
 
@@ -205,7 +204,8 @@ bool ReadLibrarySong(const std::string& folder, const std::string& pack, Library
     s.speed[r] = entry->speed[r];
     s.clearRate[r] = entry->clearRate[r];
     const std::string level = "level" + std::to_string(r + 1) + ".txt";
-    if (s.stars[r] != 0) s.noteCount[r] = CountLevelNotes(SongPath(folder, level.c_str()), records.get());
+    if (s.stars[r] != 0)
+      s.noteCount[r] = CountLevelNotes(SongPath(folder, level.c_str()), records.get());
   }
   std::string ranking;
   if (kit::ReadFileHead(SongPath(folder, "rankdate.rnk").c_str(), kRankingBytes, &ranking)) {

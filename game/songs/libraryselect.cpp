@@ -315,6 +315,21 @@ void ReadKeys(bool browsing) {
 
 bool LibraryMode() { return Options.libraryAll; }
 
+void ForgetLibrary() {
+  StopLibraryScan();
+  LibraryScanResult unused;
+  TakeLibraryScan(&unused);
+  ClearCredits();
+  if (lib.typing) kit::StopTextInput();
+  lib = LibraryState{};
+}
+
+int LibraryCreditsHeld() {
+  int held = 0;
+  for (const CreditSlot& slot : lib.credits) held += slot.song >= 0 ? 1 : 0;
+  return held;
+}
+
 void EnterLibrary() {
   // The slots of the first 16 let go of their credits: the library holds its own.
   for (SongEntry& e : SongList) {

@@ -9,10 +9,11 @@
 namespace {
 
 const char* const kOrderNames[kLibraryOrders] = {
-    "フォルダ順 / folder",   "曲名 / title",          "作曲 / composer",
-    "BPM / tempo",           "長さ / length",         "難易度 / stars",
-    "ハイスコア / best score", "最近遊んだ / last played", "追加日 / date added",
-    "お気に入り / favourites",
+    "フォルダ順 / folder",     "曲名 / title",
+    "作曲 / composer",         "BPM / tempo",
+    "長さ / length",           "難易度 / stars",
+    "ハイスコア / best score", "最近遊んだ / last played",
+    "追加日 / date added",     "お気に入り / favourites",
 };
 
 void AppendUtf8(std::string* out, char32_t c) {
@@ -104,38 +105,46 @@ std::vector<int> LibraryView(const std::vector<LibrarySong>& songs,
   auto song = [&songs](int i) -> const LibrarySong& { return songs[static_cast<std::size_t>(i)]; };
   switch (order) {
     case OrderTitle:
-      SortBy(&view, [&](int i) { return keys[static_cast<std::size_t>(i)]; }, false);
+      SortBy(
+          &view, [&](int i) { return keys[static_cast<std::size_t>(i)]; }, false);
       break;
     case OrderComposer:
-      SortBy(&view, [&](int i) { return FoldForSearch(kit::ToUtf8(song(i).composer)); }, false);
+      SortBy(
+          &view, [&](int i) { return FoldForSearch(kit::ToUtf8(song(i).composer)); }, false);
       break;
     case OrderTempo:
-      SortBy(&view, [&](int i) { return song(i).bpm; }, false);
+      SortBy(
+          &view, [&](int i) { return song(i).bpm; }, false);
       break;
     case OrderLength:
-      SortBy(&view, [&](int i) { return song(i).lengthSeconds; }, false);
+      SortBy(
+          &view, [&](int i) { return song(i).lengthSeconds; }, false);
       break;
     case OrderStars:
       // A level that does not exist (0 stars) goes after every level that does.
-      SortBy(&view, [&](int i) { return song(i).stars[r] == 0 ? 1 << 30 : song(i).stars[r]; },
-             false);
+      SortBy(
+          &view, [&](int i) { return song(i).stars[r] == 0 ? 1 << 30 : song(i).stars[r]; }, false);
       break;
     case OrderBestScore:
-      SortBy(&view, [&](int i) { return song(i).bestScore[r]; }, true);
+      SortBy(
+          &view, [&](int i) { return song(i).bestScore[r]; }, true);
       break;
     case OrderLastPlayed:
-      SortBy(&view, [&](int i) { return song(i).lastPlayed; }, true);
+      SortBy(
+          &view, [&](int i) { return song(i).lastPlayed; }, true);
       break;
     case OrderAdded:
-      SortBy(&view, [&](int i) { return song(i).added; }, true);
+      SortBy(
+          &view, [&](int i) { return song(i).added; }, true);
       break;
     case OrderFavourites:
-      SortBy(&view,
-             [&](int i) {
-               return static_cast<std::size_t>(i) < favourite.size() &&
-                      favourite[static_cast<std::size_t>(i)];
-             },
-             true);
+      SortBy(
+          &view,
+          [&](int i) {
+            return static_cast<std::size_t>(i) < favourite.size() &&
+                   favourite[static_cast<std::size_t>(i)];
+          },
+          true);
       break;
     default:
       break;

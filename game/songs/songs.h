@@ -170,6 +170,10 @@ std::string PlayDate(std::int64_t when);
 bool LibraryMode();
 // The select's set-up: the library from memory or the cache, and a scan on the worker.
 void EnterLibrary();
+// Lets go of the library read this run, so that the next entry reads the cache afresh.
+void ForgetLibrary();
+// Credit pictures held or asked for, at most the songs around the cursor.
+int LibraryCreditsHeld();
 // Songs in the view (after the search), and in the whole library.
 int LibraryViewCount();
 int LibrarySongTotal();
