@@ -138,6 +138,10 @@ struct LibraryWorker {
   LibraryScanResult result;
   std::atomic<int> done{0};
   std::atomic<int> total{0};
+  // A program that ends without StopLibraryScan (a test) still lets its scan finish.
+  ~LibraryWorker() {
+    if (thread.joinable()) thread.join();
+  }
 };
 LibraryWorker worker;
 

@@ -76,8 +76,8 @@ class LibraryScene : public scenetest::ScriptedSceneTest {
   // Song n: a title of two words and its number, a composer of 7, a tempo and length that differ
   // from their numbers' order, levels 1 to 3 with stars, level 4 absent.
   void AddSong(const std::string& folder, int n) {
-    const std::string title = std::string(kWords[n % 5]) + " " + kWords[(n / 5) % 5] + " " +
-                              std::to_string(1000 + n);
+    const std::string title =
+        std::string(kWords[n % 5]) + " " + kWords[(n / 5) % 5] + " " + std::to_string(1000 + n);
     const int stars[4] = {1 + n % 9, 1 + (n * 7) % 9, 1 + (n * 3) % 9, 0};
     WriteFile(root / "Musics" / folder / "Setting.txt",
               SettingsText(title, "Composer " + std::to_string(n % 7), 90 + (n * 37) % 120,
@@ -329,9 +329,9 @@ TEST_F(LibraryScene, TheCacheIsMadeUsedAndRebuiltAfterAChange) {
   // One song changed, one new: those two are read again, the cache written whole.
   WriteFile(root / "Musics" / "Song1005" / "Setting.txt",
             SettingsText("Changed", "Someone", 120, 60, {1, 0, 0, 0}));
-  fs::last_write_time(root / "Musics" / "Song1005" / "Setting.txt",
-                      fs::last_write_time(root / "Musics" / "Song1005" / "Setting.txt") +
-                          std::chrono::seconds(5));
+  fs::last_write_time(
+      root / "Musics" / "Song1005" / "Setting.txt",
+      fs::last_write_time(root / "Musics" / "Song1005" / "Setting.txt") + std::chrono::seconds(5));
   AddSong("Song2000", 999);
   const LibraryScanResult changed = ScanWholeLibrary(cached, &done, &total);
   EXPECT_EQ(changed.readAgain, 2);
@@ -387,11 +387,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "damaged"},
         BadCacheCase{"Foreign", [](std::string) { return std::string("\x89PNG\r\n\x1a\n"); },
                      "not a song library cache"},
-        BadCacheCase{"NewerVersion",
-                     [](std::string s) {
-                       return "KestruneSongLibrary\t2\n" + s.substr(s.find('\n') + 1);
-                     },
-                     "newer version"}),
+        BadCacheCase{
+            "NewerVersion",
+            [](std::string s) { return "KestruneSongLibrary\t2\n" + s.substr(s.find('\n') + 1); },
+            "newer version"}),
     [](const testing::TestParamInfo<BadCacheCase>& test) { return test.param.name; });
 
 // Folders that cannot be songs are each named once, in the corner and on standard error; every
@@ -447,8 +446,8 @@ TEST_F(LibraryScene, AnUnreadableSettingsFileIsNamed) {
 // stands in until a credit arrives.
 TEST_F(LibraryScene, CreditsAreHeldOnlyAroundTheCursor) {
   AddLibrary();
-  const std::string credit = ReadFile(fs::path(KESTRUNE_GAME_DIR) / "Musics" / "CometRunner" /
-                                      "credit.png");
+  const std::string credit =
+      ReadFile(fs::path(KESTRUNE_GAME_DIR) / "Musics" / "CometRunner" / "credit.png");
   ASSERT_FALSE(credit.empty());
   for (const auto& entry : fs::recursive_directory_iterator(root / "Musics"))
     if (entry.path().filename() == "Setting.txt")
@@ -501,9 +500,10 @@ TEST_F(LibraryScene, PlaysAreKeptBesideTheRankingAndShownOnTheLevelRow) {
 TEST(LibraryPlays, LinesThatDoNotReadArePassedOver) {
   std::int32_t counts[4] = {9, 9, 9, 9};
   std::int64_t last = 5;
-  ReadPlays("2027-01-04T22:40:00Z level=4 score=1\r\nrubbish\n2027-13-01T00:00:00Z level=1\n"
-            "2027-01-04T22:40:00Z level=9\n2027-01-03T00:00:00Z level=4 score=2",
-            counts, &last);
+  ReadPlays(
+      "2027-01-04T22:40:00Z level=4 score=1\r\nrubbish\n2027-13-01T00:00:00Z level=1\n"
+      "2027-01-04T22:40:00Z level=9\n2027-01-03T00:00:00Z level=4 score=2",
+      counts, &last);
   EXPECT_EQ(counts[0], 0);
   EXPECT_EQ(counts[3], 2);
   EXPECT_EQ(last, 1799102400);

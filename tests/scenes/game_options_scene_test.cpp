@@ -85,6 +85,25 @@ TEST_F(OptionsScene, ArrowsMoveAndChangeAndTabGoesBackToTheSelect) {
   EXPECT_EQ(scenetest::ReadFile("Options.txt").substr(0, 20), "audio_offset_ms=23\r\n");
 }
 
+// The library row switches between the first 16 songs and the whole library, written as
+// library=all and left out again at the default.
+TEST_F(OptionsScene, TheLibraryRowSwitchesToTheWholeLibraryAndBack) {
+  ToRow(RowLibrary);
+  kit::ClearTrace();
+  Tap(kit::KeyReturn);
+  EXPECT_TRUE(Options.libraryAll);
+  EXPECT_TRUE(scenetest::TraceHas("text=曲の一覧  Song library"));
+  Tap(kit::KeyTab);
+  EXPECT_NE(scenetest::ReadFile("Options.txt").find("library=all\r\n"), std::string::npos);
+  SceneCode = SceneOptionsInit;
+  ASSERT_TRUE(RunFrame());
+  ToRow(RowLibrary);
+  Tap(kit::KeyLeft);
+  EXPECT_FALSE(Options.libraryAll);
+  Tap(kit::KeyTab);
+  EXPECT_EQ(scenetest::ReadFile("Options.txt").find("library="), std::string::npos);
+}
+
 TEST_F(OptionsScene, EscapeGoesBackWithoutEndingTheGame) {
   kit::ScriptSetKey(kit::KeyEscape, true);
   ASSERT_TRUE(RunFrame());
