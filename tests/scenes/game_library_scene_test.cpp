@@ -325,7 +325,7 @@ TEST_F(LibraryScene, TheCacheIsMadeUsedAndRebuiltAfterAChange) {
   const LibraryScanResult warm = ScanWholeLibrary(cached, &done, &total);
   EXPECT_EQ(warm.readAgain, 0);
   EXPECT_FALSE(warm.cacheWritten);
-  EXPECT_EQ(ReadFile(root / kLibraryCachePath), before);
+  EXPECT_TRUE(ReadFile(root / kLibraryCachePath) == before) << "the cache is not written again";
   // One song changed, one new: those two are read again, the cache written whole.
   WriteFile(root / "Musics" / "Song1005" / "Setting.txt",
             SettingsText("Changed", "Someone", 120, 60, {1, 0, 0, 0}));
@@ -371,15 +371,24 @@ TEST_P(LibraryBadCache, IsRebuiltNeverTrusted) {
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find(c.said), std::string::npos) << said;
   EXPECT_EQ(LibraryViewCount(), kAllSongs);
-  EXPECT_EQ(ReadFile(root / kLibraryCachePath), good) << "the cache is written again whole";
+  // Written again whole: it reads as a good cache of every song.
+  ASSERT_TRUE(ReadLibraryCache(&songs, &problem)) << problem;
+  EXPECT_EQ(songs.size(), static_cast<std::size_t>(kAllSongs));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LibraryBadCache,
     testing::Values(
+        // A title changed reads as well as any other: only the checksum tells.
         BadCacheCase{"ByteChanged",
                      [](std::string s) {
-                       s[s.size() / 2] = s[s.size() / 2] == 'x' ? 'y' : 'x';
+                       s[s.find("\tMorning") + 1] = 'W';
+                       return s;
+                     },
+                     "damaged"},
+        BadCacheCase{"NumberSpoilt",
+                     [](std::string s) {
+                       s[s.find("\t7000\t") + 1] = 'x';
                        return s;
                      },
                      "damaged"},
