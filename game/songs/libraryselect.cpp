@@ -279,7 +279,8 @@ void ReadKeys(bool browsing) {
     std::copy(now, now + kit::kKeyCount, lib.keysBefore);
     return;
   }
-  if (Edge(now, kit::KeyReturn) || Edge(now, kit::KeyNumPadEnter)) {
+  if ((Edge(now, kit::KeyReturn) && FreeKey(kit::KeyReturn)) ||
+      (Edge(now, kit::KeyNumPadEnter) && FreeKey(kit::KeyNumPadEnter))) {
     lib.typing = !lib.typing;
     if (lib.typing) {
       kit::StartTextInput();
@@ -388,6 +389,11 @@ void LibraryStep(bool browsing) {
 }
 
 bool LibraryTyping() { return lib.typing; }
+
+void StopLibraryTyping() {
+  if (lib.typing) kit::StopTextInput();
+  lib.typing = false;
+}
 
 int LibraryCredit() {
   const LibrarySong* s = CursorSong();

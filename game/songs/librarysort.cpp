@@ -108,10 +108,15 @@ std::vector<int> LibraryView(const std::vector<LibrarySong>& songs,
       SortBy(
           &view, [&](int i) { return keys[static_cast<std::size_t>(i)]; }, false);
       break;
-    case OrderComposer:
+    case OrderComposer: {
+      // Folded once a song, not once a comparison.
+      std::vector<std::string> composers(songs.size());
+      for (int i : view)
+        composers[static_cast<std::size_t>(i)] = FoldForSearch(kit::ToUtf8(song(i).composer));
       SortBy(
-          &view, [&](int i) { return FoldForSearch(kit::ToUtf8(song(i).composer)); }, false);
+          &view, [&](int i) { return composers[static_cast<std::size_t>(i)]; }, false);
       break;
+    }
     case OrderTempo:
       SortBy(
           &view, [&](int i) { return song(i).bpm; }, false);

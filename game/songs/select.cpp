@@ -395,6 +395,7 @@ void SelectStep() {
   const bool openOptions = tab && !selectState.tabWasDown && selectState.ConfirmCounter == 0;
   selectState.tabWasDown = tab;
   if (openOptions) {
+    if (LibraryMode()) StopLibraryTyping();
     SceneCode = SceneOptionsInit;
     return;
   }

@@ -188,6 +188,7 @@ void MoveLibraryCursor(int by);
 void LibraryStep(bool browsing);
 // Whether the search takes the keyboard (the play buttons then do nothing here).
 bool LibraryTyping();
+void StopLibraryTyping();  // the select is left: the keyboard is the game's again
 // The current song's credit: a handle, 0 while it loads (a plate is drawn), -1 when none.
 int LibraryCredit();
 // The lines the library adds: order, search, progress, the corner line of folders not listed.
