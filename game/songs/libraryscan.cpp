@@ -1,5 +1,8 @@
 // libraryscan.cpp -- finds every song folder and pack under Musics, reads changed songs, and runs
 // the scan on a worker thread
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -23,6 +26,7 @@ constexpr std::size_t kRankingBytes = 48;
 constexpr std::size_t kPlaysFileBytes = std::size_t{4} << 20;
 constexpr const char* kNoSettings = "it holds no Setting.txt and no song folders";
 constexpr const char* kSettingsUnreadable = "its Setting.txt cannot be read";
+constexpr int kWorkerNice = 10;
 
 // The files whose changes change what the library shows of a song, in lower case: a file of
 // another case is found as the game's paths find it.
@@ -138,6 +142,7 @@ struct LibraryWorker {
   LibraryScanResult result;
   std::atomic<int> done{0};
   std::atomic<int> total{0};
+  std::atomic<bool> stop{false};
   // A program that ends without StopLibraryScan (a test) still lets its scan finish.
   ~LibraryWorker() {
     if (thread.joinable()) thread.join();
@@ -230,7 +235,7 @@ bool ReadLibrarySong(const std::string& folder, const std::string& pack, Library
 }
 
 LibraryScanResult ScanWholeLibrary(const std::vector<LibrarySong>& cached, std::atomic<int>* done,
-                                   std::atomic<int>* total) {
+                                   std::atomic<int>* total, const std::atomic<bool>* stop) {
   LibraryScanResult result;
   std::unordered_map<std::string, const LibrarySong*> known;
   for (const LibrarySong& song : cached) known[song.folder] = &song;
@@ -238,7 +243,19 @@ LibraryScanResult ScanWholeLibrary(const std::vector<LibrarySong>& cached, std::
   total->store(static_cast<int>(folders.size()));
   const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
   bool changed = cached.size() != folders.size();
-  for (const Candidate& candidate : folders) {
+  for (std::size_t k = 0; k < folders.size(); ++k) {
+    const Candidate& candidate = folders[k];
+    // Asked to stop (the game ends): what was read so far is kept, and the rest as the cache had
+    // it, to be checked next time.
+    if (stop != nullptr && stop->load()) {
+      result.stopped = true;
+      changed = true;
+      for (std::size_t rest = k; rest < folders.size(); ++rest) {
+        auto cachedSong = known.find(folders[rest].folder);
+        if (cachedSong != known.end()) result.songs.push_back(*cachedSong->second);
+      }
+      break;
+    }
     auto at = known.find(candidate.folder);
     std::int64_t folderTime = 0, filesStamp = 0;
     const bool stamped = StampLibrarySong(candidate.folder, &folderTime, &filesStamp);
@@ -275,8 +292,11 @@ void StartLibraryScan(std::vector<LibrarySong> cached) {
   worker.finished = false;
   worker.done = 0;
   worker.total = 0;
+  worker.stop = false;
   worker.thread = std::thread([list = std::move(cached)]() {
-    LibraryScanResult result = ScanWholeLibrary(list, &worker.done, &worker.total);
+    // Below the frame loop and the renderer's threads: the scan waits, the frames do not.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
+    LibraryScanResult result = ScanWholeLibrary(list, &worker.done, &worker.total, &worker.stop);
     std::lock_guard<std::mutex> done(worker.lock);
     worker.result = std::move(result);
     worker.running = false;
@@ -304,6 +324,7 @@ void LibraryScanProgress(int* done, int* total) {
 }
 
 void StopLibraryScan() {
+  worker.stop = true;
   if (worker.thread.joinable()) worker.thread.join();
   std::lock_guard<std::mutex> hold(worker.lock);
   worker.running = false;

@@ -81,6 +81,7 @@ struct LibraryScanResult {
   std::vector<std::string> problems;  // "Musics/NAME: why it is not listed", one a folder
   int readAgain = 0;                  // songs read from their own files, not the cache
   bool cacheWritten = false;
+  bool stopped = false;  // asked to stop before every folder was looked at
 };
 // The stamp of a song folder as it is on disk now; false when the folder is gone.
 bool StampLibrarySong(const std::string& folder, std::int64_t* folderTime,
@@ -90,9 +91,11 @@ bool StampLibrarySong(const std::string& folder, std::int64_t* folderTime,
 bool ReadLibrarySong(const std::string& folder, const std::string& pack, LibrarySong* song,
                      std::string* problem);
 // Lists the library on disk: songs whose stamps match `cached` are taken from it, the others
-// read again; `done` counts the folders looked at out of `total`.
+// read again; `done` counts the folders looked at out of `total`. Once `stop` is set it ends early
+// and the cache keeps the songs looked at so far.
 LibraryScanResult ScanWholeLibrary(const std::vector<LibrarySong>& cached, std::atomic<int>* done,
-                                   std::atomic<int>* total);
+                                   std::atomic<int>* total,
+                                   const std::atomic<bool>* stop = nullptr);
 // The scan on a worker thread, so that the select keeps its frames; the cache is written from
 // there when anything changed.
 void StartLibraryScan(std::vector<LibrarySong> cached);
@@ -100,7 +103,9 @@ bool LibraryScanRunning();
 // The finished scan, once; false while it runs or when none was started.
 bool TakeLibraryScan(LibraryScanResult* out);
 void LibraryScanProgress(int* done, int* total);
-void StopLibraryScan();  // waits for the worker (the end of the run)
+// Asks a scan under way to stop where it is, keeping what it read in the cache, and waits for it
+// (the end of the run).
+void StopLibraryScan();
 // Escapes control bytes as \xNN, so that a folder's name cannot break a line of text.
 std::string ShownFolderName(const std::string& name);
 

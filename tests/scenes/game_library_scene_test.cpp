@@ -344,6 +344,28 @@ TEST_F(LibraryScene, TheCacheIsMadeUsedAndRebuiltAfterAChange) {
   EXPECT_EQ(song->title, "Changed");
 }
 
+// A scan asked to stop (the game ends mid-scan) ends at once; the cache keeps what the scan had
+// read and what the old cache held of the rest, to be checked next time.
+TEST_F(LibraryScene, AStoppedScanKeepsWhatItHadInTheCache) {
+  AddLibrary();
+  std::atomic<int> done{0}, total{0};
+  const std::atomic<bool> stop{true};
+  const LibraryScanResult cold = ScanWholeLibrary({}, &done, &total);
+  ASSERT_EQ(cold.songs.size(), static_cast<std::size_t>(kAllSongs));
+  AddSong("Song2000", 999);
+  const LibraryScanResult stopped = ScanWholeLibrary(cold.songs, &done, &total, &stop);
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_EQ(stopped.readAgain, 0);
+  EXPECT_EQ(stopped.songs.size(), static_cast<std::size_t>(kAllSongs));
+  std::vector<LibrarySong> cached;
+  std::string problem;
+  ASSERT_TRUE(ReadLibraryCache(&cached, &problem)) << problem;
+  EXPECT_EQ(cached.size(), static_cast<std::size_t>(kAllSongs));
+  const LibraryScanResult next = ScanWholeLibrary(cached, &done, &total);
+  EXPECT_FALSE(next.stopped);
+  EXPECT_EQ(next.readAgain, 1) << "only the song the stopped scan never reached";
+}
+
 // A cache that is damaged, another program's or a newer version's is never trusted: the select
 // says so, reads every song again and writes a good cache in its place.
 struct BadCacheCase {
