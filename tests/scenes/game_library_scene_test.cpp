@@ -460,6 +460,22 @@ TEST_F(LibraryScene, FoldersThatAreNotSongsAreNamedOnceAndNothingElseChanges) {
   EXPECT_EQ(LibraryViewCount(), kAllSongs);
 }
 
+// A pack of five thousand songs is one group like any other.
+TEST_F(LibraryScene, APackOfFiveThousandSongsIsListedWhole) {
+  constexpr int kBigPack = 5000;
+  for (int n = 0; n < kBigPack; ++n)
+    WriteFile(root / "Musics" / "Big" / ("S" + std::to_string(10000 + n)) / "Setting.txt",
+              SettingsText("Big " + std::to_string(n), "Someone", 120, 60, {1, 0, 0, 0}));
+  AddSong("Loose", 1);
+  EnterAndSettle();
+  ASSERT_EQ(LibraryViewCount(), kBigPack + 1);
+  EXPECT_EQ(LibraryViewSong(kBigPack - 1).pack, "Big");
+  ToBrowsing();
+  Tap(kit::KeyPageDown);
+  EXPECT_EQ(LibraryCursor(), kBigPack);
+  EXPECT_EQ(Current().folder, "Loose");
+}
+
 TEST_F(LibraryScene, AnUnreadableSettingsFileIsNamed) {
   AddLibrary();
   AddSong("Locked", 4);
