@@ -15,11 +15,12 @@
 // The editor's entry: kit set-up, the frame loop, shut-down. Returns 0, or 1 when no window
 // could be opened.
 int ScoreMakerMain();
-// Start-up: window, kit, start values, assets; false when the kit could not start. Tests call it
-// after choosing the scripted driver.
+// Start-up: window, kit, start values, assets (missing ones are told); false when the kit could
+// not start. Tests call it after choosing the scripted driver.
 bool StartEditor();
 // One pass of the frame loop: present, messages, clear, input, Escape, then every handler and
-// the drawing. False when the loop ends (the kit stopped or Escape is held).
+// the drawing; the first pass offers the recovery files after its messages. False when the loop
+// ends (the kit stopped or Escape is held).
 bool EditorFrame();
 // The handlers of one frame in their fixed order, drawing last.
 void RunEditorHandlers();
@@ -41,7 +42,8 @@ struct EditorAssets {
   int nodes[kNodeCells] = {-1, -1, -1, -1, -1, -1, -1, -1};
   int accentClick = -1;
   int beatClick = -1;
-  int music = kNoMusic;  // kNoMusic until the first load and after a failed one
+  int music = kNoMusic;        // kNoMusic until the first load and after a failed one
+  std::int32_t musicSet = -1;  // the number of the set whose music that is; -1 for none
 };
 extern EditorAssets editorAssets;
 
@@ -146,8 +148,9 @@ struct GridSettings {
   std::int32_t division = 1;     // D: lines per beat
   std::int32_t subDivision = 1;  // S: lines per division
 };
-// Changed by the settings rows and a load.
+// Changed by the settings rows, a load, undo and redo.
 extern GridSettings gridSettings;
+bool SameGrid(const GridSettings& a, const GridSettings& b);
 
 // Ticks per beat, 6000 / BPM in single precision (BPM below 1 counts as 1).
 float BeatLength(const GridSettings& grid);
@@ -208,8 +211,24 @@ int ReadConfigText(const std::string& bytes, std::int32_t* cursor, GridSettings*
 // Fills the chart from level file bytes (lanes above 5 dropped, the unterminated tail ignored),
 // sorted, with long notes cut where the next note of their lane begins.
 void ReadLevelText(const std::string& bytes, EditChart* chart);
+// The parts of a load, for set n: its music in place of the one loaded (n -1: none; a missing
+// file is said in a message box); its level file into the chart, sorted, long notes cut (false
+// when it cannot be read: the chart is then empty); its config into the cursor and grid (false
+// when it cannot be read: nothing changes).
+void LoadMusicOfSet(std::int32_t n);
+bool ReadLevelOfSet(std::int32_t n);
+bool ReadConfigOfSet(std::int32_t n);
 void LoadChartFiles();
+// Writes configN.txt and LevelN.txt under SaveNumber; every part that failed is said, with why,
+// in the message box and on standard error, and stays unsaved.
 void SaveChartFiles();
+// Why a file of `bytes` bytes could not be written under `name`, in the message's words (ja)
+// and standard error's (en), from what the disk shows after the failure.
+struct WriteProblem {
+  std::string ja;
+  std::string en;
+};
+WriteProblem WhyNotWritten(const char* name, std::size_t bytes);
 void RunLoadCommand();
 void RunSaveCommand();
 void RunFileNumberRows();
@@ -230,6 +249,8 @@ void RunPlayback();
 void RunRewind();
 void RunMetronome();
 void RunNoteList();
+// The seek bar spans the end of the last slot's note or the music's length, whichever is later.
+std::int64_t MusicLengthTicks();  // 0 without music
 void RunSeekBar();
 
 //---------------------------------------------------------------- draw.cpp
@@ -252,10 +273,11 @@ int ScoreMakerCommand(int argc, char** argv, const char* installedData);
 
 //---------------------------------------------------------------- undo.cpp
 
-// Every change to the chart is a step of the edit history. A step takes in the changes of one
-// press: it opens with the first change after a key (not Ctrl, Shift or Alt) or mouse button
-// goes down and closes at the next such press, so a drag or a held repeating control is one
-// step. Each step keeps only the slots it changed, with the selection and focus either side.
+// Every change to the chart or its grid settings is a step of the edit history. A step takes in
+// the changes of one press: it opens with the first change after a key (not Ctrl, Shift or Alt)
+// or mouse button goes down and closes at the next such press, so a drag or a held repeating
+// control is one step. Each step keeps only the slots it changed and the grid settings, with the
+// selection and focus either side.
 constexpr int kMaxUndoSteps = 4096;
 constexpr std::size_t kUndoBudgetBytes = std::size_t{64} << 20;  // the oldest steps go beyond it
 
@@ -282,10 +304,14 @@ std::size_t EditHistoryBytes();
 
 //---------------------------------------------------------------- unsaved.cpp
 
-// The chart differs from what was last loaded or saved (undone back to it, it is clean again).
+// The chart or the grid settings differ from what was last loaded or saved (undone back to it,
+// it is clean again).
 bool ChartHasUnsavedChanges();
-// The chart as it is now counts as saved; ChartLoaded also starts a new edit history.
+// The chart and the grid as they are now count as saved; ChartLoaded also starts a new edit
+// history. PartsSaved: only the parts a save wrote (the level file holds the chart, the config
+// file the grid).
 void ChartSaved();
+void PartsSaved(bool level, bool config);
 void ChartLoaded();
 // Before unsaved changes would be thrown away: asks (はい saves under SaveNumber, いいえ lets
 // them go, キャンセル keeps them), after writing the recovery file. True when the caller may go
@@ -305,22 +331,26 @@ void ResetUnsavedState();
 
 constexpr double kRecoverySeconds = 60.0;  // unsaved changes reach the recovery file this often
 
-// "Level<n>.recover.txt", the chart in the level format, for the set under SaveNumber.
+// "Level<n>.recover.txt" for the set under SaveNumber: the chart in the level format, then the
+// lines "#music M" (the set whose music is loaded, -1 none) and "#config C B O BPM D S".
 std::string RecoveryFileName(std::int32_t number);
-// Writes the chart to the recovery file of SaveNumber (the one of an earlier number goes);
-// false when it could not be written.
+// Writes the work to the recovery file of SaveNumber (the one of an earlier number goes); false
+// when it could not be written, or when that file was left for later at start.
 bool WriteRecoveryFile();
 // Removes the recovery file this run wrote, if any.
 void RemoveRecoveryFile();
 // Whether a recovery file's bytes can be restored; why not, when they cannot.
 bool CheckRecoveryText(const std::string& bytes, std::string* why);
-// At start: a recovery file newer than its level file is offered (はい loads it with its music
-// and config, いいえ removes it, キャンセル leaves it for another time). Unreadable, empty or
-// corrupt recovery files are offered not at all; standard error says why.
+// At start: what killed recovery writes left is removed; a recovery file newer than its level
+// file is offered (はい loads it with the music and grid it was made with, いいえ removes it,
+// キャンセル or no answer at all leaves it for another time, and this run writes nothing over
+// it). Unreadable, empty, corrupt or oversized recovery files are offered not at all; standard
+// error says why.
 void OfferRecovery();
 // Copies the level file about to be overwritten to "<name>.bak" unless it already holds
-// `newBytes`; false when an old file could not be kept.
-bool BackUpLevelFile(const char* name, const std::string& newBytes);
+// `newBytes` (a file larger than the readers take is not copied); false when an old file could
+// not be kept, with `why` in the message's words.
+bool BackUpLevelFile(const char* name, const std::string& newBytes, std::string* why = nullptr);
 void ResetRecoveryState();
 
 //---------------------------------------------------------------- waveform.cpp

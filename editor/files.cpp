@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "chart.h"
 #include "editor.h"
@@ -16,6 +18,8 @@ namespace {
 constexpr int kNameBuffer = 32;
 // Six numbers take a few dozen bytes; the rest of a larger file is never read.
 constexpr std::size_t kConfigFileBytes = 65536;
+// A save needs about this much room beyond its bytes (the file system's blocks, a new entry).
+constexpr std::uintmax_t kSpareDiskBytes = 65536;
 
 void FormatName(char (&name)[kNameBuffer], const char* format, std::int32_t n) {
   std::snprintf(name, sizeof name, format, static_cast<int>(n));
@@ -104,6 +108,48 @@ void CutOverlaps(EditChart* chart) {
 
 }  // namespace
 
+void LoadMusicOfSet(std::int32_t n) {
+  // The old music is stopped and released before the new one takes its place.
+  if (editorAssets.music != kNoMusic) {
+    kit::StopSound(editorAssets.music);
+    kit::FreeSound(editorAssets.music);
+  }
+  editorAssets.music = kNoMusic;
+  editorAssets.musicSet = -1;
+  playing = false;
+  NextClickTime = -1;
+  if (n < 0) return;
+  char name[kNameBuffer] = {};
+  FormatName(name, "music%d.ogg", n);
+  editorAssets.music = kit::LoadSound(name, 3);
+  if (editorAssets.music == -1) {
+    kit::ShowMessageBox("音声ファイルが見つかりません", "ERROR");
+    return;
+  }
+  editorAssets.musicSet = n;
+}
+
+bool ReadLevelOfSet(std::int32_t n) {
+  for (EditNote& note : editChart.notes) note = EditNote{};
+  editChart.count = 0;
+  char name[kNameBuffer] = {};
+  FormatName(name, "Level%d.txt", n);
+  if (!ReadLevelFile(name, &editChart)) return false;
+  SortChart();
+  CutOverlaps(&editChart);
+  return true;
+}
+
+bool ReadConfigOfSet(std::int32_t n) {
+  char name[kNameBuffer] = {};
+  FormatName(name, "config%d.txt", n);
+  std::string config;
+  if (!kit::ReadFileHead(name, kConfigFileBytes, &config)) return false;
+  ReadConfigText(config, &CursorTime, &gridSettings);
+  ResumeTime = CursorTime;
+  return true;
+}
+
 void LoadChartFiles() {
   const std::int32_t n = LoadNumber;
   if (!Selection.order.empty()) {
@@ -115,65 +161,115 @@ void LoadChartFiles() {
   ResumeTime = 0;
   CursorTime = 0;
 
-  char name[kNameBuffer] = {};
-  if (!ShiftHeld()) {
-    // The old music is stopped and released before the new one takes its place.
-    if (editorAssets.music != kNoMusic) {
-      kit::StopSound(editorAssets.music);
-      kit::FreeSound(editorAssets.music);
-    }
-    editorAssets.music = kNoMusic;
-    playing = false;
-    NextClickTime = -1;
-    FormatName(name, "music%d.ogg", n);
-    editorAssets.music = kit::LoadSound(name, 3);
-    if (editorAssets.music == -1) kit::ShowMessageBox("音声ファイルが見つかりません", "ERROR");
-  }
-
-  FormatName(name, "Level%d.txt", n);
-  if (!ReadLevelFile(name, &editChart)) {
+  if (!ShiftHeld()) LoadMusicOfSet(n);
+  if (!ReadLevelOfSet(n)) {
     kit::ShowMessageBox("ファイルが存在しません", "ロード失敗");
     SaveNumber = LoadNumber;
     ChartLoaded();
     return;
   }
-  SortChart();
-  CutOverlaps(&editChart);
-
-  FormatName(name, "config%d.txt", n);
-  std::string config;
-  if (kit::ReadFileHead(name, kConfigFileBytes, &config)) {
-    ReadConfigText(config, &CursorTime, &gridSettings);
-    ResumeTime = CursorTime;
-  } else {
-    gridSettings = GridSettings{};
-  }
+  if (!ReadConfigOfSet(n)) gridSettings = GridSettings{};
   SaveNumber = LoadNumber;
   ChartLoaded();
 }
 
+WriteProblem WhyNotWritten(const char* name, std::size_t bytes) {
+  namespace fs = std::filesystem;
+  if (!kit::WritesAllowed()) {
+    return {"この実行では書き込みが止められています", "writes are turned off in this run"};
+  }
+  std::error_code ec;
+  const fs::path path = kit::ResolvePath(name);
+  const fs::file_status link = fs::symlink_status(path, ec);
+  if (fs::is_symlink(link)) {
+    return {"リンクで、そのリンク先に書き込めませんでした",
+            "it is a link, and its target could not be written"};
+  }
+  const fs::file_status status = fs::status(path, ec);
+  if (fs::is_directory(status)) {
+    return {"同じ名前のフォルダがあります", "a folder of that name is in the way"};
+  }
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    return {"同じ名前のファイルではないもの（パイプや装置）があります",
+            "something that is not a file (a pipe or a device) has that name"};
+  }
+  const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  if (fs::exists(status) && (status.permissions() & write) == fs::perms::none) {
+    return {"ファイルが読み取り専用です", "the file is read-only"};
+  }
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const fs::file_status place = fs::status(folder, ec);
+  if (!fs::exists(status) && (place.permissions() & write) == fs::perms::none) {
+    return {"フォルダに新しいファイルを作れません", "the folder takes no new file"};
+  }
+  const fs::space_info space = fs::space(folder, ec);
+  if (!ec && space.available < bytes + kSpareDiskBytes) {
+    return {"ディスクの空きが足りません", "the disk is full"};
+  }
+  return {"システムが書き込みを拒みました", "the system refused the write"};
+}
+
+namespace {
+
+// One failed part of a save: on the message's lines and on standard error.
+void NoteFailedPart(std::string* lines, const char* name, const WriteProblem& why) {
+  *lines += std::string("\n") + name + ": " + why.ja;
+  std::fprintf(stderr, "KestruneScoreMaker: cannot save %s: %s\n", name, why.en.c_str());
+}
+
+// What a save did, for its message.
+struct SaveOutcome {
+  const char* config = "";
+  const char* level = "";
+  bool configSaved = false;
+  bool levelSaved = false;
+  std::string failed;      // a line for each part that failed
+  std::string backupLine;  // why the backup was not made, or empty
+};
+
+// "セーブ完了" only when every part was written; otherwise every failed part and what was saved.
+void ShowSaveOutcome(const SaveOutcome& save) {
+  if (save.failed.empty()) {
+    kit::ShowMessageBox(("セーブ完了" + save.backupLine).c_str(), "セーブ");
+    return;
+  }
+  std::string text = "セーブ失敗" + save.failed;
+  if (save.levelSaved) text += save.backupLine + "\n（" + save.level + " は保存しました）";
+  if (!save.levelSaved && save.configSaved) {
+    text += std::string("\n（") + save.config + " は保存しました）";
+  }
+  kit::ShowMessageBox(text.c_str(), "ERROR");
+}
+
+}  // namespace
+
 void SaveChartFiles() {
   const std::int32_t n = SaveNumber;
-  char name[kNameBuffer] = {};
-  FormatName(name, "config%d.txt", n);
-  // A config that cannot be written is not reported; the level file matters more.
-  kit::WriteFileAtomic(name, kit::ToCrLf(FormatConfigText(CursorTime, gridSettings)));
-  FormatName(name, "Level%d.txt", n);
+  char configName[kNameBuffer] = {};
+  char levelName[kNameBuffer] = {};
+  FormatName(configName, "config%d.txt", n);
+  FormatName(levelName, "Level%d.txt", n);
+  SaveOutcome save;
+  save.config = configName;
+  save.level = levelName;
+  const std::string config = kit::ToCrLf(FormatConfigText(CursorTime, gridSettings));
+  save.configSaved = kit::WriteFileAtomic(configName, config);
+  if (!save.configSaved) {
+    NoteFailedPart(&save.failed, configName, WhyNotWritten(configName, config.size()));
+  }
   const std::string level = kit::ToCrLf(FormatLevelText(editChart));
   // The file saved over stays as Level<n>.txt.bak; without it the save still goes ahead.
-  const bool backedUp = BackUpLevelFile(name, level);
-  if (!kit::WriteFileAtomic(name, level)) {
-    kit::ShowMessageBox("セーブ失敗", "ERROR");
-    return;
+  std::string backupWhy;
+  if (!BackUpLevelFile(levelName, level, &backupWhy)) {
+    save.backupLine =
+        std::string("\nバックアップ ") + levelName + ".bak は作れませんでした: " + backupWhy;
   }
-  ChartSaved();
-  if (backedUp) {
-    kit::ShowMessageBox("セーブ完了", "セーブ");
-    return;
+  save.levelSaved = kit::WriteFileAtomic(levelName, level);
+  if (!save.levelSaved) {
+    NoteFailedPart(&save.failed, levelName, WhyNotWritten(levelName, level.size()));
   }
-  char done[128] = {};
-  std::snprintf(done, sizeof done, "セーブ完了\nバックアップ %s.bak は作れませんでした", name);
-  kit::ShowMessageBox(done, "セーブ");
+  PartsSaved(save.levelSaved, save.configSaved);
+  ShowSaveOutcome(save);
 }
 
 void RunLoadCommand() {

@@ -1,4 +1,8 @@
 // loop.cpp -- the editor's start-up, frame loop and the order of its handlers
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "editor.h"
 #include "kit.h"
 
@@ -11,6 +15,40 @@ EditorAssets editorAssets;
 unsigned EditLaneColours[kEditLanes] = {};
 unsigned EditDarkLaneColours[kEditLanes] = {};
 unsigned ListColours[2] = {};
+
+namespace {
+
+constexpr const char* kAccentClickSound = "Date/click1.ogg";
+constexpr const char* kBeatClickSound = "Date/click2.ogg";
+
+// Start-up's question about recovery files waits for the first frame's messages, where a
+// script's frame-0 lines (its answer) take effect.
+bool recoveryPending = false;
+
+// The editor runs on without a picture or sound, but a window with nothing on it says nothing
+// of why: the files missing and the folders looked in are told in a message box and on
+// standard error.
+void ReportMissingAssets() {
+  std::vector<const char*> missing;
+  if (editorAssets.background == -1) missing.push_back(kBackgroundPicture);
+  if (editorAssets.nodes[0] == -1) missing.push_back(kNodePicture);
+  if (editorAssets.accentClick == -1) missing.push_back(kAccentClickSound);
+  if (editorAssets.beatClick == -1) missing.push_back(kBeatClickSound);
+  if (missing.empty()) return;
+  std::string files;
+  for (const char* name : missing) files += std::string(files.empty() ? "" : ", ") + name;
+  std::string places;
+  for (const std::string& place : kit::DataFolderPlaces()) {
+    places += std::string(places.empty() ? "" : ", ") + place;
+  }
+  std::fprintf(stderr, "KestruneScoreMaker: missing %s (looked in %s)\n", files.c_str(),
+               places.c_str());
+  const std::string text = "エディタのファイルが見つかりません: " + files +
+                           "\n探した場所: " + places + "\n画面や音の一部がないまま続けます";
+  kit::ShowMessageBox(text.c_str(), "ERROR");
+}
+
+}  // namespace
 
 void MakeEditorColours() {
   const int lane[kEditLanes][3] = {{0, 0, 0},     {255, 0, 0}, {255, 64, 0},
@@ -66,9 +104,10 @@ bool StartEditor() {
   editorAssets.background = kit::LoadImage(kBackgroundPicture);
   kit::LoadImageCells(kNodePicture, kNodeCells, kNodeCells, 1, kNodeCellWidth, kNodeCellHeight,
                       editorAssets.nodes);
-  editorAssets.accentClick = kit::LoadSound("Date/click1.ogg", 3);
-  editorAssets.beatClick = kit::LoadSound("Date/click2.ogg", 3);
-  OfferRecovery();
+  editorAssets.accentClick = kit::LoadSound(kAccentClickSound, 3);
+  editorAssets.beatClick = kit::LoadSound(kBeatClickSound, 3);
+  ReportMissingAssets();
+  recoveryPending = true;
   return true;
 }
 
@@ -102,6 +141,10 @@ void RunEditorHandlers() {
 bool EditorFrame() {
   if (kit::Present() != 0) return false;
   if (kit::ProcessMessages() != 0) return false;
+  if (recoveryPending) {
+    recoveryPending = false;
+    OfferRecovery();
+  }
   if (kit::ClearScreen() != 0) return false;
   if (PollEditorInput() != 0) return false;
   if (!EditorMayGoOn()) return false;

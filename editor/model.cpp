@@ -159,19 +159,28 @@ void DeselectNotes() {
 void DeleteSelectedNotes() {
   const int count = editChart.count;
   if (count <= 0) return;
-  // Removing the entries one by one, each shifting the later ones down, removes exactly the
-  // selected notes; the first removed position is the smallest selected index.
-  int first = count - 1;
+  // The selected notes go one by one in selection order, each removal moving the notes after it
+  // down a slot and leaving the last slot as it was. Each entry keeps naming its note, so the
+  // notes removed are exactly the selected ones, and the first removed position is the smallest
+  // selected index. The slots past the new count then hold, from the top down, the chart's last
+  // note before each removal; this does the same in one pass.
+  static EditNote before[kMaxEditNotes];
   static bool removed[kMaxEditNotes];
+  std::copy(editChart.notes, editChart.notes + count, before);
   std::fill(removed, removed + count, false);
+  int first = count - 1;
+  int last = count - 1;  // the chart's last note so far, as a slot of `before`
+  int tail = count - 1;  // the slot the next removal leaves behind
   for (int e : Selection.order) {
-    if (e < 0 || e >= count) continue;
+    if (e < 0 || e >= count || removed[e]) continue;
+    editChart.notes[tail--] = before[last];
     removed[e] = true;
     first = std::min(first, e);
+    while (last >= 0 && removed[last]) last--;
   }
   int kept = 0;
   for (int k = 0; k < count; k++) {
-    if (!removed[k]) editChart.notes[kept++] = editChart.notes[k];
+    if (!removed[k]) editChart.notes[kept++] = before[k];
   }
   editChart.count = kept;
   ClearSelection();

@@ -140,6 +140,12 @@ void RunNoteList() {
   if (ListTop > editChart.count) ListTop = editChart.count;
 }
 
+std::int64_t MusicLengthTicks() {
+  if (editorAssets.music == kNoMusic || editorAssets.music == 0) return 0;
+  const long frames = kit::GetSoundLength(editorAssets.music);
+  return frames > 0 ? frames / kTickFrames : 0;
+}
+
 void RunSeekBar() {
   const EditorInput& in = editorInput;
   bool seek = false;
@@ -156,6 +162,8 @@ void RunSeekBar() {
       const EditNote& last = editChart.notes[editChart.count - 1];
       end = static_cast<std::int64_t>(last.time) + last.length;
     }
+    // A chart with few notes (or none) can still be moved through to the music's end.
+    end = std::max<std::int64_t>(end, MusicLengthTicks());
     // One row below the bar stands for time 0 and the row above it for the end.
     constexpr int kBottom = kSeekBar.y2 + 1;
     constexpr int kHeight = kBottom - (kSeekBar.y1 - 1);

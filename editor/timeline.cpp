@@ -11,6 +11,11 @@ GridSettings gridSettings;
 PlacementState placement;
 BoxSelect boxSelect;
 
+bool SameGrid(const GridSettings& a, const GridSettings& b) {
+  return a.beatsPerMeasure == b.beatsPerMeasure && a.offset == b.offset && a.bpm == b.bpm &&
+         a.division == b.division && a.subDivision == b.subDivision;
+}
+
 namespace {
 
 // Settings read from a config file may lie below 1; every division treats them as 1.
@@ -30,10 +35,13 @@ std::int32_t ClampTime(std::int64_t t) {
 bool RowLeft(const PanelRow& row) { return PointerIn(row.button) && Repeating(editorInput.left); }
 bool RowRight(const PanelRow& row) { return PointerIn(row.button) && Repeating(editorInput.right); }
 
+// A value below 1 from a config file stays as it is until its row is used.
 void StepSetting(std::int32_t* value, const PanelRow& row, bool atLeastOne) {
-  if (RowLeft(row)) *value = ClampTime(static_cast<std::int64_t>(*value) + 1);
-  if (RowRight(row)) *value = ClampTime(static_cast<std::int64_t>(*value) - 1);
-  if (atLeastOne && *value < 1) *value = 1;
+  const bool left = RowLeft(row);
+  const bool right = RowRight(row);
+  if (left) *value = ClampTime(static_cast<std::int64_t>(*value) + 1);
+  if (right) *value = ClampTime(static_cast<std::int64_t>(*value) - 1);
+  if ((left || right) && atLeastOne && *value < 1) *value = 1;
 }
 
 }  // namespace
@@ -281,9 +289,11 @@ void RunGridSettingsRows() {
   StepSetting(&g.beatsPerMeasure, kBeatsRow, true);
   StepSetting(&g.offset, kOffsetRow, false);
   StepSetting(&g.bpm, kBpmRow, true);
-  if (RowLeft(kDivisionRow) && g.division <= kMaxDivision / 2) g.division *= 2;
-  if (RowRight(kDivisionRow)) g.division /= 2;
-  if (g.division < 1) g.division = 1;
+  const bool doubled = RowLeft(kDivisionRow);
+  const bool halved = RowRight(kDivisionRow);
+  if (doubled && g.division <= kMaxDivision / 2) g.division = std::max(g.division, 0) * 2;
+  if (halved) g.division /= 2;
+  if ((doubled || halved) && g.division < 1) g.division = 1;
   StepSetting(&g.subDivision, kSubDivisionRow, true);
 }
 

@@ -29,6 +29,7 @@ struct EditStep {
   std::vector<SlotRun> runs;
   std::vector<EditNote> notes;
   int otherCount = 0;
+  GridSettings otherGrid;  // the grid settings on the other side, as the slots
   SelectionRecord before;
   SelectionRecord after;
 };
@@ -38,6 +39,7 @@ struct EditStep {
 struct ChartImage {
   EditNote notes[kMaxEditNotes];
   int count = 0;
+  GridSettings grid;
 };
 
 // Wiped by a load; grown by every step.
@@ -98,7 +100,7 @@ bool SameSlot(const EditNote& a, const EditNote& b) {
 }
 
 bool ChartDiffersFromBase() {
-  return editChart.count != base.count ||
+  return editChart.count != base.count || !SameGrid(gridSettings, base.grid) ||
          std::memcmp(editChart.notes, base.notes, sizeof base.notes) != 0;
 }
 
@@ -138,6 +140,8 @@ void SwapStepWithChart(EditStep* step) {
   }
   std::swap(editChart.count, step->otherCount);
   base.count = editChart.count;
+  std::swap(gridSettings, step->otherGrid);
+  base.grid = gridSettings;
 }
 
 // An undo or redo in the middle of a placement would let the drag write into whatever note
@@ -178,9 +182,13 @@ void CloseEditStep() {
     step.runs.push_back(run);
   }
   // Changed and changed back within the press: nothing to keep.
-  if (step.runs.empty() && editChart.count == base.count) return;
+  if (step.runs.empty() && editChart.count == base.count && SameGrid(gridSettings, base.grid)) {
+    return;
+  }
   step.otherCount = base.count;
   base.count = editChart.count;
+  step.otherGrid = base.grid;
+  base.grid = gridSettings;
   step.runs.shrink_to_fit();
   step.notes.shrink_to_fit();
   step.before = std::move(history.openBefore);
@@ -230,6 +238,7 @@ void ForgetEditHistory() {
   history = EditHistory{};
   std::memcpy(base.notes, editChart.notes, sizeof base.notes);
   base.count = editChart.count;
+  base.grid = gridSettings;
   history.frameStart = RecordSelection();
 }
 

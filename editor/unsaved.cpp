@@ -12,10 +12,11 @@ constexpr const char* kTitleUnsaved = "KestruneScoreMaker *";
 constexpr const char* kUnsavedQuestion = "保存されていない変更があります。保存しますか？";
 constexpr const char* kUnsavedCaption = "KestruneScoreMaker";
 
-// The chart as last loaded or saved: set by loads and saves, compared every frame.
+// The chart and grid as last loaded or saved: set by loads and saves, compared every frame.
 struct SavedChart {
   EditNote notes[kMaxEditNotes];
   int count = 0;
+  GridSettings grid;
 };
 SavedChart saved;
 
@@ -38,19 +39,27 @@ void ShowTitle(bool unsavedChanges) {
 }  // namespace
 
 bool ChartHasUnsavedChanges() {
+  if (!SameGrid(gridSettings, saved.grid)) return true;
   if (editChart.count != saved.count) return true;
   const std::size_t bytes = static_cast<std::size_t>(editChart.count) * sizeof(EditNote);
   return std::memcmp(editChart.notes, saved.notes, bytes) != 0;
 }
 
-void ChartSaved() {
-  saved.count = editChart.count;
-  std::memcpy(saved.notes, editChart.notes, sizeof saved.notes);
+void PartsSaved(bool level, bool config) {
+  if (level) {
+    saved.count = editChart.count;
+    std::memcpy(saved.notes, editChart.notes, sizeof saved.notes);
+  }
+  if (config) saved.grid = gridSettings;
+  // A part that was not written is still unsaved, and stays in the recovery file.
+  if (ChartHasUnsavedChanges()) return;
   // At once, not at the end of the frame: the message box that tells of the save holds the frame.
   ShowTitle(false);
   unsaved.dirtyTimerOn = false;
   RemoveRecoveryFile();
 }
+
+void ChartSaved() { PartsSaved(true, true); }
 
 void ChartLoaded() {
   ChartSaved();
@@ -127,6 +136,7 @@ void FinishWorkAtExit() {
 void ResetUnsavedState() {
   saved.count = editChart.count;
   std::memcpy(saved.notes, editChart.notes, sizeof saved.notes);
+  saved.grid = gridSettings;
   unsaved = UnsavedState{};
   if (kit::IsRunning() && kit::GetWindowTitle() != kTitle) kit::SetWindowTitle(kTitle);
 }

@@ -402,6 +402,8 @@ std::string UserDataFolder(const char* name);
 // searched first. A Date/ file found nowhere is named once on standard error.
 void AddDataFallback(const char* folder);
 void ClearDataFallbacks();
+// The Date/ folders a data file is looked for in, in that order, as absolute paths.
+std::vector<std::string> DataFolderPlaces();
 // With writes refused, WriteFileAtomic fails and OpenFile for writing returns nullptr.
 void SetWritesAllowed(bool allowed);
 bool WritesAllowed();
@@ -412,8 +414,9 @@ bool WritesAllowed();
 void ShowMessageBox(const char* text, const char* caption);
 enum Answer : int { AnswerYes = 0, AnswerNo = 1, AnswerCancel = 2 };
 // A modal question with the buttons はい, いいえ and キャンセル (Return: yes, Escape: cancel).
-// Closing it, or a box that cannot be shown, answers cancel.
-Answer AskYesNoCancel(const char* text, const char* caption);
+// Closing it, or a box that cannot be shown, answers cancel. A scripted run whose script chose
+// no answer gets `unanswered`.
+Answer AskYesNoCancel(const char* text, const char* caption, Answer unanswered = AnswerNo);
 
 //---------------------------------------------------------------- Scripted driver
 // Chosen by tests and tools before Init: no window, offscreen rendering, input from a script,
@@ -456,8 +459,8 @@ void ScriptKeyDownBefore(int scanCode, double frames);
 void ScriptSetMouse(int x, int y);
 void ScriptSetMouseButton(int button, bool down);
 void ScriptAddWheel(int notches);
-// The answer every question gets from now on (the script's "answer"); until set, AnswerNo,
-// as a run that never heard the question went on.
+// The answer every question gets from now on (the script's "answer"); until set, the question's
+// own default (AnswerNo unless it names another), as a run that never heard the question went on.
 void ScriptSetAnswer(Answer answer);
 // The window's close box, as the script's "close" does.
 void ScriptRequestClose();

@@ -137,6 +137,14 @@ int ButtonCapsImage();
 // The caps picture as a pixel buffer with every button whose key differs from its default blank
 // and lettered with the key's name; -1 when a picture is missing.
 int LetterCaps(const int keys[kLaneCount]);
+// Over the frame's key legend, the names of the keys that differ from their defaults, each on a
+// blank of its small cap; nothing while every key is its default (the frame shows D F J K L).
+void DrawLegendKeys();
+// The ready sign: the generated picture while every key is its default, else one made from its
+// blank copy (at the first call after a rebinding, kept in Assets) with the bound keys' names.
+int ReadySignImage();
+// The ready sign's pixels with the bound keys' line; -1 when a picture is missing.
+int LetterReadySign(const int keys[kLaneCount]);
 
 //---------------------------------------------------------------- overlay.cpp
 

@@ -47,6 +47,8 @@ struct SelectState {
 };
 extern SelectState selectState;
 void SelectInit();  // scene 20: the scan, then the set-up
+// The width the guide of rebound keys may take, left of the Tab help.
+int KeyGuideRoom();
 void SelectStep();  // scene 21
 
 //---------------------------------------------------------------- libraryscan.cpp

@@ -127,6 +127,13 @@ void AddDataFallback(const char* folder) {
   state.fallbacks[state.fallbackCount++] = folder;
 }
 
+std::vector<std::string> DataFolderPlaces() {
+  std::vector<std::string> places = {Tidy("Date")};
+  for (int i = 0; i < state.fallbackCount; ++i)
+    places.push_back(Tidy(state.fallbacks[i] + "/Date"));
+  return places;
+}
+
 void ClearDataFallbacks() {
   for (std::string& folder : state.fallbacks) folder.clear();
   state.fallbackCount = 0;

@@ -13,10 +13,10 @@ void ShowMessageBox(const char* text, const char* caption) {
   detail::LiveShowMessageBox(textUtf8, captionUtf8);
 }
 
-Answer AskYesNoCancel(const char* text, const char* caption) {
+Answer AskYesNoCancel(const char* text, const char* caption, Answer unanswered) {
   std::string textUtf8 = ToUtf8(text ? text : "");
   std::string captionUtf8 = ToUtf8(caption ? caption : "");
-  if (detail::Scripted()) return detail::ScriptedAnswerQuestion(textUtf8, captionUtf8);
+  if (detail::Scripted()) return detail::ScriptedAnswerQuestion(textUtf8, captionUtf8, unanswered);
   return detail::LiveAskYesNoCancel(textUtf8, captionUtf8);
 }
 

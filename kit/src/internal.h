@@ -46,7 +46,8 @@ int ScriptedProcessMessages();
 void ScriptedPresent();
 void ScriptedRecordMessage(const std::string& textUtf8, const std::string& captionUtf8);
 // Records the question with the script's answer and returns that answer.
-Answer ScriptedAnswerQuestion(const std::string& textUtf8, const std::string& captionUtf8);
+Answer ScriptedAnswerQuestion(const std::string& textUtf8, const std::string& captionUtf8,
+                              Answer unanswered);
 void ScriptedShutdown();
 // The script frame whose input is current: message steps made so far minus one.
 long ScriptFrame();

@@ -93,6 +93,16 @@ bool SameNotes(const std::vector<EditNote>& a, const std::vector<EditNote>& b) {
          });
 }
 
+// The recovery file of the work as it stands: the chart, the music's set, the cursor and grid.
+std::string RecoveryBytes() {
+  const GridSettings& g = gridSettings;
+  return kit::ToCrLf(FormatLevelText(editChart)) + "#music " +
+         std::to_string(editorAssets.musicSet) + "\r\n#config " + std::to_string(CursorTime) + " " +
+         std::to_string(g.beatsPerMeasure) + " " + std::to_string(g.offset) + " " +
+         std::to_string(g.bpm) + " " + std::to_string(g.division) + " " +
+         std::to_string(g.subDivision) + "\r\n";
+}
+
 bool TraceHas(const std::string& part) {
   const std::vector<std::string>& log = kit::TraceLog();
   return std::any_of(log.begin(), log.end(),
@@ -254,7 +264,7 @@ TEST_F(EditorSafety, EscapeWithUnsavedChangesAsksAndDoesAsAnswered) {
                                                                   : " -> cancel"));
     // Asked, the unsaved chart went to the recovery file first.
     if (!c.saved) {
-      EXPECT_EQ(ReadFile("Level0.recover.txt"), kit::ToCrLf(FormatLevelText(editChart)));
+      EXPECT_EQ(ReadFile("Level0.recover.txt"), RecoveryBytes());
     }
     EXPECT_EQ(ReadFile("Level0.txt") != before, c.saved);
     if (!c.ends) {
@@ -282,8 +292,10 @@ TEST_F(EditorSafety, ASaveThatFailsAfterYesKeepsTheEditorOpen) {
   kit::ScriptSetKey(kit::KeyEscape, true);
   EXPECT_TRUE(EditorFrame());
   kit::ScriptSetKey(kit::KeyEscape, false);
-  EXPECT_EQ(NewMessages(),
-            (std::vector<std::string>{kQuestion + std::string(" -> yes"), "ERROR: セーブ失敗"}));
+  EXPECT_EQ(NewMessages(), (std::vector<std::string>{
+                               kQuestion + std::string(" -> yes"),
+                               "ERROR: セーブ失敗\nLevel9.txt: 同じ名前のフォルダがあります\n"
+                               "（config9.txt は保存しました）"}));
   EXPECT_TRUE(ChartHasUnsavedChanges());
   EXPECT_TRUE(fs::exists("Level9.recover.txt"));
 }
@@ -343,12 +355,12 @@ TEST_F(EditorSafety, UnsavedChangesReachTheRecoveryFileEveryMinuteAndASaveRemove
   EXPECT_FALSE(fs::exists("Level0.recover.txt"));
   for (int i = 0; i < 10; i++) kit::Present();
   Step();
-  EXPECT_EQ(ReadFile("Level0.recover.txt"), kit::ToCrLf(FormatLevelText(editChart)));
+  EXPECT_EQ(ReadFile("Level0.recover.txt"), RecoveryBytes());
   // Another change is written a minute after the last write.
   PlaceNote(200);
   for (int i = 0; i < 60 * 60; i++) kit::Present();
   Step();
-  EXPECT_EQ(ReadFile("Level0.recover.txt"), kit::ToCrLf(FormatLevelText(editChart)));
+  EXPECT_EQ(ReadFile("Level0.recover.txt"), RecoveryBytes());
   // Under another save number the file follows, and only one is kept.
   SaveNumber = 3;
   PlaceNote(250);
@@ -469,7 +481,8 @@ TEST_F(EditorSafety, ASaveKeepsTheFileItReplacesAndSaysWhenItCannot) {
   Chord({kit::KeyLCtrl, kit::KeyS});
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(NewMessages().back(),
-            "セーブ: セーブ完了\nバックアップ Level0.txt.bak は作れませんでした");
+            "セーブ: セーブ完了\nバックアップ Level0.txt.bak は作れませんでした: "
+            "同じ名前のフォルダがあります");
   EXPECT_EQ(ReadFile("Level0.txt"), kit::ToCrLf(FormatLevelText(editChart)));
   EXPECT_FALSE(ChartHasUnsavedChanges());
 }
@@ -564,4 +577,124 @@ TEST(EditorHelp, EveryLineFitsItsColumn) {
     EXPECT_LT(kHelpTextX + kit::GetTextWidth(HelpText(i), kit::kDefaultFont), kHelpPanelRight - 4)
         << HelpText(i);
   }
+}
+
+namespace {
+
+// One click on a panel row (x 600), or a hold of `frames` frames.
+void HoldRow(int y, int frames = 1, int button = kit::MouseLeft) {
+  kit::ScriptSetMouse(600, y);
+  Step();
+  kit::ScriptSetMouseButton(button, true);
+  Step(frames);
+  kit::ScriptSetMouseButton(button, false);
+  Step();
+  kit::ScriptSetMouse(600, 470);
+  Step();
+}
+
+constexpr int kBpmRowY = 230;
+constexpr int kOffsetRowY = 200;
+constexpr int kDivisionRowY = 260;
+constexpr int kSaveNumberRowY = 360;
+
+}  // namespace
+
+TEST_F(EditorSafety, GridSettingsAreUnsavedWorkUndoneStepByStep) {
+  const GridSettings demo = gridSettings;
+  HoldRow(kBpmRowY);
+  EXPECT_EQ(gridSettings.bpm, demo.bpm + 1);
+  EXPECT_TRUE(ChartHasUnsavedChanges());
+  EXPECT_EQ(kit::GetWindowTitle(), "KestruneScoreMaker *");
+  // A held row is one step: frame 1 and frames 31 to 40.
+  HoldRow(kOffsetRowY, 40);
+  EXPECT_EQ(gridSettings.offset, demo.offset + 11);
+  HoldRow(kDivisionRowY);
+  EXPECT_EQ(gridSettings.division, demo.division * 2);
+  EXPECT_EQ(UndoStepCount(), 3);
+  Chord({kit::KeyLCtrl, kit::KeyZ});
+  EXPECT_EQ(gridSettings.division, demo.division);
+  EXPECT_EQ(gridSettings.offset, demo.offset + 11);
+  Chord({kit::KeyLCtrl, kit::KeyZ});
+  EXPECT_EQ(gridSettings.offset, demo.offset);
+  Chord({kit::KeyLCtrl, kit::KeyZ});
+  EXPECT_TRUE(SameGrid(gridSettings, demo));
+  EXPECT_FALSE(ChartHasUnsavedChanges()) << "undone back to the loaded grid";
+  EXPECT_EQ(kit::GetWindowTitle(), "KestruneScoreMaker");
+  Chord({kit::KeyLCtrl, kit::KeyY});
+  EXPECT_EQ(gridSettings.bpm, demo.bpm + 1);
+  // Unsaved, Escape asks (and cancel stays); the recovery file holds the grid.
+  kit::ScriptSetAnswer(kit::AnswerCancel);
+  kit::ScriptSetKey(kit::KeyEscape, true);
+  EXPECT_TRUE(EditorFrame());
+  kit::ScriptSetKey(kit::KeyEscape, false);
+  Step();
+  EXPECT_EQ(NewMessages(), (std::vector<std::string>{kQuestion + std::string(" -> cancel")}));
+  EXPECT_EQ(ReadFile("Level0.recover.txt"), RecoveryBytes());
+  EXPECT_NE(ReadFile("Level0.recover.txt").find(" " + std::to_string(demo.bpm + 1) + " "),
+            std::string::npos);
+  // Saved, the config holds it and nothing is unsaved.
+  Chord({kit::KeyLCtrl, kit::KeyS});
+  EXPECT_FALSE(ChartHasUnsavedChanges());
+  EXPECT_FALSE(fs::exists("Level0.recover.txt"));
+  std::int32_t cursor = 0;
+  GridSettings written;
+  ASSERT_EQ(ReadConfigText(ReadFile("config0.txt"), &cursor, &written), 6);
+  EXPECT_EQ(written.bpm, demo.bpm + 1);
+}
+
+// Set 0 loaded, the save number raised to 5, a note placed: the recovery file of set 5 brings
+// back set 0's music and grid, not those of set 5 (which has none).
+TEST_F(EditorSafety, RecoveryUnderAnotherSaveNumberBringsBackTheMusicAndGridItWasMadeWith) {
+  HoldRow(kBpmRowY);
+  const GridSettings grid = gridSettings;
+  for (int i = 0; i < 5; i++) HoldRow(kSaveNumberRowY);
+  ASSERT_EQ(SaveNumber, 5);
+  PlaceNote();
+  const std::vector<EditNote> edited = Notes();
+  for (int i = 0; i < 60 * 60; i++) kit::Present();
+  Step();
+  ASSERT_TRUE(fs::exists("Level5.recover.txt"));
+  // The run is killed here; the next one starts afresh.
+  if (editorAssets.music != kNoMusic) kit::StopSound(editorAssets.music);
+  ResetEditorState();
+  editorAssets.music = kNoMusic;
+  editorAssets.musicSet = -1;
+  messagesBefore = kit::RecordedMessages().size();
+  kit::ScriptSetAnswer(kit::AnswerYes);
+  OfferRecovery();
+  ASSERT_EQ(NewMessages().size(), 1u) << "the question only: nothing missing to report";
+  EXPECT_TRUE(SameNotes(Notes(), edited));
+  EXPECT_TRUE(SameGrid(gridSettings, grid));
+  EXPECT_NE(editorAssets.music, kNoMusic);
+  EXPECT_EQ(editorAssets.musicSet, 0);
+  EXPECT_EQ(SaveNumber, 5);
+  EXPECT_TRUE(ChartHasUnsavedChanges());
+  Chord({kit::KeyLCtrl, kit::KeyS});
+  EXPECT_EQ(ReadFile("Level5.txt"), kit::ToCrLf(FormatLevelText(editChart)));
+  EXPECT_FALSE(fs::exists("Level5.recover.txt"));
+}
+
+TEST_F(EditorSafety, AConfigThatCannotBeWrittenIsSaidAndItsGridStaysUnsaved) {
+  HoldRow(kBpmRowY);
+  PlaceNote();
+  fs::remove("config0.txt");
+  fs::create_directory("config0.txt");
+  testing::internal::CaptureStderr();
+  Chord({kit::KeyLCtrl, kit::KeyS});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(NewMessages(), (std::vector<std::string>{
+                               "ERROR: セーブ失敗\nconfig0.txt: 同じ名前のフォルダがあります\n"
+                               "（Level0.txt は保存しました）"}));
+  EXPECT_NE(err.find("cannot save config0.txt: a folder of that name is in the way"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(ReadFile("Level0.txt"), kit::ToCrLf(FormatLevelText(editChart)));
+  EXPECT_TRUE(ChartHasUnsavedChanges()) << "the grid was not saved";
+  EXPECT_EQ(kit::GetWindowTitle(), "KestruneScoreMaker *");
+  // Once it can be written, the next save saves it.
+  fs::remove("config0.txt");
+  Chord({kit::KeyLCtrl, kit::KeyS});
+  EXPECT_EQ(NewMessages().back(), "セーブ: セーブ完了");
+  EXPECT_FALSE(ChartHasUnsavedChanges());
 }

@@ -114,6 +114,7 @@ TEST_F(EditorScene, AMissingSetReportsBothFilesAndStillTakesTheLoadNumber) {
   LoadNumber = 3;
   SaveNumber = 7;
   gridSettings.bpm = 123;
+  ChartSaved();  // as if loaded so: a grid changed since asks before the load
   Chord({kit::KeyLCtrl, kit::KeyO});
   EXPECT_EQ(NewMessages(), (std::vector<std::string>{"ERROR: 音声ファイルが見つかりません",
                                                      "ロード失敗: ファイルが存在しません"}));
@@ -171,7 +172,9 @@ TEST_F(EditorScene, AFailedLevelWriteReportsAnErrorAndKeepsTheOldFile) {
   fs::create_directories("Level9.txt");
   SaveNumber = 9;
   Chord({kit::KeyLCtrl, kit::KeyS});
-  EXPECT_EQ(NewMessages(), (std::vector<std::string>{"ERROR: セーブ失敗"}));
+  EXPECT_EQ(NewMessages(), (std::vector<std::string>{
+                               "ERROR: セーブ失敗\nLevel9.txt: 同じ名前のフォルダがあります\n"
+                               "（config9.txt は保存しました）"}));
   EXPECT_TRUE(fs::is_directory("Level9.txt"));
 }
 
@@ -217,6 +220,7 @@ TEST_F(EditorScene, PipesAndFoldersInPlaceOfTheSetCountAsMissing) {
     MakeStand("Level" + n + ".txt", c.level, "100,1,0\r\n200,2,0\r\n");
     MakeStand("config" + n + ".txt", c.config);
     gridSettings.bpm = 99;
+    ChartSaved();
     messagesBefore = kit::RecordedMessages().size();
     LoadNumber = number;
     Chord({kit::KeyLCtrl, kit::KeyO});
@@ -388,4 +392,30 @@ TEST_F(EditorScene, EscapeEndsTheLoop) {
   kit::ScriptSetKey(kit::KeyEscape, true);
   EXPECT_FALSE(EditorFrame());
   kit::ScriptSetKey(kit::KeyEscape, false);
+}
+
+TEST_F(EditorScene, TheSeekBarSpansTheMusicOrTheLastNoteWhicheverIsLater) {
+  Chord({kit::KeyLCtrl, kit::KeyO});
+  ASSERT_NE(editorAssets.music, kNoMusic);
+  const std::int64_t music = kit::GetSoundLength(editorAssets.music) / kTickFrames;
+  ASSERT_GT(music, 1000);
+  // The top of the scale, one row above the bar, is reached by dragging.
+  auto seekToTop = [] {
+    kit::ScriptSetMouse(230, 300);
+    Step();
+    kit::ScriptSetMouseButton(kit::MouseLeft, true);
+    Step();
+    kit::ScriptSetMouse(230, 16);
+    Step();
+    kit::ScriptSetMouseButton(kit::MouseLeft, false);
+    Step();
+    return CursorTime;
+  };
+  Chord({kit::KeyLCtrl, kit::KeyA});
+  Chord({kit::KeyDelete});
+  ASSERT_EQ(editChart.count, 0);
+  EXPECT_EQ(seekToTop(), music) << "an empty chart: the music's length";
+  editChart.notes[0] = EditNote{static_cast<std::int32_t>(music) + 500, 2, 100};
+  editChart.count = 1;
+  EXPECT_EQ(seekToTop(), music + 600) << "a note past the music's end";
 }

@@ -47,6 +47,27 @@ TEST(ScriptedQuestion, AnswersNoUntilTheScriptOrTheTestSetsAnAnswer) {
   Stop();
 }
 
+TEST(ScriptedQuestion, AQuestionNamesTheAnswerOfARunThatChoseNone) {
+  StartScript("2 answer no\n", false);
+  std::vector<kit::Answer> answers;
+  for (int frame = 0; frame < 3; ++frame) {
+    ASSERT_EQ(kit::ProcessMessages(), 0);
+    answers.push_back(kit::AskYesNoCancel(kQuestion, "確認", kit::AnswerCancel));
+  }
+  const std::vector<kit::Answer> expected = {kit::AnswerCancel, kit::AnswerCancel, kit::AnswerNo};
+  EXPECT_EQ(answers, expected);
+  EXPECT_EQ(kit::RecordedMessages()[0], "確認: 保存しますか？ -> cancel");
+  Stop();
+  // A new run has chosen nothing again, also after a test set the answer directly.
+  StartScript("", false);
+  kit::ScriptSetAnswer(kit::AnswerYes);
+  EXPECT_EQ(kit::AskYesNoCancel(kQuestion, "確認", kit::AnswerCancel), kit::AnswerYes);
+  Stop();
+  StartScript("", false);
+  EXPECT_EQ(kit::AskYesNoCancel(kQuestion, "確認", kit::AnswerCancel), kit::AnswerCancel);
+  Stop();
+}
+
 struct BadAnswer {
   const char* script;
   const char* error;

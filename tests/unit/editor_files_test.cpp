@@ -1,12 +1,15 @@
 // editor_files_test.cpp -- level and config text: writing, reading back, repeats and limits;
-// level and config files read from disk
+// level and config files read from disk; why a write failed
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "editor.h"
+#include "kit.h"
 #include "support/huge_file.h"
 
 namespace {
@@ -157,4 +160,42 @@ TEST_F(FilesOnDisk, AHugeLevelAndConfigAreReadOnlyAsFarAsTheyGo) {
   EXPECT_EQ(gridSettings.offset, -5);
   EXPECT_EQ(gridSettings.subDivision, 2);
   EXPECT_LT(read, hugefile::kEarlyStopBytes);
+}
+
+TEST_F(FilesOnDisk, AFailedWriteIsToldWhyFromWhatTheDiskShows) {
+  namespace fs = std::filesystem;
+  struct WhyCase {
+    const char* name;
+    void (*make)();
+    const char* ja;
+  };
+  const WhyCase cases[] = {
+      {"a folder", [] { fs::create_directory("config1.txt"); }, "同じ名前のフォルダがあります"},
+      {"a pipe", [] { ASSERT_EQ(::mkfifo("config1.txt", 0644), 0); },
+       "同じ名前のファイルではないもの（パイプや装置）があります"},
+      {"a read-only file",
+       [] {
+         std::ofstream("config1.txt") << "0\n";
+         fs::permissions("config1.txt", fs::perms::owner_read);
+       },
+       "ファイルが読み取り専用です"},
+      {"a folder that takes no new file",
+       [] { fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec); },
+       "フォルダに新しいファイルを作れません"},
+      {"writes turned off", [] { kit::SetWritesAllowed(false); },
+       "この実行では書き込みが止められています"},
+      {"a link", [] { fs::create_symlink("elsewhere/config1.txt", "config1.txt"); },
+       "リンクで、そのリンク先に書き込めませんでした"},
+      {"nothing to see", [] {}, "システムが書き込みを拒みました"},
+  };
+  for (const WhyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    const WriteProblem why = WhyNotWritten("config1.txt", 100);
+    kit::SetWritesAllowed(true);
+    fs::permissions(".", fs::perms::owner_all);
+    fs::remove_all("config1.txt");
+    EXPECT_EQ(why.ja, c.ja);
+    EXPECT_FALSE(why.en.empty());
+  }
 }

@@ -120,6 +120,60 @@ TEST_F(Model, DeleteRemovesSelectedNotesAndSelectsTheOneBefore) {
   EXPECT_EQ(FocusIndex, 2);
 }
 
+namespace {
+
+// Delete as a person would do it by hand: each selected note taken out in selection order, the
+// notes after it moved down a slot (the last slot left as it was), the later entries past it
+// lowered by one.
+std::vector<EditNote> DeletedByHand(std::vector<EditNote> slots, int count,
+                                    std::vector<int> order) {
+  for (size_t i = 0; i < order.size(); i++) {
+    const int e = order[i];
+    for (int k = e; k + 1 < count; k++) slots[k] = slots[k + 1];
+    count--;
+    for (size_t j = i + 1; j < order.size(); j++) {
+      if (order[j] > e) order[j]--;
+    }
+  }
+  return slots;
+}
+
+}  // namespace
+
+TEST_F(Model, DeleteLeavesInTheSlotsPastTheCountWhatOneByOneRemovalLeaves) {
+  struct DeleteCase {
+    const char* name;
+    std::vector<int> order;
+  };
+  const DeleteCase cases[] = {
+      {"two, later first", {7, 3}},
+      {"two, earlier first", {3, 7}},
+      {"the last note", {9}},
+      {"the last two, in order", {8, 9}},
+      {"the last two, last first", {9, 8}},
+      {"every other", {1, 3, 5, 7, 9}},
+      {"all, backwards", {9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+      {"all, forwards", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"mixed", {5, 0, 9, 2}},
+  };
+  for (const DeleteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetEditorState();
+    std::vector<EditNote> slots;
+    for (int i = 0; i < 12; i++) slots.push_back({i * 10, 1 + i % 5, i});
+    for (int i = 0; i < 12; i++) editChart.notes[i] = slots[i];
+    editChart.count = 10;
+    for (int e : c.order) AddToSelection(e);
+    DeleteSelectedNotes();
+    const std::vector<EditNote> want = DeletedByHand(slots, 10, c.order);
+    ASSERT_EQ(editChart.count, 10 - static_cast<int>(c.order.size()));
+    for (int k = 0; k < 12; k++) {
+      EXPECT_TRUE(Same(editChart.notes[k], want[k]))
+          << "slot " << k << ": " << editChart.notes[k].time << " for " << want[k].time;
+    }
+  }
+}
+
 TEST_F(Model, DeletingTheOnlyNoteLeavesNothingSelected) {
   SetNotes({{100, 1, 0}});
   AddToSelection(0);

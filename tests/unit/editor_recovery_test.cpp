@@ -16,6 +16,7 @@
 
 #include "editor.h"
 #include "kit.h"
+#include "support/huge_file.h"
 
 namespace fs = std::filesystem;
 
@@ -80,6 +81,17 @@ TEST(RecoveryText, OnlyWhatTheEditorWritesCanBeRecovered) {
       {"letters", "1a00\t,1\t,0\r\n", false},
       {"zero bytes", std::string(64, '\0'), false},
       {"a blank line", "100\t,1\t,0\r\n\r\n", false},
+      // The music's set and the config values follow the chart.
+      {"with music and config", "100\t,1\t,0\r\n#music 3\r\n#config 0 4 -25 120 2 1\r\n", true},
+      {"no music, config values below 1", "#music -1\r\n#config -5 0 0 0 0 -1\r\n", true},
+      {"an empty chart with its grid", "#music 0\r\n#config 0 4 0 60 1 1\r\n", true},
+      {"a chart line after them", "#music 0\r\n100\t,1\t,0\r\n", false},
+      {"a config of five values", "#music 0\r\n#config 0 4 0 60 1\r\n", false},
+      {"a music below -1", "#music -2\r\n", false},
+      {"a config past 32 bits", "#config 0 4 0 2147483648 1 1\r\n", false},
+      {"two music lines", "#music 0\r\n#music 1\r\n", false},
+      {"a line the editor never writes", "#tempo 120\r\n", false},
+      {"two spaces", "#music  0\r\n", false},
   };
   for (const RecoveryTextCase& c : cases) {
     std::string why;
@@ -112,6 +124,42 @@ TEST_F(Backup, ABackupThatCannotBeWrittenIsReported) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(BackUpLevelFile("Level2.txt", "new\r\n"));
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Level2.txt.bak"), std::string::npos);
+}
+
+using HugeFiles = InFolder;
+
+// A recovery file or a level file of hundreds of megabytes (a hole on disk) is refused with a
+// reason, after reading no more than a few pieces of it, and left as it is.
+TEST_F(HugeFiles, ARecoveryFileLargerThanAnyChartIsNotOfferedAndNotReadWhole) {
+  ASSERT_TRUE(hugefile::MakeHugeFile("Level0.recover.txt", "100\t,1\t,0\r\n"));
+  const long long before = hugefile::BytesReadSoFar();
+  if (before < 0) GTEST_SKIP() << "the system does not tell the bytes a process has read";
+  kit::UseScriptedDriver(kit::ScriptedOptions{});
+  kit::ScriptSetAnswer(kit::AnswerNo);
+  testing::internal::CaptureStderr();
+  OfferRecovery();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_LT(hugefile::BytesReadSoFar() - before, hugefile::kEarlyStopBytes);
+  EXPECT_NE(err.find("Level0.recover.txt is not offered: it is larger than any chart"),
+            std::string::npos)
+      << err;
+  EXPECT_TRUE(kit::RecordedMessages().empty()) << "not asked, so not removed by the no";
+  EXPECT_EQ(static_cast<long long>(fs::file_size("Level0.recover.txt")), hugefile::kHugeBytes);
+}
+
+TEST_F(HugeFiles, ALevelFileLargerThanAnyReaderTakesIsNotCopiedToItsBackup) {
+  ASSERT_TRUE(hugefile::MakeHugeFile("Level2.txt", "100\t,1\t,0\r\n"));
+  const long long before = hugefile::BytesReadSoFar();
+  if (before < 0) GTEST_SKIP() << "the system does not tell the bytes a process has read";
+  std::string why;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(BackUpLevelFile("Level2.txt", "200\t,1\t,0\r\n", &why));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_LT(hugefile::BytesReadSoFar() - before, hugefile::kEarlyStopBytes);
+  EXPECT_EQ(why, "Level2.txt が大きすぎます（16 MiB を超えています）");
+  EXPECT_NE(err.find("cannot keep Level2.txt as Level2.txt.bak: it is larger"), std::string::npos)
+      << err;
+  EXPECT_FALSE(fs::exists("Level2.txt.bak"));
 }
 
 using SaveUnderKill = InFolder;
@@ -151,10 +199,17 @@ TEST_F(SaveUnderKill, EveryFileIsTheOldOrTheNewOneWhole) {
     const std::string level = ReadFile("Level1.txt");
     ASSERT_TRUE(level == first || level == second) << "round " << round << ": level file torn";
     sawSecond = sawSecond || level == second;
-    for (const char* name : {"Level1.txt.bak", "Level1.recover.txt"}) {
-      if (!fs::exists(name)) continue;
-      const std::string bytes = ReadFile(name);
-      ASSERT_TRUE(bytes == first || bytes == second) << "round " << round << ": " << name;
+    if (fs::exists("Level1.txt.bak")) {
+      const std::string bytes = ReadFile("Level1.txt.bak");
+      ASSERT_TRUE(bytes == first || bytes == second) << "round " << round << ": the backup";
+    }
+    // The recovery file's chart comes before its lines of music and config.
+    if (fs::exists("Level1.recover.txt")) {
+      const std::string bytes = ReadFile("Level1.recover.txt");
+      const std::string chart = bytes.substr(0, bytes.find('#'));
+      ASSERT_TRUE(chart == first || chart == second) << "round " << round << ": recovery file";
+      std::string why;
+      ASSERT_TRUE(CheckRecoveryText(bytes, &why)) << "round " << round << ": " << why;
     }
     if (fs::exists("config1.txt")) {
       std::int32_t cursor = 0;

@@ -427,3 +427,38 @@ TEST_F(Timeline, GridSettingsRowsStepAndStayAtLeastOne) {
   row(300, false, true);
   EXPECT_EQ(gridSettings.subDivision, 1);
 }
+
+TEST_F(Timeline, ConfigValuesBelowOneStayUntilTheirRowIsUsed) {
+  struct BelowOneCase {
+    const char* name;
+    std::int32_t GridSettings::*setting;
+    int rowY;
+    std::int32_t loaded;
+    bool left;
+    std::int32_t afterUse;
+  };
+  const BelowOneCase cases[] = {
+      {"beats 0, +1", &GridSettings::beatsPerMeasure, 170, 0, true, 1},
+      {"beats -5, +1", &GridSettings::beatsPerMeasure, 170, -5, true, 1},
+      {"tempo 0, -1", &GridSettings::bpm, 230, 0, false, 1},
+      {"division 0, doubled", &GridSettings::division, 260, 0, true, 1},
+      {"division -3, halved", &GridSettings::division, 260, -3, false, 1},
+      {"division far below, doubled", &GridSettings::division, 260, -kLargestValue, true, 1},
+      {"sub-division -2, +1", &GridSettings::subDivision, 300, -2, true, 1},
+  };
+  for (const BelowOneCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetEditorState();
+    gridSettings.*c.setting = c.loaded;
+    // Frames with the pointer elsewhere, or over the row with no button, change nothing.
+    for (int y : {120, c.rowY}) {
+      editorInput.pointerX = 600;
+      editorInput.pointerY = y;
+      RunGridSettingsRows();
+      EXPECT_EQ(gridSettings.*c.setting, c.loaded);
+    }
+    StepHoldCounter(c.left ? &editorInput.left : &editorInput.right, true);
+    RunGridSettingsRows();
+    EXPECT_EQ(gridSettings.*c.setting, c.afterUse);
+  }
+}

@@ -195,9 +195,9 @@ bool ResampleAudio(Audio* audio, int rate, std::string* error) {
   soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
   std::size_t done = 0;
   soxr_error_t failure =
-      soxr_oneshot(audio->rate, rate, static_cast<unsigned>(audio->channels),
-                   audio->samples.data(), static_cast<std::size_t>(audio->frames), nullptr,
-                   out.data(), outFrames, &done, &io, &quality, nullptr);
+      soxr_oneshot(audio->rate, rate, static_cast<unsigned>(audio->channels), audio->samples.data(),
+                   static_cast<std::size_t>(audio->frames), nullptr, out.data(), outFrames, &done,
+                   &io, &quality, nullptr);
   if (failure != nullptr) {
     *error = std::string("the resampler failed (") + failure + ")";
     return false;

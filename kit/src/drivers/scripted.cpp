@@ -18,6 +18,7 @@ struct ScriptedState {
   std::vector<std::string> pendingShots;
   std::vector<std::string> messages;
   Answer answer = AnswerNo;
+  bool answerSet = false;  // the script or a test has chosen the answer
 };
 ScriptedState scripted;
 
@@ -55,6 +56,7 @@ void ApplyEvent(const ScriptEvent& e) {
       break;
     case ScriptEvent::SetAnswer:
       scripted.answer = static_cast<Answer>(e.a);
+      scripted.answerSet = true;
       break;
     case ScriptEvent::Close:
       if (!detail::CloseHeldForProgram()) scripted.stopReason = "closed";
@@ -117,13 +119,15 @@ void ScriptedRecordMessage(const std::string& textUtf8, const std::string& capti
   std::fflush(stdout);
 }
 
-Answer ScriptedAnswerQuestion(const std::string& textUtf8, const std::string& captionUtf8) {
+Answer ScriptedAnswerQuestion(const std::string& textUtf8, const std::string& captionUtf8,
+                              Answer unanswered) {
   static const char* const kAnswerNames[3] = {"yes", "no", "cancel"};
-  std::string line = captionUtf8 + ": " + textUtf8 + " -> " + kAnswerNames[scripted.answer];
+  const Answer answer = scripted.answerSet ? scripted.answer : unanswered;
+  std::string line = captionUtf8 + ": " + textUtf8 + " -> " + kAnswerNames[answer];
   scripted.messages.push_back(line);
   std::printf("message box: %s\n", line.c_str());
   std::fflush(stdout);
-  return scripted.answer;
+  return answer;
 }
 
 void ScriptedShutdown() { StopTrace(); }
@@ -155,7 +159,10 @@ void ScriptSetMouse(int x, int y) { detail::SetMouseTarget(x, y); }
 void ScriptSetMouseButton(int button, bool down) { detail::SetMouseButton(button, down); }
 void ScriptAddWheel(int notches) { detail::AddWheel(notches); }
 void ScriptSetAnswer(Answer answer) {
-  if (answer == AnswerYes || answer == AnswerNo || answer == AnswerCancel) scripted.answer = answer;
+  if (answer == AnswerYes || answer == AnswerNo || answer == AnswerCancel) {
+    scripted.answer = answer;
+    scripted.answerSet = true;
+  }
 }
 void ScriptRequestClose() {
   ScriptEvent close;
