@@ -306,7 +306,8 @@ void ComposeRowHelp(int row, const char* keysJa, const char* keysEn,
       std::snprintf(lines[2], kHelpBytes, "%s", last);
       return;
     case RowLibrary:
-      std::snprintf(lines[0], kHelpBytes, "全部: Musics の曲とパックをすべて一覧に (検索・並び替え)");
+      std::snprintf(lines[0], kHelpBytes,
+                    "全部: Musics の曲とパックをすべて一覧に (検索・並び替え)");
       std::snprintf(lines[1], kHelpBytes, "every song: all song folders and packs, searched and");
       std::snprintf(lines[2], kHelpBytes, "sorted.  16: the first 16 folders.  Enter or ←→");
       return;
