@@ -63,6 +63,7 @@ enum SettingSeen : int {
   SeenVisual,
   SeenKey1,
   SeenJudge = SeenKey1 + kButtonCount,
+  SeenLibrary,
   kSettingsSeen
 };
 
@@ -128,9 +129,11 @@ PlayerOptions ParseOptions(const std::string& bytes, std::string* kept, std::str
       continue;
     }
     if (name == kLibraryName) {
-      o.libraryAll = value == "all";
-      if (value != "all" && value != "16")
-        AddProblem(problems, name + "=" + value + " is neither 16 nor all, 16 used");
+      see(SeenLibrary, name);
+      const std::string word = Lowered(value);
+      o.libraryAll = word == "all";
+      if (word != "all" && word != "16")
+        refuse(line, name + "=" + value + " is neither 16 nor all, 16 used");
       continue;
     }
     bool isKey = false;

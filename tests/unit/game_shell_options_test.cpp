@@ -95,7 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ""},
         OptionsCase{"LibraryAll", "library=all\n", 0, 0, kDefaults, false, false, "", true},
         OptionsCase{"LibrarySixteen", "library=16\r\n", 0, 0, kDefaults, false, false, ""},
-        OptionsCase{"LibraryNeitherWord", "library=everything\n", 0, 0, kDefaults, false, true, ""},
+        OptionsCase{"LibraryNeitherWord", "library=everything\n", 0, 0, kDefaults, false, true,
+                    "# library=everything\n"},
+        OptionsCase{"LibraryAnyCaseAndBlanks", " Library = ALL \n", 0, 0, kDefaults, false, false,
+                    "", true},
         OptionsCase{"BinaryJunk", std::string("\xff\x00\x01=\x02\n", 6), 0, 0, kDefaults, false,
                     true, std::string("\xff\x00\x01=\x02\n", 6)}),
     [](const testing::TestParamInfo<OptionsCase>& test) { return test.param.name; });
