@@ -113,6 +113,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KESTRUNE_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libgl1, libegl1, libgl1-mesa-dri, fonts-ipafont-mincho, fonts-dejavu-core")
+    "libgl1, libegl1, libgl1-mesa-dri, fonts-ipafont-mincho, fonts-dejavu-core, fonts-noto-cjk")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -195,13 +195,13 @@ void KeepCreditsAroundCursor() {
       slot.song = song;
       slot.path = "Musics\\" + lib.songs[static_cast<std::size_t>(song)].folder + "\\credit.png";
       const char* path = slot.path.c_str();
-      kit::PreloadImages(&path, 1);
+      kit::PreloadImagesFitted(&path, 1, kCreditWidth, kCreditHeight);
       break;
     }
   }
   for (CreditSlot& slot : lib.credits) {
     if (slot.song >= 0 && slot.image == 0 && kit::PreloadedImageReady(slot.path.c_str()))
-      slot.image = kit::LoadImage(slot.path.c_str());
+      slot.image = kit::LoadImageFitted(slot.path.c_str(), kCreditWidth, kCreditHeight);
   }
 }
 

@@ -186,8 +186,8 @@ void DrawList(int t, double slide, int bounce) {
   kit::SetColourMultiplier(255, 255, 255);
 }
 
-// Where the credit picture goes, and its size.
-constexpr int kCreditLeft = 55, kCreditTop = 207, kCreditWidth = 400, kCreditHeight = 68;
+// Where the credit picture goes.
+constexpr int kCreditLeft = 55, kCreditTop = 207;
 
 void DrawDetails(const SongEntry& c, int bounce) {
   if (LibraryMode()) {
