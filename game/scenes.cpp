@@ -149,6 +149,8 @@ int KestruneMain() {
     }
   }
   StopBootWork();
+  // A scan under way stops and keeps what it read in the cache, written whole.
+  StopLibraryScan();
   // The window is still there: a save that fails now is said in a box as well.
   std::string failed;
   if (!WriteSettings()) failed += std::string(saveReport.line) + "\n";

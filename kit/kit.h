@@ -169,6 +169,17 @@ struct InputEvent {
 void BeginInputStep();
 void ApplyInputEvent(const InputEvent& event);
 
+// Typed text, as the system's keyboard layout and input method compose it (Japanese included):
+// while on, each piece the system hands over is kept until taken, in UTF-8.
+void StartTextInput();
+void StopTextInput();
+bool TextInputOn();
+// The text typed since the last call, then forgotten.
+std::string TakeTextInput();
+// What the live driver hears from the system as text; tests hand it text the same way. Ignored
+// while text input is off.
+void AddTextInput(const char* utf8);
+
 //---------------------------------------------------------------- 2D drawing
 
 // The 32-bit screen colour value of (r, g, b): red in bits 16..23, green 8..15, blue 0..7.
@@ -216,6 +227,10 @@ void DrawTriangleF(float x1, float y1, float x2, float y2, float x3, float y3, u
 // whose file the helper has not begun decodes it itself). Shutdown drops what was never loaded.
 // It may be called before Init, so that the decoding goes on while the window opens.
 void PreloadImages(const char* const* paths, int count);
+// Whether the helper has decoded this preloaded file, so that its load now costs no decoding.
+bool PreloadedImageReady(const char* path);
+// Drops a preloaded file that will not be loaded after all, with its pixels.
+void DropPreloadedImage(const char* path);
 // The same for pictures loaded with LoadImageFitted at w x h: the helper keeps only the fitted
 // pixels.
 void PreloadImagesFitted(const char* const* paths, int count, int w, int h);

@@ -90,6 +90,9 @@ struct PlayerOptions {
   int visualOffsetMs = 0;
   int keys[kButtonCount] = {kit::KeyD, kit::KeyF, kit::KeyJ, kit::KeyK, kit::KeyL};
   bool judgeAtPress = false;  // false: a press is judged at the frame that sees it
+  // false: the first 16 song folders, as the game has always listed them; true: every song
+  // folder, packs included, with the library's cache, search and sorts.
+  bool libraryAll = false;
 };
 // Read once before the kit starts, changed by the options screen, written at exit.
 extern PlayerOptions Options;

@@ -97,6 +97,8 @@ void ScanSongLibrary() {
 }
 
 void PreloadSongCredits() {
+  // The whole library takes its credits in around the cursor instead.
+  if (LibraryMode()) return;
   std::vector<std::string> paths;
   for (const kit::DirEntry& entry : kit::ListFolder("Musics")) {
     if (paths.size() >= static_cast<std::size_t>(kMaxSongs)) break;

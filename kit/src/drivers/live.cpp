@@ -213,6 +213,9 @@ void HandleWindowEvent(const SDL_Event& event) {
       AddWheel(notches);
       break;
     }
+    case SDL_TEXTINPUT:
+      AddTextInput(event.text.text);
+      break;
     case SDL_JOYDEVICEADDED:
       OpenPad(event.jdevice.which);
       break;
@@ -330,6 +333,14 @@ int LiveProcessMessages() {
 
 void LiveApplyWindowMode(bool windowed) {
   SDL_SetWindowFullscreen(Window(), windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void LiveTextInput(bool on) {
+  if (on) {
+    SDL_StartTextInput();
+  } else {
+    SDL_StopTextInput();
+  }
 }
 
 void LivePresent() {
