@@ -7,6 +7,7 @@
 
 #include "kit.h"
 #include "play/playresult.h"
+#include "replay/timing.h"
 #include "shell/shell.h"
 
 ResultState resultState;
@@ -178,6 +179,7 @@ void ResultInit() {
     RestartConfetti(piece);
   }
   playResult.missCount += CountUnhitNotes();
+  FinishPlayTiming();
   resultState.playedSong = CurrentSongEntry();
   resultState.playedLevel = CurrentLevelIndex();
   resultState.cleared =
@@ -224,8 +226,11 @@ void ResultStep() {
   if (t == 568 && resultState.cleared) kit::PlaySound(Assets.soundFanfare, kit::PlayOnce, true);
   if (t >= 580) DrawLabels(t);
   if (t >= 700) DrawFigures(t);
-  if (t == 0 && resultState.playedSong != nullptr)
+  if (t == 0 && resultState.playedSong != nullptr) {
     UpdateRanking(*resultState.playedSong, resultState.playedLevel, playResult.score);
+    SavePlayTiming(*resultState.playedSong, resultState.playedLevel,
+                   CurrentTimingPlay(playResult.score));
+  }
   if (t >= 824) DrawRanking(t);
   if (t < 180) DrawOpeningFade(t);
 
