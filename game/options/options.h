@@ -40,6 +40,7 @@ enum OptionsRow : int {
   RowKey1,
   RowKey5 = RowKey1 + 4,
   RowJudgement,
+  RowHitErrorBar,
   RowCalibrateAudio,
   RowCalibrateVisual,
   kOptionsRows,

@@ -18,7 +18,7 @@ const unsigned kDim = kit::Colour(150, 160, 200);
 // Laid out to the frame picture: the rows inside its upper panel, the calibration's status line
 // and beat marker inside its lower one.
 constexpr int kRowTop = 126;
-constexpr int kRowPitch = 40;
+constexpr int kRowPitch = 36;
 constexpr int kCursorLeft = 72;
 constexpr int kLabelLeft = 96;
 constexpr int kValueLeft = 560;
@@ -108,6 +108,10 @@ void Browse(const char now[kit::kKeyCount]) {
   const bool enter = Edge(now, kit::KeyReturn);
   if (s.row == RowJudgement && (enter || (s.heldFrames == 1 && by != 0))) {
     Options.judgeAtPress = !Options.judgeAtPress;
+    OptionsToSave = true;
+  }
+  if (s.row == RowHitErrorBar && (enter || (s.heldFrames == 1 && by != 0))) {
+    Options.hitErrorBar = !Options.hitErrorBar;
     OptionsToSave = true;
   }
   if (!enter) return;
@@ -251,6 +255,9 @@ void RowValue(int row, char* text, int size) {
       std::snprintf(text, size, "%s",
                     Options.judgeAtPress ? "押した瞬間 / the press" : "フレーム / the frame");
       return;
+    case RowHitErrorBar:
+      std::snprintf(text, size, "%s", Options.hitErrorBar ? "オン / on" : "オフ / off");
+      return;
     case RowCalibrateAudio:
     case RowCalibrateVisual:
       std::snprintf(text, size, "Enter");
@@ -284,6 +291,11 @@ void ComposeRowHelp(int row, const char* keysJa, const char* keysEn,
                     "フレーム: 押しを見たフレームで / 押した瞬間: その瞬間で");
       std::snprintf(lines[1], kHelpBytes, "the frame: a press is judged at the frame that sees it");
       std::snprintf(lines[2], kHelpBytes, "(about 8 ms late on average); the press: at its moment");
+      return;
+    case RowHitErrorBar:
+      std::snprintf(lines[0], kHelpBytes, "判定ラインの下に押しのずれを表示 (早い: 左 / 遅い: 右)");
+      std::snprintf(lines[1], kHelpBytes, "on: a bar under the judgement line shows each press,");
+      std::snprintf(lines[2], kHelpBytes, "early left, late right, and their mean.  Enter, ←→");
       return;
     case RowCalibrateAudio:
       std::snprintf(lines[0], kHelpBytes, "Enter で 16 回のクリック: 鳴るたびに %s", keysJa);

@@ -99,6 +99,8 @@ void JudgePress(int lane, float at) {
   playState.hitOffsetSum += static_cast<double>(at) - chart.notes[k].time;
   playState.hitOffsetCount++;
   RecordTimingHit(k, lane, at, grade);
+  AddHitBarTick(static_cast<float>((static_cast<double>(at) - chart.notes[k].time) * 1000.0 /
+                                   playState.ticksPerSecond));
   UpdateCombo(k);
   chart.notes[k].unhit = 0;
   playResult.score += kJudgeWindows[grade].points;

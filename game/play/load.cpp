@@ -44,6 +44,7 @@ void ResetPlayState(std::int32_t speed, std::int32_t clearRate) {
   playState = PlayState{.playSpeed = speed == 0 ? 1 : speed, .playClearRate = clearRate};
   playResult = PlayResult{};
   ResetPlayTiming();
+  hitErrorBar = HitErrorBar{};
 }
 
 bool LoadChartFile(const char* path, std::int32_t offset) {

@@ -30,6 +30,7 @@ void DrawPlayFrame() {
   kit::SetBlend(kit::BlendOpaque, 0);
   DrawLane();
   kit::SetBlend(kit::BlendOpaque, 0);
+  if (Options.hitErrorBar) DrawHitErrorBar();
   if (playState.frame < kIntroFrames) DrawIntro();
   DrawGaugeAndScore();
   DrawFadeIn();

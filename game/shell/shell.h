@@ -89,6 +89,7 @@ struct PlayerOptions {
   int visualOffsetMs = 0;
   int keys[kButtonCount] = {kit::KeyD, kit::KeyF, kit::KeyJ, kit::KeyK, kit::KeyL};
   bool judgeAtPress = false;  // false: a press is judged at the frame that sees it
+  bool hitErrorBar = false;   // the play draws each press's distance under the judgement line
 };
 // Read once before the kit starts, changed by the options screen, written at exit.
 extern PlayerOptions Options;
@@ -181,7 +182,7 @@ struct AssetTable {
   // The options screen, taken in on its first visit (LoadOptionsPictures): the frame, a label a
   // row, the row cursor, the beat marker at rest and lit.
   int optionsFrame = -1, optionsCursor = -1;
-  int optionsLabels[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int optionsLabels[11] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   int optionsBeat[2] = {-1, -1};
   // The button caps lettered with rebound keys (ButtonCapsImage), the keys they show, and the
   // faces of their lettering from the largest size down.

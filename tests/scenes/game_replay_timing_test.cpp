@@ -1,8 +1,10 @@
-// game_replay_timing_test.cpp -- the timing a play keeps: presses made at known distances from
-// their notes, a skipped note, a long note let go early, and the level's file that keeps the plays
+// game_replay_timing_test.cpp -- the timing a play keeps and shows: presses made at known distances
+// from their notes, a skipped note, a long note let go early, the level's file that keeps the plays
+// and the hit-error bar that draws them
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,40 @@ TEST_F(KeptTiming, ADamagedFileIsSetAsideWholeAndTheNewOneStartsWithThisPlay) {
   Play();
   EXPECT_EQ(scenetest::ReadFile(root / "Musics" / "Song" / "timing1.txt.damaged"), damaged);
   EXPECT_EQ(Kept().size(), 1u);
+}
+
+// Each tick's box and the mean's marker, as the trace writes them.
+std::string TickAt(int x) {
+  return "DrawBox x1=" + std::to_string(x - 1) + " y1=674 x2=" + std::to_string(x + 1) +
+         " y2=692 col=ffffff";
+}
+
+TEST_F(KeptTiming, TheBarShowsEachPressAtItsDistanceAndTheMean) {
+  Options.hitErrorBar = true;
+  Play();
+  const std::vector<TimingPlay> plays = Kept();
+  ASSERT_EQ(plays.size(), 1u);
+  double sum = 0;
+  int hits = 0;
+  for (const TimingEvent& e : plays[0].events) {
+    if (e.kind != kTimingHit) continue;
+    sum += e.distanceMs, hits++;
+    if (e.note >= kTaps) continue;
+    // Early left of the centre, late right, two pixels a ms.
+    const int x = kHitBarCentre + static_cast<int>(std::lround(PressDistance(e.note) * 20.0));
+    EXPECT_TRUE(scenetest::TraceHas(TickAt(x))) << "tap " << e.note << " at x " << x;
+  }
+  EXPECT_TRUE(scenetest::TraceHas(TickAt(kHitBarCentre - 242))) << "the earliest press";
+  char mean[64];
+  std::snprintf(mean, sizeof mean, "%d.00 678.00 col=ff503c", HitBarX(sum / hits));
+  EXPECT_TRUE(scenetest::TraceHas(mean)) << mean;
+}
+
+TEST_F(KeptTiming, TheBarIsNotDrawnWhileItsOptionIsOff) {
+  Play();
+  EXPECT_FALSE(scenetest::TraceHas(" y1=674 ")) << "no tick";
+  EXPECT_FALSE(scenetest::TraceHas(" y1=680 ")) << "no bar";
+  EXPECT_FALSE(scenetest::TraceHas("col=ff503c")) << "no mean";
 }
 
 }  // namespace
