@@ -11,6 +11,7 @@
 #include "kit.h"
 #include "play/play.h"
 #include "replay/timing.h"
+#include "result/result.h"
 #include "scenes.h"
 #include "shell/shell.h"
 #include "support/game_player.h"
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 // At 44.1 kHz a tick is 10 ms and a frame 1.67 ticks.
 constexpr int kRate = 44100;
 constexpr double kFramesPerTick = 0.6;
-constexpr int kTaps = 40;
+constexpr int kTaps = 60;
 constexpr int kFirstNote = 300;
 constexpr int kNoteGap = 30;
 constexpr int kLongAt = kFirstNote + kTaps * kNoteGap;
@@ -165,6 +166,63 @@ TEST_F(KeptTiming, ADamagedFileIsSetAsideWholeAndTheNewOneStartsWithThisPlay) {
   Play();
   EXPECT_EQ(scenetest::ReadFile(root / "Musics" / "Song" / "timing1.txt.damaged"), damaged);
   EXPECT_EQ(Kept().size(), 1u);
+}
+
+// The complete result's timing page: Tab opens it over the result, which waits; each hit is a dot
+// at its moment and distance, each miss a red line; the proposal is the mean, and Enter takes it.
+TEST_F(KeptTiming, TheTimingPageShowsEveryNoteAndTakesTheOffsetItProposes) {
+  Play();
+  const std::vector<TimingPlay> plays = Kept();
+  ASSERT_EQ(plays.size(), 1u);
+  scenetest::Frames(130);
+  scenetest::Tap(Options.keys[0]);  // the show skipped to the complete result
+  ASSERT_EQ(SceneCode, SceneResult);
+  EXPECT_FALSE(timingPage.open);
+  kit::ClearTrace();
+  scenetest::Tap(kit::KeyTab);
+  ASSERT_TRUE(timingPage.open);
+  const int frameBefore = resultState.frame;
+  double sum = 0;
+  int hits = 0;
+  for (const TimingEvent& e : plays[0].events) {
+    const int x = TimingGraphX(e.songMs, (kLongAt + kLongLength) * 10.0);
+    if (e.kind == kTimingMiss) {
+      EXPECT_TRUE(scenetest::TraceHas("DrawBox x1=" + std::to_string(x) +
+                                      " y1=70 x2=" + std::to_string(x + 1) + " y2=330 col=ff3c3c"));
+      continue;
+    }
+    if (e.kind != kTimingHit) continue;
+    sum += e.distanceMs, hits++;
+    if (e.note >= kTaps) continue;
+    // Late above the middle, early below; the graph's middle is y 200 and 150 ms is 130 pixels.
+    const int y = 200 - static_cast<int>(std::lround(PressDistance(e.note) * 10.0 * 130 / 150));
+    EXPECT_TRUE(
+        scenetest::TraceHas("DrawBox x1=" + std::to_string(x - 2) + " y1=" + std::to_string(y - 2)))
+        << "tap " << e.note;
+  }
+  const double mean = sum / hits;
+  ASSERT_GE(hits, kProposalLeastPresses);
+  ASSERT_GT(std::fabs(mean), kProposalLeastMeanMs);
+  EXPECT_TRUE(timingPage.summary.proposes);
+  EXPECT_EQ(timingPage.summary.proposedMs, std::lround(mean));
+  EXPECT_TRUE(scenetest::TraceHas("set the audio offset by " + std::string(mean > 0 ? "+" : "-") +
+                                  std::to_string(std::labs(std::lround(mean))) + " ms"));
+  scenetest::Frames(2000);
+  EXPECT_EQ(SceneCode, SceneResult) << "the result waits for the page";
+  EXPECT_EQ(resultState.frame, frameBefore);
+  scenetest::Tap(Options.keys[0]);
+  EXPECT_EQ(SceneCode, SceneResult) << "a play key does not leave the page";
+  scenetest::Tap(kit::KeyReturn);
+  EXPECT_EQ(Options.audioOffsetMs, std::lround(mean));
+  EXPECT_NE(scenetest::ReadFile(root / "Options.txt")
+                .find("audio_offset_ms=" + std::to_string(std::lround(mean)) + "\r\n"),
+            std::string::npos);
+  scenetest::Tap(kit::KeyReturn);
+  EXPECT_EQ(Options.audioOffsetMs, std::lround(mean)) << "taken once";
+  scenetest::Tap(kit::KeyTab);
+  EXPECT_FALSE(timingPage.open);
+  scenetest::Tap(Options.keys[0]);
+  EXPECT_EQ(SceneCode, SceneTitle) << "the result goes on as before";
 }
 
 // Each tick's box and the mean's marker, as the trace writes them.
