@@ -252,6 +252,30 @@ TEST_F(KeptTiming, TheBarShowsEachPressAtItsDistanceAndTheMean) {
   EXPECT_TRUE(scenetest::TraceHas(mean)) << mean;
 }
 
+// A tick fades out over two seconds from the frame that judged its press, and is gone after.
+TEST_F(KeptTiming, EachTickFadesOverTwoSeconds) {
+  ResetPlayState(100, 7000);
+  playState.frame = 1000;
+  const int ages[] = {0, 60, 119, 120, 500};
+  for (int k = 0; k < 5; k++) {
+    playState.frame = 1000 - ages[k];
+    AddHitBarTick(static_cast<float>(10 * k - 20));
+  }
+  playState.frame = 1000;
+  kit::ClearTrace();
+  DrawHitErrorBar();
+  std::vector<std::string> ticks;
+  for (const std::string& line : kit::TraceLog()) {
+    if (line.find(" y1=674 ") != std::string::npos) ticks.push_back(line);
+  }
+  ASSERT_EQ(ticks.size(), 3u) << "two seconds old or more: not drawn";
+  const int alphas[] = {255, 128, 3};
+  for (int k = 0; k < 3; k++) {
+    EXPECT_NE(ticks[k].find(TickAt(HitBarX(10 * k - 20))), std::string::npos) << ticks[k];
+    EXPECT_NE(ticks[k].find(":" + std::to_string(alphas[k]) + " "), std::string::npos) << ticks[k];
+  }
+}
+
 TEST_F(KeptTiming, TheBarIsNotDrawnWhileItsOptionIsOff) {
   Play();
   EXPECT_FALSE(scenetest::TraceHas(" y1=674 ")) << "no tick";
