@@ -317,13 +317,13 @@ bool ParseChartList(const std::string& text, std::vector<int>* charts) {
 int RunConvert(int argc, char** argv) {
   Args args;
   std::string error;
-  if (!SplitArgs(argc, argv, {"--game", "--folder", "--lanes", "--keys", "--scratch", "--charts"},
-                 {"--no-play"}, &args, &error)) {
+  if (!SplitArgs(argc, argv, 2, {"game", "folder", "lanes", "keys", "scratch", "charts"},
+                 {"no-play"}, &args, &error)) {
     return Usage(error);
   }
   if (args.positional.size() != 1) return Usage("convert takes one SOURCE");
   ConvertOptions o;
-  if (const std::string* v = Option(args, "--game")) o.game = *v;
+  if (!FolderOption(args, "--game", &o.game, &error)) return Usage(error);
   if (const std::string* v = Option(args, "--folder")) o.folder = *v;
   if (const std::string* v = Option(args, "--lanes")) {
     bool ok = v->size() == 4;
@@ -346,6 +346,10 @@ int RunConvert(int argc, char** argv) {
       return Usage("--charts needs one to four chart numbers, such as 1,3");
   }
   o.play = !HasFlag(args, "--no-play");
+  if (Option(args, "--game") == nullptr && !DefaultGame(&o.game, &error)) {
+    std::fprintf(stderr, "kestrune-song: %s\n", error.c_str());
+    return kExitUnreadable;
+  }
   return ConvertCommand(args.positional[0], o);
 }
 

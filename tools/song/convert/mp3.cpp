@@ -1,7 +1,6 @@
 // mp3.cpp -- MP3 music through libmpg123, gapless: the encoder's delay and padding that a LAME
 // or Xing header records are cut, so the first sample is the first sample the encoder was given
 #include <mpg123.h>
-
 #include <unistd.h>
 
 #include <cstring>

@@ -114,7 +114,7 @@ bool BuildMusic(const SourceSong& song, const SourceChart& chart, Built* b,
     if (!ResampleAudio(&b->music, kSongRate, error)) return false;
   }
   if (b->music.isOggVorbis && b->music.rate == kSongRate) {
-    if (!ReadFileBytes(song.audio, &b->musicBytes, error)) return false;
+    if (!ReadWholeFile(song.audio, kMaxMusicFileBytes, &b->musicBytes, error)) return false;
     b->musicWords += ", copied as it is";
   } else {
     if (!EncodeOgg(b->music, 0, b->music.frames, 0, 0, kMusicQuality, &b->musicBytes, error))
