@@ -35,8 +35,8 @@ void ReleaseAt(int laneIndex, double playTime) {
   AddEvent({.note = k,
             .lane = static_cast<std::int8_t>(n.lane),
             .kind = kTimingRelease,
-            .songMs = static_cast<float>(TicksToMs(end)),
-            .distanceMs = static_cast<float>(TicksToMs(playTime - end))});
+            .songMs = TicksToMs(end),
+            .distanceMs = TicksToMs(playTime - end)});
 }
 
 std::vector<std::string_view> Words(std::string_view line) {
@@ -59,13 +59,13 @@ bool ReadInt(std::string_view s, std::int64_t low, std::int64_t high, std::int64
   return true;
 }
 
-bool ReadMs(std::string_view s, double largest, float* out) {
+bool ReadMs(std::string_view s, double largest, double* out) {
   double v = 0;
   auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (error != std::errc{} || end != s.data() + s.size() || !std::isfinite(v) ||
       std::fabs(v) > largest)
     return false;
-  *out = static_cast<float>(v);
+  *out = v;
   return true;
 }
 
@@ -107,7 +107,7 @@ bool ParseEventLine(const std::vector<std::string_view>& w, TimingEvent* e) {
   if (w.size() != fields || !ReadInt(w[1], 0, kMaxNotes - 1, &note) ||
       !ReadInt(w[2], 1, kChartLanes, &lane) || !ReadMs(w[3], kLargestSongMs, &e->songMs))
     return false;
-  e->distanceMs = 0.0f;
+  e->distanceMs = 0.0;
   if (fields >= 5 && !ReadMs(w[4], kLargestDistanceMs, &e->distanceMs)) return false;
   if (fields == 6 && !ReadInt(w[5], 0, 3, &grade)) return false;
   e->note = static_cast<std::int32_t>(note);
@@ -129,8 +129,8 @@ void RecordTimingHit(int note, int lane, double at, int grade) {
             .lane = static_cast<std::int8_t>(lane),
             .kind = kTimingHit,
             .grade = static_cast<std::int8_t>(grade),
-            .songMs = static_cast<float>(TicksToMs(n.time)),
-            .distanceMs = static_cast<float>(TicksToMs(at - n.time))});
+            .songMs = TicksToMs(n.time),
+            .distanceMs = TicksToMs(at - n.time)});
   if (n.length > 0 && lane >= 1 && lane <= kChartLanes) {
     // A second long note hit in the lane before the first was let go ends the first here.
     if (playTiming.heldLong[lane - 1] >= 0) ReleaseAt(lane - 1, at);
@@ -155,7 +155,7 @@ void FinishPlayTiming() {
     AddEvent({.note = k,
               .lane = static_cast<std::int8_t>(n.lane),
               .kind = kTimingMiss,
-              .songMs = static_cast<float>(TicksToMs(n.time))});
+              .songMs = TicksToMs(n.time)});
   }
 }
 

@@ -19,8 +19,8 @@ struct TimingEvent {
   std::int8_t lane = 0;   // 1..5
   std::int8_t kind = kTimingHit;
   std::int8_t grade = -1;  // 0..3 for a hit, else -1
-  float songMs = 0.0f;     // the note's moment in the song (its end for a release)
-  float distanceMs = 0.0f;
+  double songMs = 0.0;     // the note's moment in the song (its end for a release)
+  double distanceMs = 0.0;
 };
 
 // A note gives at most two moments: its hit and its release, or its miss.
