@@ -23,6 +23,19 @@ void SetMultisample(int samples);           // 0 or 1 = off
 void SetWindowTitle(const char* title);     // CP932 or UTF-8
 void SetScreenSize(int width, int height);  // the draw target's size in pixels
 void SetResizable(bool resizable);          // picture scaled and letterboxed into the window
+// Before Init: the window's class (X11's WM_CLASS, Wayland's app id), which a desktop matches
+// with its menu entry's StartupWMClass; SDL_VIDEO_X11_WMCLASS and SDL_VIDEO_WAYLAND_WMCLASS
+// set by the user still win.
+void SetWindowClass(const char* name);
+// Before Init: the window's icon, a PNG data file read when the window opens (a live window
+// only); a missing one is named on standard error and the window has none.
+void SetWindowIcon(const char* pngPath);
+// Full screen and window swap places at once (before Init: for the start). In a live window
+// F11 and Alt+Enter do this themselves, and those presses reach the program as no key.
+void ToggleFullScreen();
+bool IsWindowed();
+// True once after each toggle, so that the program can keep the choice.
+bool TakeWindowModeChange();
 // The samples the draw target got from Init (0 = none); see ChooseMultisample.
 int GetMultisample();
 // True for a GL_RENDERER string of Mesa's software rasterisers (llvmpipe, softpipe) and the like.
@@ -305,6 +318,15 @@ int LoadSound(const char* path, int buffers);  // Ogg Vorbis; -1 on failure
 // then its length and rate are -1, and a file that cannot be played leaves a silent sound. With
 // the scripted driver the sound is there when the call returns.
 int LoadSoundInBackground(const char* path, int buffers);
+// What LoadSound would find in an Ogg file, read as it reads it (its tail bounded), without
+// loading it and without the kit started. False with the reason when it is no Ogg Vorbis file.
+struct SoundFileFacts {
+  int rate = 0;
+  int channels = 0;
+  long long frames = 0;
+  bool firstFramesDecode = false;
+};
+bool ReadSoundFileFacts(const char* path, SoundFileFacts* facts, std::string* problem);
 int CopySound(int sound);   // shares data; own volume, rate, state
 void FreeSound(int sound);  // safe while playing
 enum PlayMode : int { PlayOnce = 0, PlayLoop = 1 };
@@ -376,8 +398,10 @@ std::vector<DirEntry> ListFolder(const char* path);
 struct DataFolderSetup {
   std::string program;        // the name its messages begin with ("kestrune")
   std::string programFolder;  // where the program lies; empty = the running program's folder
-  std::string installedData;  // the installed data, relative to programFolder
-  std::string given;          // a folder named on the command line; it must exist
+  // The installed data, relative to programFolder; several folders separated by ':' are tried in
+  // turn, the first holding a Date/ taken.
+  std::string installedData;
+  std::string given;  // a folder named on the command line; it must exist
   // With no folder given: the data folder $XDG_DATA_HOME/<userFolder> (~/.local/share/...),
   // made on first start; empty = the folder the program is started in.
   std::string userFolder;

@@ -33,6 +33,7 @@ void ReportSkippedFolder(const std::string& name, const char* reason) {
     }
   }
   std::fprintf(stderr, "Kestrune: song folder \"Musics/%s\" skipped: %s\n", shown.c_str(), reason);
+  ++SongFoldersLeftOut;
 }
 
 // Whether the folder holds a settings file, without reading it.
@@ -44,6 +45,8 @@ bool HasSettingsFile(const char* path) {
 }
 
 }  // namespace
+
+int SongFoldersLeftOut = 0;
 
 const char* SongFolderNameProblem(const std::string& name) {
   if (name.empty()) return "it has no name";
@@ -60,6 +63,7 @@ const char* SongFolderNameProblem(const std::string& name) {
 
 void ScanSongLibrary() {
   SongCount = 0;
+  SongFoldersLeftOut = 0;
   for (const kit::DirEntry& entry : kit::ListFolder("Musics")) {
     if (!entry.isDir) continue;
     const char* problem = SongFolderNameProblem(entry.name);

@@ -27,6 +27,8 @@ constexpr int kCreditHeight = 68;
 // Folders under Musics in name order; a folder with a Setting.txt is a song (at most 16). Each
 // folder left out gets one line on standard error with its name and the reason.
 void ScanSongLibrary();
+// The folders under Musics the last scan left out, each named on standard error.
+extern int SongFoldersLeftOut;
 // Hands the credit pictures the next scan will load to the kit to decode on another core, so that
 // entering the select does not wait for them (the scan still loads each as it finds it).
 void PreloadSongCredits();
