@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "play/play.h"
+#include "replay/timing.h"
 #include "shell/shell.h"
 
 Chart chart;
@@ -42,6 +43,8 @@ void ResetPlayState(std::int32_t speed, std::int32_t clearRate) {
   // A speed of 0 would put the horizon and the pass limit at infinity.
   playState = PlayState{.playSpeed = speed == 0 ? 1 : speed, .playClearRate = clearRate};
   playResult = PlayResult{};
+  ResetPlayTiming();
+  hitErrorBar = HitErrorBar{};
 }
 
 bool LoadChartFile(const char* path, std::int32_t offset, OverlapCuts* cuts) {

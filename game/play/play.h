@@ -129,6 +129,28 @@ constexpr int kEffectLineY = 632;
 constexpr int EffectX(int laneIndex) { return 155 + 116 * laneIndex; }
 void DrawLane();
 
+//---------------------------------------------------------------- hitbar.cpp
+
+// The hit-error bar (drawn when Options.hitErrorBar): the last presses' distances, reset by the
+// chart load, added by the judge.
+constexpr int kHitBarTicks = 64;
+constexpr int kHitBarFadeFrames = 120;  // two seconds
+constexpr int kHitBarCentre = EffectX(2);
+constexpr double kHitBarPixelsPerMs = 2.0;
+struct HitBarTick {
+  float distanceMs = 0.0f;  // late positive
+  std::int32_t frame = -1;  // playState.frame of the press's judgement; -1 none
+};
+struct HitErrorBar {
+  HitBarTick ticks[kHitBarTicks];
+  std::int32_t next = 0;  // the slot the next press takes
+};
+extern HitErrorBar hitErrorBar;
+void AddHitBarTick(float distanceMs);
+// The bar's x of a distance, held inside the widest window.
+int HitBarX(double distanceMs);
+void DrawHitErrorBar();
+
 //---------------------------------------------------------------- caps.cpp
 
 // The button caps the lane draws: the generated picture while every play key is its default,

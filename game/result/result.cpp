@@ -1,4 +1,5 @@
-// result.cpp -- the result scene: the score, the verdict, the judgement figures and the ranking
+// result.cpp -- the result scene: the score, the verdict, the judgement figures and the ranking;
+// Tab on the complete result shows the play's timing page
 #include "result/result.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "kit.h"
 #include "play/playresult.h"
+#include "replay/timing.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
 
@@ -175,11 +177,14 @@ int VerdictCell(bool isCleared, std::int32_t maxCombo, std::int32_t noteCount) {
 void ResultInit() {
   // Every comet free; their places are set when they start.
   resultState = ResultState{};
+  timingPage = TimingPage{};
+  timingPage.tabWasDown = kit::CheckKey(kit::KeyTab) == 1;
   for (ConfettiPiece& piece : resultState.confetti) {
     piece.y = static_cast<float>(GameRandom() % kScreenHeight);
     RestartConfetti(piece);
   }
   playResult.missCount += CountUnhitNotes();
+  FinishPlayTiming();
   resultState.playedSong = CurrentSongEntry();
   resultState.playedLevel = CurrentLevelIndex();
   resultState.cleared =
@@ -188,6 +193,11 @@ void ResultInit() {
 
 void ResultStep() {
   const int t = resultState.frame;
+  // The timing page stands over the complete result, which waits for it.
+  if (TimingPageOpens(t >= kSkipBefore) || timingPage.open) {
+    TimingPageStep();
+    return;
+  }
   const std::int32_t maxScore = std::max(ChartMaxScore(), 1);
 
   kit::DrawImage(0, 0, Assets.titleSky, true);
@@ -227,6 +237,9 @@ void ResultStep() {
   if (t >= 580) DrawLabels(t);
   if (t >= 700) DrawFigures(t);
   if (t == 0 && resultState.playedSong != nullptr) {
+    // The timing first: when both fail, the line over the result names the scores.
+    SavePlayTiming(*resultState.playedSong, resultState.playedLevel,
+                   CurrentTimingPlay(playResult.score));
     UpdateRanking(*resultState.playedSong, resultState.playedLevel, playResult.score);
     // The whole library keeps each play beside the ranking; the first 16 keep the ranking alone.
     if (LibraryMode())

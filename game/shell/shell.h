@@ -93,6 +93,7 @@ struct PlayerOptions {
   // false: the first 16 song folders, as the game has always listed them; true: every song
   // folder, packs included, with the library's cache, search and sorts.
   bool libraryAll = false;
+  bool hitErrorBar = false;   // the play draws each press's distance under the judgement line
 };
 // Read once before the kit starts, changed by the options screen, written at exit.
 extern PlayerOptions Options;
@@ -220,7 +221,7 @@ struct AssetTable {
   // The options screen, taken in on its first visit (LoadOptionsPictures): the frame, a label a
   // row, the row cursor, the beat marker at rest and lit.
   int optionsFrame = -1, optionsCursor = -1;
-  int optionsLabels[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int optionsLabels[11] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   int optionsBeat[2] = {-1, -1};
   // The button caps lettered with rebound keys (ButtonCapsImage), the keys they show, and the
   // faces of their lettering from the largest size down.
