@@ -93,7 +93,7 @@ struct PlayerOptions {
   // false: the first 16 song folders, as the game has always listed them; true: every song
   // folder, packs included, with the library's cache, search and sorts.
   bool libraryAll = false;
-  bool hitErrorBar = false;   // the play draws each press's distance under the judgement line
+  bool hitErrorBar = false;  // the play draws each press's distance under the judgement line
 };
 // Read once before the kit starts, changed by the options screen, written at exit.
 extern PlayerOptions Options;

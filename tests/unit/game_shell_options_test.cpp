@@ -103,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                     true, std::string("\xff\x00\x01=\x02\n", 6)}),
     [](const testing::TestParamInfo<OptionsCase>& test) { return test.param.name; });
 
-// The bar is off unless the file says on; any other word is refused and kept behind "# ".
+// The bar is off unless the file says on; any other word is refused and kept behind "# ". It is
+// written only when on, so that the file of a player who never chose it stays as it was.
 TEST(OptionsText, HitErrorBarIsOnOnlyWhenSaid) {
   struct Case {
     const char* bytes;
@@ -118,17 +119,16 @@ TEST(OptionsText, HitErrorBarIsOnOnlyWhenSaid) {
     const PlayerOptions o = ParseOptions(c.bytes, &kept, &problems);
     EXPECT_EQ(o.hitErrorBar, c.on) << c.bytes;
     EXPECT_EQ(!problems.empty(), c.problem) << c.bytes;
-    EXPECT_EQ(FormatOptions(o, "").find(c.on ? "hit_error_bar=on\n" : "hit_error_bar=off\n") !=
-                  std::string::npos,
-              true)
+    EXPECT_EQ(FormatOptions(o, "").find("hit_error_bar=on\n") != std::string::npos, c.on)
         << c.bytes;
+    EXPECT_EQ(FormatOptions(o, "").find("hit_error_bar=off"), std::string::npos) << c.bytes;
   }
 }
 
 TEST(OptionsText, DefaultsAreWrittenInAFixedOrder) {
   EXPECT_EQ(FormatOptions(PlayerOptions{}, ""),
             "audio_offset_ms=0\nvisual_offset_ms=0\nkey1=D\nkey2=F\nkey3=J\nkey4=K\nkey5=L\n"
-            "judge_at=frame\nhit_error_bar=off\n");
+            "judge_at=frame\n");
 }
 
 TEST(OptionsText, WrittenTextReadsBackTheSameWithTheKeptLines) {
@@ -200,11 +200,10 @@ TEST_F(OptionsOnDisk, BadFileSaysSoOnceAndIsRewrittenWhole) {
   EXPECT_EQ(Options.audioOffsetMs, 0);
   EXPECT_EQ(Options.keys[3], kit::KeyK);
   WriteOptions();
-  EXPECT_EQ(
-      Read("Options.txt"),
-      "audio_offset_ms=0\r\nvisual_offset_ms=0\r\nkey1=D\r\nkey2=F\r\nkey3=J\r\n"
-      "key4=K\r\nkey5=L\r\njudge_at=frame\r\nhit_error_bar=off\r\n# audio_offset_ms=1000000\r\n"
-      "# key2=Nope\r\nmine=1\r\n");
+  EXPECT_EQ(Read("Options.txt"),
+            "audio_offset_ms=0\r\nvisual_offset_ms=0\r\nkey1=D\r\nkey2=F\r\nkey3=J\r\n"
+            "key4=K\r\nkey5=L\r\njudge_at=frame\r\n# audio_offset_ms=1000000\r\n"
+            "# key2=Nope\r\nmine=1\r\n");
 }
 
 // Every setting, whatever its spelling in the file, is written once: no refused or differently
