@@ -31,9 +31,13 @@ void DrawPaperSheet() {
 
 void SetPlayOffsets(int musicRate) {
   const int rate = musicRate > 0 ? musicRate : 44100;
-  playState.ticksPerSecond = static_cast<double>(rate) / kTickFrames;
-  playState.audioOffsetTicks = MsToTicks(Options.audioOffsetMs, rate);
-  playState.visualOffsetTicks = MsToTicks(Options.visualOffsetMs, rate);
+  // In hundredths, exact: at 1.00 every figure is the one of the music's own rate.
+  const double percent = playOptions.ratePercent;
+  playState.ticksPerSecond = static_cast<double>(rate) * percent / (100.0 * kTickFrames);
+  playState.audioOffsetTicks =
+      static_cast<float>(Options.audioOffsetMs * (rate * percent) / (1000.0 * kTickFrames * 100.0));
+  playState.visualOffsetTicks = static_cast<float>(Options.visualOffsetMs * (rate * percent) /
+                                                   (1000.0 * kTickFrames * 100.0));
 }
 
 void ResetPlayState(std::int32_t speed, std::int32_t clearRate) {
@@ -105,7 +109,12 @@ void PlayInit() {
       MusicHandle = kit::LoadSound(path, 3);
     }
     kit::SetSoundVolume(MusicHandle, Settings.volume);
-    SetPlayOffsets(kit::GetSoundRate(MusicHandle));
+    const int ownRate = kit::GetSoundRate(MusicHandle);
+    if (playOptions.ratePercent != kPlainRatePercent) {
+      kit::SetSoundRate(MusicHandle, PlaybackRate(ownRate, playOptions.ratePercent));
+    }
+    SetPlayOffsets(ownRate);
+    BeginIntroKeys();
     // The reset above set every toneVolume to 0.
     for (int i = 0; i < kLaneCount; i++) {
       // Silent from the first sample: the play raises the volume at a press.

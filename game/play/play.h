@@ -7,6 +7,7 @@
 #include <string>
 
 #include "chart.h"
+#include "play/playoptions.h"
 #include "play/playresult.h"
 
 constexpr int kLaneCount = kChartLanes;  // play lanes 1..5, one per button
@@ -73,7 +74,8 @@ constexpr int kIntroFrames = 400;
 // Resets the chart, the effect pools, the play state and the play result, one assignment each;
 // hitBurst and PlayScreenshot stay.
 void ResetPlayState(std::int32_t speed, std::int32_t clearRate);
-// The player's offsets (Options) in ticks of a music of this rate (44.1 kHz when unknown).
+// The player's offsets (Options) in ticks of a music of this rate (44.1 kHz when unknown), played
+// at playOptions' rate: a real millisecond then holds more or fewer of the music's ticks.
 void SetPlayOffsets(int musicRate);
 // Reads the level file at path into chart, each record shifted by offset, sorted, overlap
 // applied and totals computed. False when the file cannot be opened (chart left empty).

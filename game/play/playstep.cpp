@@ -31,6 +31,7 @@ void DrawPlayFrame() {
   kit::SetBlend(kit::BlendOpaque, 0);
   if (playState.frame < kIntroFrames) DrawIntro();
   DrawGaugeAndScore();
+  DrawPlayMarks();
   DrawFadeIn();
 }
 
@@ -99,6 +100,7 @@ void AdvancePlay(float clockSample, void (*drawFrame)()) {
 
 void PlayStep() {
   DrawPlayBackground();
+  if (playState.frame <= kIntroFrames) TakeIntroKeys();
   if (playState.frame == kIntroFrames && playState.musicWaiting != 0) {
     kit::PlaySound(MusicHandle, kit::PlayOnce, true);
     playState.musicWaiting = 0;

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "kit.h"
+#include "play/playoptions.h"
 #include "play/playresult.h"
 #include "shell/shell.h"
 
@@ -128,6 +130,33 @@ void DrawFigures(int t) {
   if (t < 764) kit::SetBlend(kit::BlendOpaque, 0);
 }
 
+// The play as written enters the song's ranking; at another rate, the rate's own.
+void EnterPlayRanking() {
+  const SongEntry& song = *resultState.playedSong;
+  if (PlaysAsWritten(playOptions)) {
+    UpdateRanking(song, resultState.playedLevel, playResult.score);
+    return;
+  }
+  UpdateRateRanking(song, resultState.playedLevel, playOptions.ratePercent, playResult.score);
+}
+
+// Beside the ranking, how the play differed from the level as written; nothing when it did not.
+void DrawPlayedMarks() {
+  if (PlaysAsWritten(playOptions)) return;
+  const unsigned gold = kit::Colour(236, 200, 110);
+  const unsigned dim = kit::Colour(190, 196, 230);
+  char rate[16] = {};
+  FormatRate(playOptions.ratePercent, rate, sizeof rate);
+  char text[64] = {};
+  std::snprintf(text, sizeof text, "速さ %s", rate);
+  kit::DrawText(690, 560, text, gold, Assets.font24);
+  // The windows are the chart's ticks, so a faster rate judges tighter in real time.
+  kit::DrawText(690, 596, "判定幅は譜面の tick のまま", dim, Assets.font24);
+  kit::DrawText(690, 626, "windows in chart ticks", dim, Assets.font24);
+  kit::DrawText(690, 656, "この速さの自己ベスト", dim, Assets.font24);
+  kit::DrawText(690, 686, "best three at this rate", dim, Assets.font24);
+}
+
 void DrawRanking(int t) {
   if (t > 856) {
     kit::DrawImage(153, 540, Assets.rankingPanel, true);
@@ -224,9 +253,9 @@ void ResultStep() {
   if (t == 568 && resultState.cleared) kit::PlaySound(Assets.soundFanfare, kit::PlayOnce, true);
   if (t >= 580) DrawLabels(t);
   if (t >= 700) DrawFigures(t);
-  if (t == 0 && resultState.playedSong != nullptr)
-    UpdateRanking(*resultState.playedSong, resultState.playedLevel, playResult.score);
+  if (t == 0 && resultState.playedSong != nullptr) EnterPlayRanking();
   if (t >= 824) DrawRanking(t);
+  if (t >= 580) DrawPlayedMarks();
   if (t < 180) DrawOpeningFade(t);
 
   if (AskButton(kQueryAnyPress) && t > kButtonsFrom) {
