@@ -102,6 +102,9 @@ void PlayInit() {
     std::snprintf(path, sizeof path, "Musics\\%s\\level%d.txt", song->folder, level + 1);
   }
   if (song != nullptr && LoadChartFile(path, song->chartOffset)) {
+    RememberChartLanes();
+    if (playOptions.random) playOptions.randomSeed = FreshRandomSeed();
+    ApplyLaneMods();
     std::snprintf(path, sizeof path, "Musics\\%s\\music.ogg", song->folder);
     MusicHandle = kit::LoadSound(path, 3);
     if (MusicHandle == -1) {

@@ -119,6 +119,26 @@ float MsToTicks(int ms, int rate);
 void AdvancePlay(float clockSample, void (*drawFrame)());
 void PlayStep();  // scene 31
 
+//---------------------------------------------------------------- bot.cpp
+
+// The bot's view of one play lane: the chart positions it will press, in time order.
+struct BotLane {
+  std::int32_t targets[kMaxNotes] = {};
+  std::int32_t count = 0;
+  std::int32_t next = 0;
+  float holdUntil = -1.0f;  // the tail of the long note being held
+  bool down = false;        // the key as the previous frame left it
+};
+struct Bot {
+  BotLane lanes[kLaneCount];
+};
+// Every note of the loaded chart as the bot's targets.
+void PlanBot(Bot* bot);
+// The bot's keys for the frame judged at clock t (step: the clock's ticks in a frame), pressing
+// each note when that frame is nearer to it than the next; pressed[i] is the chart position lane
+// i+1 presses in this frame, or -1.
+void BotKeys(Bot* bot, float t, double step, bool down[kLaneCount], int pressed[kLaneCount]);
+
 //---------------------------------------------------------------- lane.cpp
 
 // Where a record's head (or tail, with length) lies along the lane, in world units.

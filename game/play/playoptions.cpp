@@ -1,11 +1,13 @@
-// playoptions.cpp -- the options of the next play: the rate, its intro keys and its marks
+// playoptions.cpp -- the options of the next play: the rate, the mods, their intro keys and marks
 #include "play/playoptions.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "kit.h"
 #include "play/play.h"
+#include "shell/constants.h"
 #include "shell/shell.h"
 
 PlayOptions playOptions;
@@ -13,10 +15,17 @@ PlayOptions playOptions;
 namespace {
 
 char introKeysBefore[kit::kKeyCount] = {};
+// The loaded chart's own lanes, from which every change of a lane mod starts again.
+std::int32_t chartLanes[kMaxNotes] = {};
+// The auto mod's player and its button counts.
+Bot playBot;
+ButtonHold botButtons[kButtonCount];
+std::uint32_t seedCount = 0;
 
 // Beside the gauge, under the key legend.
 constexpr int kMarksLeft = 858;
-constexpr int kMarksTop = 468;
+constexpr int kMarksTop = 462;
+constexpr int kMarksPitch = 22;
 const unsigned kMarkColour = kit::Colour(236, 200, 110);
 
 // A key that a play button has is the button's, never an intro key.
@@ -31,10 +40,102 @@ bool IntroEdge(const char now[kit::kKeyCount], int key) {
   return now[key] != 0 && introKeysBefore[key] == 0 && !IsPlayKey(key);
 }
 
+// The select's small face, made here when the select has not made it yet.
+int MarksFont() {
+  if (Assets.font18 == -1) Assets.font18 = kit::CreateFont(kGameFontFace, 18, 2, 1, true);
+  return Assets.font18;
+}
+
 }  // namespace
 
 bool PlaysAsWritten(const PlayOptions& options) {
-  return options.ratePercent == kPlainRatePercent;
+  return options.ratePercent == kPlainRatePercent && !HasMods(options);
+}
+
+bool HasMods(const PlayOptions& options) {
+  return options.mirror || options.random || options.noFail || options.autoPlay;
+}
+
+void RandomLanes(std::uint32_t seed, int lanes[kModLanes]) {
+  for (int i = 0; i < kModLanes; i++) lanes[i] = i + 1;
+  // Fisher-Yates on a generator of its own: the game's one random sequence must not move.
+  std::uint32_t x = seed * 2654435761u + 0x9E3779B9u;
+  for (int i = kModLanes - 1; i > 0; i--) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    std::swap(lanes[i], lanes[x % static_cast<std::uint32_t>(i + 1)]);
+  }
+}
+
+int ModdedLane(const PlayOptions& options, int lane) {
+  if (lane < 1 || lane > kModLanes) return lane;
+  if (options.mirror) return kModLanes + 1 - lane;
+  if (options.random) {
+    int lanes[kModLanes] = {};
+    RandomLanes(options.randomSeed, lanes);
+    return lanes[lane - 1];
+  }
+  return lane;
+}
+
+void RememberChartLanes() {
+  for (int k = 0; k < kMaxNotes; k++) chartLanes[k] = chart.notes[k].lane;
+}
+
+void ApplyLaneMods() {
+  for (int k = 0; k < kMaxNotes; k++) chart.notes[k].lane = ModdedLane(playOptions, chartLanes[k]);
+}
+
+std::uint32_t FreshRandomSeed() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  std::uint64_t x = static_cast<std::uint64_t>(now) + 0x9E3779B97F4A7C15ull * ++seedCount;
+  x ^= x >> 31;
+  x *= 0xBF58476D1CE4E5B9ull;
+  x ^= x >> 29;
+  return static_cast<std::uint32_t>(x % kRandomSeeds);
+}
+
+int DescribeMods(const PlayOptions& options, bool brief, char lines[kModLines][kModLineBytes]) {
+  int count = 0;
+  if (options.mirror)
+    std::snprintf(lines[count++], kModLineBytes, brief ? "MIRROR" : "ミラー MIRROR");
+  if (options.random) {
+    int lanes[kModLanes] = {};
+    RandomLanes(options.randomSeed, lanes);
+    const unsigned seed = options.randomSeed % kRandomSeeds;
+    if (brief) {
+      std::snprintf(lines[count++], kModLineBytes, "RANDOM %d%d%d%d%d", lanes[0], lanes[1],
+                    lanes[2], lanes[3], lanes[4]);
+      std::snprintf(lines[count++], kModLineBytes, "SEED %05u", seed);
+    } else {
+      std::snprintf(lines[count++], kModLineBytes, "ランダム %d%d%d%d%d #%05u", lanes[0], lanes[1],
+                    lanes[2], lanes[3], lanes[4], seed);
+    }
+  }
+  if (options.noFail) {
+    std::snprintf(lines[count++], kModLineBytes, brief ? "NO FAIL" : "ノーフェイル NO FAIL");
+  }
+  if (options.autoPlay)
+    std::snprintf(lines[count++], kModLineBytes, brief ? "AUTO" : "オート AUTO");
+  return count;
+}
+
+void TakeBotButtons() {
+  bool down[kButtonCount] = {};
+  if (playState.frame == kIntroFrames) {
+    // The lanes are settled once the music starts.
+    PlanBot(&playBot);
+    for (ButtonHold& b : botButtons) b = ButtonHold{};
+  }
+  if (playState.frame > kIntroFrames) {
+    // The clock this frame judges at, and the clock's ticks in a frame.
+    const float t = SamplePlayClock() - playState.audioOffsetTicks;
+    int pressed[kButtonCount] = {};
+    BotKeys(&playBot, t, playState.ticksPerSecond / 60.0, down, pressed);
+  }
+  UpdateButtons(botButtons, down);
+  for (int b = 0; b < kButtonCount; b++) ButtonState[b] = botButtons[b];
 }
 
 std::int32_t SteppedRate(std::int32_t ratePercent, int steps) {
@@ -59,21 +160,47 @@ void TakeIntroKeys() {
   char now[kit::kKeyCount] = {};
   kit::GetKeyStates(now);
   // The rate is the music's from its first sample: it changes only while the music waits.
-  const int steps = (IntroEdge(now, kit::KeyRight) ? 1 : 0) - (IntroEdge(now, kit::KeyLeft) ? 1 : 0);
-  if (steps != 0 && playState.musicWaiting != 0) {
+  const int steps =
+      (IntroEdge(now, kit::KeyRight) ? 1 : 0) - (IntroEdge(now, kit::KeyLeft) ? 1 : 0);
+  const bool waiting = playState.musicWaiting != 0;
+  if (steps != 0 && waiting) {
     playOptions.ratePercent = SteppedRate(playOptions.ratePercent, steps);
     const int ownRate = kit::GetSoundRate(MusicHandle);
     kit::SetSoundRate(MusicHandle, PlaybackRate(ownRate, playOptions.ratePercent));
     SetPlayOffsets(ownRate);
   }
+  PlayOptions& o = playOptions;
+  // Mirror and random each take the other's place; the lanes move at once.
+  if (waiting && IntroEdge(now, kit::KeyF1)) {
+    o.mirror = !o.mirror;
+    o.random = o.random && !o.mirror;
+    ApplyLaneMods();
+  }
+  if (waiting && IntroEdge(now, kit::KeyF2)) {
+    o.random = !o.random;
+    o.mirror = o.mirror && !o.random;
+    if (o.random) o.randomSeed = FreshRandomSeed();
+    ApplyLaneMods();
+  }
+  if (waiting && IntroEdge(now, kit::KeyF3)) o.noFail = !o.noFail;
+  if (waiting && IntroEdge(now, kit::KeyF4)) o.autoPlay = !o.autoPlay;
   std::copy(now, now + kit::kKeyCount, introKeysBefore);
 }
 
 void DrawPlayMarks() {
-  if (playOptions.ratePercent == kPlainRatePercent) return;
-  char text[32] = {};
-  char rate[16] = {};
-  FormatRate(playOptions.ratePercent, rate, sizeof rate);
-  std::snprintf(text, sizeof text, "速さ %s", rate);
-  kit::DrawText(kMarksLeft, kMarksTop, text, kMarkColour, Assets.font24);
+  if (PlaysAsWritten(playOptions)) return;
+  int y = kMarksTop;
+  if (playOptions.ratePercent != kPlainRatePercent) {
+    char text[32] = {};
+    char rate[16] = {};
+    FormatRate(playOptions.ratePercent, rate, sizeof rate);
+    std::snprintf(text, sizeof text, "速さ %s", rate);
+    kit::DrawText(kMarksLeft, y, text, kMarkColour, MarksFont());
+    y += kMarksPitch;
+  }
+  char lines[kModLines][kModLineBytes] = {};
+  const int count = DescribeMods(playOptions, true, lines);
+  for (int i = 0; i < count; i++, y += kMarksPitch) {
+    kit::DrawText(kMarksLeft, y, lines[i], kMarkColour, MarksFont());
+  }
 }

@@ -105,6 +105,7 @@ void PlayStep() {
     kit::PlaySound(MusicHandle, kit::PlayOnce, true);
     playState.musicWaiting = 0;
   }
+  if (playOptions.autoPlay) TakeBotButtons();
   UpdateLaneSounds();
   AdvancePlay(SamplePlayClock(), DrawPlayFrame);
 }

@@ -123,3 +123,12 @@ void UpdateRateRanking(const SongEntry& e, int level, std::int32_t ratePercent,
     RankingTable[level & (kLevelCount - 1)][k] = places[k];
   SaveFile(path.c_str(), kit::ToCrLf(RateRankingBytes(places)), "the scores at this rate");
 }
+
+void ShowRanking(const SongEntry& e, int level) {
+  char path[kSongPathBytes] = {};
+  std::snprintf(path, sizeof path, "Musics\\%s\\rankdate.rnk", e.folder);
+  std::string bytes;
+  const bool opened = kit::ReadFileHead(path, kRankingFileBytes, &bytes);
+  // A score below every other one enters the spare slot, which is never shown or written.
+  EnterRankingScore(opened ? &bytes : nullptr, level, -1, RankingTable);
+}

@@ -137,6 +137,11 @@ void EnterPlayRanking() {
     UpdateRanking(song, resultState.playedLevel, playResult.score);
     return;
   }
+  // A modded play enters nothing; the level's own three best are shown as they are.
+  if (HasMods(playOptions)) {
+    ShowRanking(song, resultState.playedLevel);
+    return;
+  }
   UpdateRateRanking(song, resultState.playedLevel, playOptions.ratePercent, playResult.score);
 }
 
@@ -145,16 +150,29 @@ void DrawPlayedMarks() {
   if (PlaysAsWritten(playOptions)) return;
   const unsigned gold = kit::Colour(236, 200, 110);
   const unsigned dim = kit::Colour(190, 196, 230);
-  char rate[16] = {};
-  FormatRate(playOptions.ratePercent, rate, sizeof rate);
-  char text[64] = {};
-  std::snprintf(text, sizeof text, "速さ %s", rate);
-  kit::DrawText(690, 560, text, gold, Assets.font24);
-  // The windows are the chart's ticks, so a faster rate judges tighter in real time.
-  kit::DrawText(690, 596, "判定幅は譜面の tick のまま", dim, Assets.font24);
-  kit::DrawText(690, 626, "windows in chart ticks", dim, Assets.font24);
-  kit::DrawText(690, 656, "この速さの自己ベスト", dim, Assets.font24);
-  kit::DrawText(690, 686, "best three at this rate", dim, Assets.font24);
+  constexpr int kLeft = 690, kPitch = 28;
+  int y = 548;
+  if (playOptions.ratePercent != kPlainRatePercent) {
+    char rate[16] = {};
+    FormatRate(playOptions.ratePercent, rate, sizeof rate);
+    char text[64] = {};
+    std::snprintf(text, sizeof text, "速さ %s", rate);
+    kit::DrawText(kLeft, y, text, gold, Assets.font24);
+    y += kPitch;
+    // The windows are the chart's ticks, so a faster rate judges tighter in real time.
+    kit::DrawText(kLeft, y, "判定幅は譜面の tick のまま", dim, Assets.font24);
+    y += kPitch;
+    kit::DrawText(kLeft, y, "windows in chart ticks", dim, Assets.font24);
+    y += kPitch;
+  }
+  char lines[kModLines][kModLineBytes] = {};
+  const int count = DescribeMods(playOptions, false, lines);
+  for (int i = 0; i < count; i++, y += kPitch)
+    kit::DrawText(kLeft, y, lines[i], gold, Assets.font24);
+  kit::DrawText(kLeft, y, HasMods(playOptions) ? "ランキング対象外" : "この速さの自己ベスト", dim,
+                Assets.font24);
+  kit::DrawText(kLeft, y + kPitch, HasMods(playOptions) ? "not ranked" : "best three at this rate",
+                dim, Assets.font24);
 }
 
 void DrawRanking(int t) {
@@ -209,8 +227,8 @@ void ResultInit() {
   playResult.missCount += CountUnhitNotes();
   resultState.playedSong = CurrentSongEntry();
   resultState.playedLevel = CurrentLevelIndex();
-  resultState.cleared =
-      IsCleared(playResult.score, ClearRateOfPlay(), std::max(ChartMaxScore(), 1));
+  resultState.cleared = playOptions.noFail || IsCleared(playResult.score, ClearRateOfPlay(),
+                                                        std::max(ChartMaxScore(), 1));
 }
 
 void ResultStep() {

@@ -57,6 +57,9 @@ std::string RankingFileBytes(const std::int32_t table[4][4]);
 // temporary file (a folder that cannot be written keeps its old file) and leaves RankingTable.
 void UpdateRanking(const SongEntry& e, int level, std::int32_t newScore);
 
+// The level's three best from rankdate.rnk into RankingTable, the file left as it is: a modded
+// play's result shows them without entering its score.
+void ShowRanking(const SongEntry& e, int level);
 // A play at another rate than 1.00 keeps its own three best in the song's folder, one file a level
 // and rate: ranking-level<N>-x<rate>.txt, one score a line, best first (rankdate.rnk is untouched).
 constexpr int kRateRankingPlaces = 3;

@@ -26,7 +26,8 @@ constexpr int kRate = 24000;
 constexpr int kFirstNote = 300;
 constexpr int kNoteGap = 37;
 constexpr double kMusicSeconds = 180.0;
-constexpr int kNotes = static_cast<int>((kMusicSeconds * kRate / 441.0 - kFirstNote) / kNoteGap) - 2;
+constexpr int kNotes =
+    static_cast<int>((kMusicSeconds * kRate / 441.0 - kFirstNote) / kNoteGap) - 2;
 
 const std::string& ThreeMinutes() {
   static const std::string ogg = [] {
@@ -107,7 +108,8 @@ class PlayRate : public scenetest::ScriptedSceneTest {
       // The position the coming frame samples: its clock must be that, to the tick's fraction.
       const double sampled = kit::GetSoundPosition(MusicHandle) / 441.0;
       EXPECT_TRUE(RunFrame());
-      if (SceneCode == ScenePlay && playState.musicWaiting == 0 && playState.frame > kIntroFrames + 1) {
+      if (SceneCode == ScenePlay && playState.musicWaiting == 0 &&
+          playState.frame > kIntroFrames + 1) {
         run.driftTicks = playState.playTime + playState.audioOffsetTicks - sampled;
       }
       frames++;
@@ -164,7 +166,7 @@ TEST(RateSteps, RatesStepByFiveHundredthsWithinHalfAndDouble) {
   struct Case {
     int from, steps, to;
   };
-  const Case cases[] = {{100, 1, 105}, {100, -1, 95}, {55, -1, 50}, {50, -1, 50},
+  const Case cases[] = {{100, 1, 105}, {100, -1, 95}, {55, -1, 50},  {50, -1, 50},
                         {195, 1, 200}, {200, 1, 200}, {100, -20, 50}};
   for (const Case& c : cases) EXPECT_EQ(SteppedRate(c.from, c.steps), c.to) << c.from;
   EXPECT_EQ(PlaybackRate(44100, 100), 44100);
