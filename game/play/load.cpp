@@ -34,8 +34,10 @@ void SetPlayOffsets(int musicRate) {
   // In hundredths, exact: at 1.00 every figure is the one of the music's own rate.
   const double percent = playOptions.ratePercent;
   playState.ticksPerSecond = static_cast<double>(rate) * percent / (100.0 * kTickFrames);
+  // The song's own offset adds to the player's.
+  const int audioMs = Options.audioOffsetMs + playOptions.songOffsetMs;
   playState.audioOffsetTicks =
-      static_cast<float>(Options.audioOffsetMs * (rate * percent) / (1000.0 * kTickFrames * 100.0));
+      static_cast<float>(audioMs * (rate * percent) / (1000.0 * kTickFrames * 100.0));
   playState.visualOffsetTicks = static_cast<float>(Options.visualOffsetMs * (rate * percent) /
                                                    (1000.0 * kTickFrames * 100.0));
 }
@@ -112,6 +114,7 @@ void PlayInit() {
       MusicHandle = kit::LoadSound(path, 3);
     }
     kit::SetSoundVolume(MusicHandle, Settings.volume);
+    playOptions.songOffsetMs = SongOffsetMs(song->folder);
     const int ownRate = kit::GetSoundRate(MusicHandle);
     if (playOptions.ratePercent != kPlainRatePercent) {
       kit::SetSoundRate(MusicHandle, PlaybackRate(ownRate, playOptions.ratePercent));

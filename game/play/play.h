@@ -102,7 +102,8 @@ void JudgeInput();
 //---------------------------------------------------------------- playstep.cpp
 
 // The look-ahead horizon and the pass limit in ticks for a speed.
-double HorizonTicks(std::int32_t speed);
+// The horizon follows the lane's drawn speed (LaneSpeed), the pass limit the level's own.
+double HorizonTicks(double speed);
 double PassTicks(std::int32_t speed);
 // Sets each lane sound's volume from its button's hold count.
 void UpdateLaneSounds();
@@ -142,7 +143,7 @@ void BotKeys(Bot* bot, float t, double step, bool down[kLaneCount], int pressed[
 //---------------------------------------------------------------- lane.cpp
 
 // Where a record's head (or tail, with length) lies along the lane, in world units.
-float LaneX(std::int32_t time, std::int32_t length, float clock, std::int32_t speed);
+float LaneX(std::int32_t time, std::int32_t length, float clock, float speed);
 // The centre across the lane of play lane 1..5 (3.2 .. -3.2).
 float LaneZ(int lane);
 // The 2D x of a lane index 0..4 where effects are placed on the judgement line (y 632).

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "kit.h"
@@ -21,6 +22,10 @@ std::int32_t chartLanes[kMaxNotes] = {};
 Bot playBot;
 ButtonHold botButtons[kButtonCount];
 std::uint32_t seedCount = 0;
+// The song's offset line is shown this long after a change.
+constexpr int kOffsetShownFrames = 120;
+std::int32_t offsetShownUntil = -1;  // the play frame it goes at
+bool songOffsetChanged = false;      // in this intro: the file is written as the music starts
 
 // Beside the gauge, under the key legend.
 constexpr int kMarksLeft = 858;
@@ -154,7 +159,24 @@ void FormatRate(std::int32_t ratePercent, char* text, int size) {
   std::snprintf(text, size, "x%d.%02d", rate / 100, rate % 100);
 }
 
-void BeginIntroKeys() { kit::GetKeyStates(introKeysBefore); }
+float LaneSpeed() {
+  if (Options.scrollMs == 0) return static_cast<float>(playState.playSpeed);
+  const double ticks = Options.scrollMs / 1000.0 * playState.ticksPerSecond;
+  return static_cast<float>(HorizonTicks(1.0) / ticks);
+}
+
+int SteppedScrollMs(int scrollMs, int steps, double ownSpeedMs) {
+  const int from = scrollMs != 0
+                       ? scrollMs
+                       : static_cast<int>(std::lround(ownSpeedMs / kScrollStepMs)) * kScrollStepMs;
+  return std::clamp(from + steps * kScrollStepMs, kMinScrollMs, kMaxScrollMs);
+}
+
+void BeginIntroKeys() {
+  kit::GetKeyStates(introKeysBefore);
+  offsetShownUntil = -1;
+  songOffsetChanged = false;
+}
 
 void TakeIntroKeys() {
   char now[kit::kKeyCount] = {};
@@ -168,6 +190,38 @@ void TakeIntroKeys() {
     const int ownRate = kit::GetSoundRate(MusicHandle);
     kit::SetSoundRate(MusicHandle, PlaybackRate(ownRate, playOptions.ratePercent));
     SetPlayOffsets(ownRate);
+  }
+  // The scroll time: Up shorter (faster), Down longer, Home the song's own speed again.
+  const int scrollSteps =
+      (IntroEdge(now, kit::KeyDown) ? 1 : 0) - (IntroEdge(now, kit::KeyUp) ? 1 : 0);
+  if (scrollSteps != 0) {
+    const double ownMs = HorizonTicks(playState.playSpeed) / playState.ticksPerSecond * 1000.0;
+    Options.scrollMs = SteppedScrollMs(Options.scrollMs, scrollSteps, ownMs);
+    OptionsToSave = true;
+  }
+  if (IntroEdge(now, kit::KeyHome) && Options.scrollMs != 0) {
+    Options.scrollMs = 0;
+    OptionsToSave = true;
+  }
+  // The song's own offset: Minus earlier, Equals later, 1 ms a press (Shift: 5 ms).
+  const bool coarse = now[kit::KeyLShift] != 0 || now[kit::KeyRShift] != 0;
+  const int offsetSteps =
+      (IntroEdge(now, kit::KeyEquals) ? 1 : 0) - (IntroEdge(now, kit::KeyMinus) ? 1 : 0);
+  const SongEntry* song = CurrentSongEntry();
+  if (offsetSteps != 0 && waiting && song != nullptr) {
+    const int ms = std::clamp(playOptions.songOffsetMs + offsetSteps * (coarse ? 5 : 1),
+                              -kMaxOffsetMs, kMaxOffsetMs);
+    if (SetSongOffsetMs(song->folder, ms)) {
+      playOptions.songOffsetMs = ms;
+      songOffsetChanged = true;
+      SetPlayOffsets(kit::GetSoundRate(MusicHandle));
+    }
+    offsetShownUntil = playState.frame + kOffsetShownFrames;
+  }
+  // Kept as the music starts, once for all the intro's changes.
+  if (playState.frame == kIntroFrames && songOffsetChanged) {
+    songOffsetChanged = false;
+    SaveSongOffsets();
   }
   PlayOptions& o = playOptions;
   // Mirror and random each take the other's place; the lanes move at once.
@@ -188,8 +242,23 @@ void TakeIntroKeys() {
 }
 
 void DrawPlayMarks() {
-  if (PlaysAsWritten(playOptions)) return;
   int y = kMarksTop;
+  if (playState.frame < offsetShownUntil) {
+    char text[48] = {};
+    const int total = Options.audioOffsetMs + playOptions.songOffsetMs;
+    std::snprintf(text, sizeof text, "OFFSET %+d ms", playOptions.songOffsetMs);
+    kit::DrawText(kMarksLeft, y, text, kMarkColour, MarksFont());
+    y += kMarksPitch;
+    std::snprintf(text, sizeof text, "(ALL %+d ms)", total);
+    kit::DrawText(kMarksLeft, y, text, kMarkColour, MarksFont());
+    y += kMarksPitch;
+  }
+  if (Options.scrollMs != 0) {
+    char text[32] = {};
+    std::snprintf(text, sizeof text, "SCROLL %d ms", Options.scrollMs);
+    kit::DrawText(kMarksLeft, y, text, kMarkColour, MarksFont());
+    y += kMarksPitch;
+  }
   if (playOptions.ratePercent != kPlainRatePercent) {
     char text[32] = {};
     char rate[16] = {};

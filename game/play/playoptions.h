@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Rates in hundredths: 0.50 to 2.00 in steps of 0.05; 1.00 plays the music as it is.
 constexpr int kMinRatePercent = 50;
@@ -20,6 +22,9 @@ struct PlayOptions {
   bool noFail = false;    // the verdict is never failed
   bool autoPlay = false;  // the bot plays, the player watches
   std::uint32_t randomSeed = 0;
+  // The song's own audio offset in ms, added to the player's: read by each load, changed by the
+  // intro's keys.
+  std::int32_t songOffsetMs = 0;
 };
 // Kept from play to play for the program's run.
 extern PlayOptions playOptions;
@@ -54,8 +59,38 @@ int PlaybackRate(int ownRate, std::int32_t ratePercent);
 // "x0.85" for a rate, into text (16 bytes are enough).
 void FormatRate(std::int32_t ratePercent, char* text, int size);
 
-// The play's intro keys (none of them a play key): Left/Right the rate, F1 mirror, F2 random,
-// F3 no-fail, F4 auto. BeginIntroKeys takes the
+// The speed the lane is drawn at, in the level's speed units: the level's own, or with a scroll
+// time set (Options.scrollMs) the speed that takes a note from the horizon to the line in that
+// time at this play's rate.
+float LaneSpeed();
+constexpr int kScrollStepMs = 50;
+// The scroll time moved by `steps` steps (Up: shorter, faster), from the song's own speed when 0.
+int SteppedScrollMs(int scrollMs, int steps, double ownSpeedMs);
+
+//---------------------------------------------------------------- songoffset.cpp
+
+// Each song's own offset, kept in SongOffsets.txt in the data folder: "ms<TAB>folder" a line,
+// CR LF, only songs whose offset is not 0; '#' lines and refused lines (behind "# ") are kept.
+struct SongOffsetLine {
+  std::string folder;
+  int ms = 0;
+};
+constexpr std::size_t kMaxSongOffsets = 8192;
+// The lines a file's bytes give; comments and refused lines go to kept, *bad counts the refused.
+std::vector<SongOffsetLine> ParseSongOffsets(const std::string& bytes, std::string* kept, int* bad);
+std::string FormatSongOffsets(const std::vector<SongOffsetLine>& lines, const std::string& kept);
+// The folder's offset (0 when none); the file is read on the first call.
+int SongOffsetMs(const char* folder);
+// Sets it in the table; false for a folder name a line cannot hold (a tab or a line end).
+bool SetSongOffsetMs(const char* folder, int ms);
+// Writes the file; false when that failed (said on standard error and on screen).
+bool SaveSongOffsets();
+// Forgets the table read, so the next call reads the file again (a new data folder, tests).
+void ForgetSongOffsets();
+
+// The play's intro keys (none of them a play key): Left/Right the rate, Up/Down the scroll time
+// (kept in Options.txt), Minus/Equals the song's offset 1 ms (Shift: 5 ms), F1 mirror, F2
+// random, F3 no-fail, F4 auto. BeginIntroKeys takes the
 // keys already down as not pressed; TakeIntroKeys runs each frame of the intro, before the music.
 void BeginIntroKeys();
 void TakeIntroKeys();

@@ -37,7 +37,7 @@ void DrawPlayFrame() {
 
 }  // namespace
 
-double HorizonTicks(std::int32_t speed) { return 22800.000339746475 / speed; }
+double HorizonTicks(double speed) { return 22800.000339746475 / speed; }
 double PassTicks(std::int32_t speed) { return 1200.0000178813934 / speed; }
 
 void UpdateLaneSounds() {
@@ -66,7 +66,7 @@ void MovePlayWindow() {
   std::int32_t& horizonEnd = playState.horizonEnd;
   std::int32_t& firstLive = playState.firstLive;
   const float playTime = playState.playTime;
-  double horizon = HorizonTicks(playState.playSpeed);
+  double horizon = HorizonTicks(LaneSpeed());
   while (horizonEnd < kMaxNotes && chart.notes[horizonEnd].time - horizon < playTime) {
     horizonEnd++;
   }

@@ -1,4 +1,5 @@
-// options.cpp -- reads and writes Options.txt: the player's offsets, play keys and judgement moment
+// options.cpp -- reads and writes Options.txt: the player's offsets, play keys, judgement moment
+// and scroll time
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,6 +22,7 @@ constexpr const char* kAudioOffsetName = "audio_offset_ms";
 constexpr const char* kVisualOffsetName = "visual_offset_ms";
 constexpr const char* kKeyNames[kButtonCount] = {"key1", "key2", "key3", "key4", "key5"};
 constexpr const char* kJudgeName = "judge_at";
+constexpr const char* kScrollName = "scroll_ms";
 
 // Whole milliseconds with an optional sign, within the offset bounds.
 bool ParseOffset(const std::string& value, int* out) {
@@ -62,6 +64,7 @@ enum SettingSeen : int {
   SeenVisual,
   SeenKey1,
   SeenJudge = SeenKey1 + kButtonCount,
+  SeenScroll,
   kSettingsSeen
 };
 
@@ -126,6 +129,21 @@ PlayerOptions ParseOptions(const std::string& bytes, std::string* kept, std::str
       }
       continue;
     }
+    if (name == kScrollName) {
+      see(SeenScroll, name);
+      char* after = nullptr;
+      const long v = value.size() <= 8 ? std::strtol(value.c_str(), &after, 10) : -1;
+      const bool whole = !value.empty() && after != nullptr && *after == '\0';
+      if (whole && (v == 0 || (v >= kMinScrollMs && v <= kMaxScrollMs))) {
+        o.scrollMs = static_cast<int>(v);
+      } else {
+        o.scrollMs = 0;
+        refuse(line, name + "=" + value + " is neither 0 nor a whole number of ms from " +
+                         std::to_string(kMinScrollMs) + " to " + std::to_string(kMaxScrollMs) +
+                         ", 0 used");
+      }
+      continue;
+    }
     bool isKey = false;
     for (int b = 0; b < kButtonCount; ++b) {
       if (name != kKeyNames[b]) continue;
@@ -167,6 +185,8 @@ std::string FormatOptions(const PlayerOptions& o, const std::string& kept) {
         std::string(kKeyNames[b]) + "=" + (key ? key : kit::KeyNameOf(kDefaultPlayKeys[b])) + "\n";
   }
   text += std::string(kJudgeName) + "=" + (o.judgeAtPress ? "press" : "frame") + "\n";
+  // Written once set, so that a file of the song's own speed reads as it always has.
+  if (o.scrollMs != 0) text += std::string(kScrollName) + "=" + std::to_string(o.scrollMs) + "\n";
   return text + kept;
 }
 

@@ -89,7 +89,12 @@ struct PlayerOptions {
   int visualOffsetMs = 0;
   int keys[kButtonCount] = {kit::KeyD, kit::KeyF, kit::KeyJ, kit::KeyK, kit::KeyL};
   bool judgeAtPress = false;  // false: a press is judged at the frame that sees it
+  // The ms from a note's first sight at the horizon to the judgement line, whatever the song's
+  // speed and the rate; 0 scrolls at the song's own speed.
+  int scrollMs = 0;
 };
+constexpr int kMinScrollMs = 200;
+constexpr int kMaxScrollMs = 10000;
 // Read once before the kit starts, changed by the options screen, written at exit.
 extern PlayerOptions Options;
 // Lines of the file this game does not know, written back after its own.

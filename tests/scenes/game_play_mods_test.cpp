@@ -189,3 +189,118 @@ TEST_F(PlayMods, TheIntrosFunctionKeysToggleTheModsBeforeTheMusicOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// With a scroll time, a note that far ahead of the line in real time is at the horizon's place
+// (38 units out) whatever the level's speed and the rate; at 0 the level's speed draws it.
+TEST_F(PlayMods, AScrollTimeTakesANoteFromTheHorizonToTheLineInThatTime) {
+  struct Case {
+    int speed;
+    int ratePercent;
+    int scrollMs;
+  };
+  const Case cases[] = {{100, 100, 1000}, {50, 150, 1000}, {300, 50, 800}, {7, 200, 2500}};
+  for (const Case& c : cases) {
+    SongList[0].speed[0] = c.speed;
+    playOptions.ratePercent = c.ratePercent;
+    Options.scrollMs = c.scrollMs;
+    Load();
+    const double ticks = c.scrollMs / 1000.0 * kRate * c.ratePercent / 100.0 / 441.0;
+    EXPECT_NEAR(HorizonTicks(LaneSpeed()), ticks, 1e-3) << c.speed;
+    const float clock = 1000.0f;
+    EXPECT_NEAR(LaneX(static_cast<std::int32_t>(clock + ticks), 0, clock, LaneSpeed()), 38.0f,
+                38.0f / ticks + 1e-3f);
+    EXPECT_NEAR(LaneX(static_cast<std::int32_t>(clock), 0, clock, LaneSpeed()), 0.0f, 1e-4f);
+  }
+  Options.scrollMs = 0;
+  SongList[0].speed[0] = 70;
+  Load();
+  EXPECT_EQ(LaneSpeed(), 70.0f);
+  EXPECT_EQ(HorizonTicks(LaneSpeed()), HorizonTicks(70));
+}
+
+TEST_F(PlayMods, TheIntrosUpAndDownStepTheScrollTimeAndKeepIt) {
+  SongList[0].speed[0] = 100;  // 228 ticks to the horizon: 4189 ms of 24 kHz music
+  Load();
+  OptionsToSave = false;
+  auto tap = [](int key) {
+    kit::ScriptSetKey(key, true);
+    ASSERT_TRUE(RunFrame());
+    kit::ScriptSetKey(key, false);
+    ASSERT_TRUE(RunFrame());
+  };
+  struct Step {
+    int key;
+    int scrollMs;
+  };
+  const Step steps[] = {
+      {kit::KeyUp, 4150}, {kit::KeyUp, 4100}, {kit::KeyDown, 4150}, {kit::KeyHome, 0}};
+  for (const Step& s : steps) {
+    tap(s.key);
+    EXPECT_EQ(Options.scrollMs, s.scrollMs);
+  }
+  EXPECT_TRUE(OptionsToSave) << "kept in Options.txt at exit";
+  OptionsToSave = false;
+}
+
+}  // namespace
+
+namespace {
+
+// Minus and Equals move the song's own offset during the intro, 1 ms a press and 5 with Shift;
+// it is kept in SongOffsets.txt as the music starts, for this song only.
+TEST_F(PlayMods, TheIntrosMinusAndEqualsSetTheSongsOffsetAndKeepIt) {
+  scenetest::WriteFile(root / "SongOffsets.txt", "# mine\r\n-7\tOther\r\nbroken line\r\n");
+  ForgetSongOffsets();
+  testing::internal::CaptureStderr();
+  Load();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("SongOffsets.txt"), std::string::npos);
+  const float before = playState.audioOffsetTicks;
+  auto tap = [](int key, bool shift) {
+    kit::ScriptSetKey(kit::KeyLShift, shift);
+    kit::ScriptSetKey(key, true);
+    ASSERT_TRUE(RunFrame());
+    kit::ScriptSetKey(key, false);
+    kit::ScriptSetKey(kit::KeyLShift, false);
+    ASSERT_TRUE(RunFrame());
+  };
+  tap(kit::KeyEquals, false);
+  tap(kit::KeyEquals, true);
+  tap(kit::KeyMinus, false);
+  EXPECT_EQ(playOptions.songOffsetMs, 5);
+  EXPECT_NEAR(playState.audioOffsetTicks - before, 5 / 1000.0 * kRate / 441.0, 1e-4);
+  EXPECT_FALSE(fs::exists(root / "SongOffsets.txt.tmp"));
+  while (playState.musicWaiting != 0) ASSERT_TRUE(RunFrame());
+  EXPECT_EQ(scenetest::ReadFile(root / "SongOffsets.txt"),
+            "-7\tOther\r\n5\tSong\r\n# mine\r\n# broken line\r\n");
+  ForgetSongOffsets();
+  EXPECT_EQ(SongOffsetMs("Song"), 5);
+  EXPECT_EQ(SongOffsetMs("Other"), -7);
+  EXPECT_EQ(SongOffsetMs("Third"), 0);
+  ForgetSongOffsets();
+}
+
+TEST(SongOffsets, LinesAreMsTabFolderWithinTheOffsetBounds) {
+  struct Case {
+    const char* bytes;
+    int bad;
+    const char* formatted;
+  };
+  const Case cases[] = {
+      {"3\tA\n-1000\tB C\r\n", 0, "3\tA\n-1000\tB C\n"},
+      {"1001\tA\nx\tB\n5\n\tC\n", 4, "# 1001\tA\n# x\tB\n# 5\n# \tC\n"},
+      {"2\tA\n9\tA\n0\tZ\n", 0, "9\tA\n"},
+  };
+  for (const Case& c : cases) {
+    std::string kept;
+    int bad = 0;
+    const auto lines = ParseSongOffsets(c.bytes, &kept, &bad);
+    EXPECT_EQ(bad, c.bad) << c.bytes;
+    EXPECT_EQ(FormatSongOffsets(lines, kept), c.formatted) << c.bytes;
+  }
+  EXPECT_FALSE(SetSongOffsetMs("tab\tname", 3)) << "a name a line cannot hold";
+  ForgetSongOffsets();
+}
+
+}  // namespace

@@ -81,10 +81,10 @@ class PlayRate : public scenetest::ScriptedSceneTest {
   };
 
   // Plays the song at the rate with every note pressed as a player `latencyMs` behind the sound
-  // hears it, each press between frames at its moment.
-  Run PlayOnTheNotes(int ratePercent, int latencyMs) {
+  // hears it, each press between frames at its moment; the player's offset is playerMs.
+  Run PlayOnTheNotes(int ratePercent, int playerMs, int latencyMs) {
     Options.judgeAtPress = true;
-    Options.audioOffsetMs = latencyMs;
+    Options.audioOffsetMs = playerMs;
     playOptions.ratePercent = ratePercent;
     SceneCode = ScenePlayLoad;
     EXPECT_TRUE(RunFrame());
@@ -116,7 +116,7 @@ class PlayRate : public scenetest::ScriptedSceneTest {
     }
     EXPECT_EQ(SceneCode, SceneResultInit);
     EXPECT_EQ(playState.hitOffsetCount, kNotes);
-    EXPECT_EQ(playResult.gradeCount[0], kNotes) << "every press on its note is the best grade";
+    EXPECT_EQ(playResult.gradeCount[0] + playResult.gradeCount[1], kNotes);
     run.meanTicks = playState.hitOffsetSum / std::max(1, playState.hitOffsetCount);
     return run;
   }
@@ -130,14 +130,40 @@ TEST_F(PlayRate, EveryNoteIsJudgedOnItsTickAtEveryRateOverThreeMinutes) {
   const Case cases[] = {{50, 40}, {100, 0}, {150, -30}, {170, 40}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ratePercent);
-    const Run run = PlayOnTheNotes(c.ratePercent, c.latencyMs);
+    const Run run = PlayOnTheNotes(c.ratePercent, c.latencyMs, c.latencyMs);
     std::printf("rate %.2f: %d frames of music, mean judged distance %+.4f ticks, drift %+.4f\n",
                 c.ratePercent / 100.0, run.frames, run.meanTicks, run.driftTicks);
     EXPECT_LT(std::fabs(run.meanTicks), 0.01);
+    EXPECT_EQ(playResult.gradeCount[0], kNotes) << "every press on its note is the best grade";
     EXPECT_LT(std::fabs(run.driftTicks), 0.01);
     // The music took its time at the rate: three minutes of it in 180 / rate seconds.
     EXPECT_NEAR(run.frames, kMusicSeconds * 60.0 * 100.0 / c.ratePercent, 3.0);
   }
+}
+
+// The song's own offset adds to the player's: a player that late is judged on the notes with it,
+// and that late without it.
+TEST_F(PlayRate, TheSongsOwnOffsetShiftsJudging) {
+  struct Case {
+    const char* file;  // SongOffsets.txt, nullptr for none
+    int playerMs;
+    int latencyMs;
+    double meanMs;  // the judged distance expected
+  };
+  const Case cases[] = {{"40\tSong\r\n", 0, 40, 0.0},
+                        {"-25\tOther\r\n25\tSong\r\n", 15, 40, 0.0},
+                        {"40\tOther\r\n", 0, 40, 40.0},
+                        {nullptr, 0, 40, 40.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file ? c.file : "(none)");
+    fs::remove(root / "SongOffsets.txt");
+    if (c.file) scenetest::WriteFile(root / "SongOffsets.txt", c.file);
+    ForgetSongOffsets();
+    const Run run = PlayOnTheNotes(100, c.playerMs, c.latencyMs);
+    const double meanMs = run.meanTicks * 441.0 * 1000.0 / kRate;
+    EXPECT_NEAR(meanMs, c.meanMs, 0.5);
+  }
+  ForgetSongOffsets();
 }
 
 TEST_F(PlayRate, TheIntrosArrowsStepTheRateBeforeTheMusicOnly) {
