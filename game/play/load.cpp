@@ -121,6 +121,7 @@ void PlayInit() {
     }
     SetPlayOffsets(ownRate);
     BeginIntroKeys();
+    if (playOptions.practice && MusicHandle != -1) PreparePracticePlay();
     // The reset above set every toneVolume to 0.
     for (int i = 0; i < kLaneCount; i++) {
       // Silent from the first sample: the play raises the volume at a press.

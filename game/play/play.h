@@ -118,6 +118,9 @@ float MsToTicks(int ms, int rate);
 // clock takes clockSample and the song's end is looked for, then the presses and holds are judged
 // on the new clock. PlayStep runs it each frame; tests and benchmarks drive the play through it.
 void AdvancePlay(float clockSample, void (*drawFrame)());
+// Stops the play's sounds, keeps its last frame and hands over: to the result, or after a
+// practice play to its set-up.
+void EndPlay();
 void PlayStep();  // scene 31
 
 //---------------------------------------------------------------- bot.cpp

@@ -54,7 +54,7 @@ int MarksFont() {
 }  // namespace
 
 bool PlaysAsWritten(const PlayOptions& options) {
-  return options.ratePercent == kPlainRatePercent && !HasMods(options);
+  return options.ratePercent == kPlainRatePercent && !HasMods(options) && !options.practice;
 }
 
 bool HasMods(const PlayOptions& options) {
@@ -184,7 +184,8 @@ void TakeIntroKeys() {
   // The rate is the music's from its first sample: it changes only while the music waits.
   const int steps =
       (IntroEdge(now, kit::KeyRight) ? 1 : 0) - (IntroEdge(now, kit::KeyLeft) ? 1 : 0);
-  const bool waiting = playState.musicWaiting != 0;
+  // A practice play takes its rate and mods from its set-up.
+  const bool waiting = playState.musicWaiting != 0 && !playOptions.practice;
   if (steps != 0 && waiting) {
     playOptions.ratePercent = SteppedRate(playOptions.ratePercent, steps);
     const int ownRate = kit::GetSoundRate(MusicHandle);
@@ -272,4 +273,10 @@ void DrawPlayMarks() {
   for (int i = 0; i < count; i++, y += kMarksPitch) {
     kit::DrawText(kMarksLeft, y, lines[i], kMarkColour, MarksFont());
   }
+}
+
+void RestartBot() {
+  if (!playOptions.autoPlay) return;
+  PlanBot(&playBot);
+  for (ButtonHold& b : botButtons) b = ButtonHold{};
 }

@@ -25,6 +25,13 @@ struct PlayOptions {
   // The song's own audio offset in ms, added to the player's: read by each load, changed by the
   // intro's keys.
   std::int32_t songOffsetMs = 0;
+  // A practice play (set by the practice set-up): only the records from sectionStart to before
+  // sectionEnd (ticks), from countInTicks (at 100 a second) before the start, looped or not.
+  bool practice = false;
+  std::int32_t sectionStart = 0;
+  std::int32_t sectionEnd = 0;
+  bool sectionLoop = false;
+  std::int32_t countInTicks = 0;
 };
 // Kept from play to play for the program's run.
 extern PlayOptions playOptions;
@@ -52,6 +59,8 @@ int DescribeMods(const PlayOptions& options, bool brief, char lines[kModLines][k
 // The auto mod's keys for this frame of the play, in place of the player's; the player's own
 // presses then count for nothing.
 void TakeBotButtons();
+// The auto mod's bot from the first note again, for a practice section that starts again.
+void RestartBot();
 // The rate moved by `steps` steps of 0.05, held within 0.50..2.00.
 std::int32_t SteppedRate(std::int32_t ratePercent, int steps);
 // The playback rate in samples a second of a music of `ownRate` at the rate (ownRate at 1.00).
@@ -87,6 +96,10 @@ bool SetSongOffsetMs(const char* folder, int ms);
 bool SaveSongOffsets();
 // Forgets the table read, so the next call reads the file again (a new data folder, tests).
 void ForgetSongOffsets();
+
+// A practice play's part of the load and of each play frame (game/practice/practiceplay.cpp).
+void PreparePracticePlay();
+void StepPracticePlay();
 
 // The play's intro keys (none of them a play key): Left/Right the rate, Up/Down the scroll time
 // (kept in Options.txt), Minus/Equals the song's offset 1 ms (Shift: 5 ms), F1 mirror, F2

@@ -4,10 +4,8 @@
 #include "play/play.h"
 #include "shell/shell.h"
 
-namespace {
-
 void EndPlay() {
-  SceneCode = SceneResultInit;
+  SceneCode = playOptions.practice ? ScenePracticeInit : SceneResultInit;
   for (int i = 0; i < kLaneCount; i++) kit::StopSound(LaneSounds[i]);
   kit::StopSound(MusicHandle);
   kit::FreeSound(MusicHandle);
@@ -16,6 +14,8 @@ void EndPlay() {
   PlayScreenshot = kit::MakeScreenImage(kScreenWidth, kScreenHeight, false);
   kit::CaptureScreen(0, 0, kScreenWidth, kScreenHeight, PlayScreenshot);
 }
+
+namespace {
 
 // Everything drawn over the background, with the clock and the window of the frame's start.
 void DrawPlayFrame() {
@@ -102,10 +102,12 @@ void PlayStep() {
   DrawPlayBackground();
   if (playState.frame <= kIntroFrames) TakeIntroKeys();
   if (playState.frame == kIntroFrames && playState.musicWaiting != 0) {
-    kit::PlaySound(MusicHandle, kit::PlayOnce, true);
+    // A practice play's music starts where its count-in is.
+    kit::PlaySound(MusicHandle, kit::PlayOnce, !playOptions.practice);
     playState.musicWaiting = 0;
   }
   if (playOptions.autoPlay) TakeBotButtons();
   UpdateLaneSounds();
   AdvancePlay(SamplePlayClock(), DrawPlayFrame);
+  if (playOptions.practice) StepPracticePlay();
 }

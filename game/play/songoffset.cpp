@@ -35,7 +35,8 @@ void ReadTable() {
     bytes.resize(kSongOffsetsFileBytes);
     bytes.resize(bytes.rfind('\n') == std::string::npos ? 0 : bytes.rfind('\n') + 1);
     tableWritable = false;
-    std::fprintf(stderr, "kestrune: %s: longer than 1 MB: only its start is read, never rewritten\n",
+    std::fprintf(stderr,
+                 "kestrune: %s: longer than 1 MB: only its start is read, never rewritten\n",
                  kSongOffsetsPath);
   }
   int bad = 0;
@@ -127,7 +128,8 @@ bool SaveSongOffsets() {
                      "longer than 1 MB, it is never rewritten: shorten it by hand");
     return false;
   }
-  return SaveFile(kSongOffsetsPath, kit::ToCrLf(FormatSongOffsets(table, keptLines)), kSongOffsetsWhat);
+  return SaveFile(kSongOffsetsPath, kit::ToCrLf(FormatSongOffsets(table, keptLines)),
+                  kSongOffsetsWhat);
 }
 
 void ForgetSongOffsets() {

@@ -227,3 +227,10 @@ const char* PlayKeyName(int button) {
   const char* name = kit::KeyNameOf(Options.keys[button]);
   return name ? name : "?";
 }
+
+bool IsPlayKeyBound(int scanCode) {
+  for (int b = 0; b < kButtonCount; ++b) {
+    if (Options.keys[b] == scanCode) return true;
+  }
+  return false;
+}

@@ -21,6 +21,8 @@ enum SceneCodes : int {
   SceneSelect = 21,
   SceneOptionsInit = 22,
   SceneOptions = 23,
+  ScenePracticeInit = 24,
+  ScenePractice = 25,
   ScenePlayLoad = 30,
   ScenePlay = 31,
   SceneResultInit = 40,
@@ -114,6 +116,8 @@ bool WriteOptions();
 PlayerOptions ParseOptions(const std::string& bytes, std::string* kept, std::string* problems);
 // The file's text with "\n" line ends: the game's lines in a fixed order, then `kept`.
 std::string FormatOptions(const PlayerOptions& options, const std::string& kept);
+// Whether a play button has the key: it is then the button's in every scene.
+bool IsPlayKeyBound(int scanCode);
 // Escape, F12 and Tab keep their own roles, and a key without a name cannot be saved.
 bool KeyRefusedForPlay(int scanCode);
 // The name of the key bound to a button ("D").
