@@ -121,6 +121,11 @@ void RunScene() {
 }
 
 bool RunFrame() {
+  // F11 or Alt+Enter swapped full screen and window: Setting.txt keeps the choice at once.
+  if (kit::TakeWindowModeChange()) {
+    Settings.windowed = kit::IsWindowed() ? 1 : 0;
+    WriteSettings();
+  }
   if (kit::ClearScreen() != 0) return false;
   if (PollButtons() != 0) return false;
   // The options screen takes Escape as "back"; the press that left it does not end the program.

@@ -423,5 +423,6 @@ void OptionsStep() {
   kit::DrawImage(0, 0, Assets.optionsFrame, true);
   DrawRows();
   DrawCalibration();
+  DrawScreenLine(ScreenLineOptions);
   optionsState.frame++;
 }

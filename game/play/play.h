@@ -78,8 +78,9 @@ void ResetPlayState(std::int32_t speed, std::int32_t clearRate);
 // at playOptions' rate: a real millisecond then holds more or fewer of the music's ticks.
 void SetPlayOffsets(int musicRate);
 // Reads the level file at path into chart, each record shifted by offset, sorted, overlap
-// applied and totals computed. False when the file cannot be opened (chart left empty).
-bool LoadChartFile(const char* path, std::int32_t offset);
+// applied and totals computed. False when the file cannot be opened (chart left empty). The
+// overlap rule's cuts go to `cuts` when given (the song tool explains them).
+bool LoadChartFile(const char* path, std::int32_t offset, OverlapCuts* cuts = nullptr);
 // Scene 30, the play's set-up: resets the play, shows the paper sheet while it stops the preview
 // and loads the chart and the music, starts the lane sounds silently and hands over to the play
 // (scene 31), or to the notice (scene 50) when the level file or the music cannot be loaded.

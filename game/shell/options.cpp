@@ -209,7 +209,10 @@ void ReadOptions() {
   Options = ParseOptions(bytes, &OptionsKeptLines, &parseProblems);
   if (!parseProblems.empty()) AddProblem(&problems, parseProblems);
   OptionsToSave = OptionsReadWhole;
-  if (!problems.empty()) std::fprintf(stderr, "kestrune: %s: %s\n", kOptionsPath, problems.c_str());
+  if (!problems.empty()) {
+    std::fprintf(stderr, "kestrune: %s: %s\n", kOptionsPath, problems.c_str());
+    ShowOptionsProblems(problems);
+  }
 }
 
 bool WriteOptions() {

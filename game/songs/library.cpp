@@ -33,6 +33,7 @@ void ReportSkippedFolder(const std::string& name, const char* reason) {
     }
   }
   std::fprintf(stderr, "Kestrune: song folder \"Musics/%s\" skipped: %s\n", shown.c_str(), reason);
+  ++SongFoldersLeftOut;
 }
 
 // Whether the folder holds a settings file, without reading it.
@@ -44,6 +45,8 @@ bool HasSettingsFile(const char* path) {
 }
 
 }  // namespace
+
+int SongFoldersLeftOut = 0;
 
 const char* SongFolderNameProblem(const std::string& name) {
   if (name.empty()) return "it has no name";
@@ -60,6 +63,7 @@ const char* SongFolderNameProblem(const std::string& name) {
 
 void ScanSongLibrary() {
   SongCount = 0;
+  SongFoldersLeftOut = 0;
   for (const kit::DirEntry& entry : kit::ListFolder("Musics")) {
     if (!entry.isDir) continue;
     const char* problem = SongFolderNameProblem(entry.name);
@@ -86,7 +90,7 @@ void ScanSongLibrary() {
     StoreSongText(entry.name, e.title);
     if (e.creditImage != 0) kit::FreeImage(e.creditImage);
     std::snprintf(path, sizeof path, "Musics\\%s\\credit.png", e.folder);
-    e.creditImage = kit::LoadImage(path);
+    e.creditImage = kit::LoadImageFitted(path, kCreditWidth, kCreditHeight);
     ReadSongSettings(bytes, &e);
     ++SongCount;
   }
@@ -105,7 +109,8 @@ void PreloadSongCredits() {
   }
   std::vector<const char*> names;
   for (const std::string& path : paths) names.push_back(path.c_str());
-  kit::PreloadImages(names.data(), static_cast<int>(names.size()));
+  kit::PreloadImagesFitted(names.data(), static_cast<int>(names.size()), kCreditWidth,
+                           kCreditHeight);
 }
 
 void StartPreview(SongEntry& e) {
@@ -115,7 +120,8 @@ void StartPreview(SongEntry& e) {
     kit::StopSound(MusicHandle);
     kit::FreeSound(MusicHandle);
   }
-  MusicHandle = kit::LoadSound(path, 3);
+  // Off the select's frames: a preview's file may take its time to open.
+  MusicHandle = kit::LoadSoundInBackground(path, 3);
   kit::SetSoundVolume(MusicHandle, Settings.volume);
   if (MusicHandle != -1) kit::PlaySound(MusicHandle, kit::PlayLoop, true);
 }

@@ -287,6 +287,7 @@ int KeyGuideRoom() { return TabHelpLeft() - kGuideToTabHelp - kGuideLeft; }
 
 void SelectInit() {
   ScanSongLibrary();
+  ShowSongsLeftOut(SongFoldersLeftOut);
   CurrentSong = 0;
   CurrentLevel = 0;
   for (TrailSprite& sprite : LightTrail) sprite.brightness = 0;
@@ -346,6 +347,7 @@ void SelectStep() {
   kit::DrawImage(0, 0, Assets.selectOverlay, true);
   DrawBoundKeyGuide();
   DrawTabHelp();
+  DrawScreenLine(ScreenLineSelect);
   if (t < 64 && TitleScreenshot != 0) {
     kit::SetBlend(kit::BlendAdd, 255 - 4 * t);
     kit::DrawImage(0, 0, TitleScreenshot, false);

@@ -18,9 +18,17 @@ void StoreSongText(const std::string& text, char (&field)[kSongTextBytes]);
 
 //---------------------------------------------------------------- library.cpp
 
+// A song's credit plate as the select draws it: a larger picture is scaled down to fit, and one
+// more than four times as large on a side is not shown (so sixteen credits take at most a few
+// megabytes however their files were made).
+constexpr int kCreditWidth = 400;
+constexpr int kCreditHeight = 68;
+
 // Folders under Musics in name order; a folder with a Setting.txt is a song (at most 16). Each
 // folder left out gets one line on standard error with its name and the reason.
 void ScanSongLibrary();
+// The folders under Musics the last scan left out, each named on standard error.
+extern int SongFoldersLeftOut;
 // Hands the credit pictures the next scan will load to the kit to decode on another core, so that
 // entering the select does not wait for them (the scan still loads each as it finds it).
 void PreloadSongCredits();
