@@ -1,12 +1,13 @@
 // practice.cpp -- the practice set-up: the section on a density graph, loop, rate and mods, and
 // the last practice play's section result
+#include "practice/practice.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "kit.h"
 #include "play/play.h"
-#include "practice/practice.h"
 
 PracticeState practiceState;
 
@@ -168,7 +169,7 @@ void RowValue(int row, char* text, int size) {
 }
 
 constexpr const char* kRowLabels[kPracticeRows] = {
-    "始め Start", "終わり End", "ループ Loop", "速さ Rate",
+    "始め Start",    "終わり End",      "ループ Loop",          "速さ Rate",
     "ミラー Mirror", "ランダム Random", "ノーフェイル No fail", "オート Auto"};
 
 void DrawRows() {
@@ -192,7 +193,8 @@ void DrawGraph() {
   // The section behind the bars.
   const double span = std::max(1, s.lastTick);
   const int x1 = kGraphLeft + static_cast<int>(kGraphWidth * SectionStartTick(s) / span);
-  const int x2 = kGraphLeft + static_cast<int>(kGraphWidth * std::min<double>(SectionEndTick(s), span) / span);
+  const int x2 =
+      kGraphLeft + static_cast<int>(kGraphWidth * std::min<double>(SectionEndTick(s), span) / span);
   kit::DrawBox(x1, kGraphTop, std::max(x2, x1 + 1), kGraphTop + kGraphHeight,
                kit::Colour(90, 80, 40), true);
   kit::SetBlend(kit::BlendOpaque, 0);
@@ -212,8 +214,8 @@ void DrawResult() {
   if (!s.hasResult) return;
   char text[160] = {};
   std::snprintf(text, sizeof text,
-                "区間の結果 Section: PERFECT %d  GREAT %d  GOOD %d  FAIR %d  MISS %d", s.gradeCount[0],
-                s.gradeCount[1], s.gradeCount[2], s.gradeCount[3], s.missCount);
+                "区間の結果 Section: PERFECT %d  GREAT %d  GOOD %d  FAIR %d  MISS %d",
+                s.gradeCount[0], s.gradeCount[1], s.gradeCount[2], s.gradeCount[3], s.missCount);
   kit::DrawText(kGraphLeft, kResultTop, text, kGold, Assets.font24);
   if (s.hitCount > 0) {
     std::snprintf(text, sizeof text, "平均のずれ mean timing %+.1f ms (%s)  通した回数 passes %d",
@@ -238,8 +240,12 @@ void TakeResult() {
 
 }  // namespace
 
-std::int32_t SectionStartTick(const PracticeState& s) { return s.firstTick + s.startStep * s.stepTicks; }
-std::int32_t SectionEndTick(const PracticeState& s) { return s.firstTick + s.endStep * s.stepTicks; }
+std::int32_t SectionStartTick(const PracticeState& s) {
+  return s.firstTick + s.startStep * s.stepTicks;
+}
+std::int32_t SectionEndTick(const PracticeState& s) {
+  return s.firstTick + s.endStep * s.stepTicks;
+}
 
 void CountDensity(PracticeState* s) {
   for (std::int32_t& bin : s->density) bin = 0;
@@ -289,7 +295,9 @@ void PracticeStep() {
     heldFrames = left || right ? heldFrames + 1 : 0;
     const bool step = heldFrames == 1 || (heldFrames > kRepeatAfterFrames && s.row <= RowEnd);
     const bool coarse = now[kit::KeyLShift] != 0 || now[kit::KeyRShift] != 0;
-    const int by = step ? ((right ? 1 : 0) - (left ? 1 : 0)) * (coarse && s.row <= RowEnd ? kCoarseSteps : 1) : 0;
+    const int by =
+        step ? ((right ? 1 : 0) - (left ? 1 : 0)) * (coarse && s.row <= RowEnd ? kCoarseSteps : 1)
+             : 0;
     if (by != 0) ChangeRow(by);
     if (Edge(now, kit::KeyReturn) && s.loaded) StartPracticePlay();
   }

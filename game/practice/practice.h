@@ -34,20 +34,20 @@ struct PracticeState {
   char keysBefore[kit::kKeyCount] = {};
   const SongEntry* song = nullptr;  // the song and level set up for
   int level = -1;
-  std::int32_t stepTicks = 10;      // a measure, or 0.1 s without a tempo
-  std::int32_t firstTick = 0;       // where the steps are counted from (the chart's offset)
-  std::int32_t lastTick = 0;        // the level's end: its last record or the music's length
-  std::int32_t startStep = 0;       // the section, in steps from firstTick
+  std::int32_t stepTicks = 10;  // a measure, or 0.1 s without a tempo
+  std::int32_t firstTick = 0;   // where the steps are counted from (the chart's offset)
+  std::int32_t lastTick = 0;    // the level's end: its last record or the music's length
+  std::int32_t startStep = 0;   // the section, in steps from firstTick
   std::int32_t endStep = 1;
   bool loop = true;
   std::int32_t density[kDensityBins] = {};
-  bool loaded = false;              // the level's file was read
+  bool loaded = false;  // the level's file was read
   // The last practice play's section result.
   bool hasResult = false;
-  std::int32_t passes = 0;          // times the section was played to its end
+  std::int32_t passes = 0;  // times the section was played to its end
   std::int32_t gradeCount[4] = {};
   std::int32_t missCount = 0;
-  double meanOffsetMs = 0.0;        // the hits' mean distance from their notes, late positive
+  double meanOffsetMs = 0.0;  // the hits' mean distance from their notes, late positive
   std::int32_t hitCount = 0;
 };
 extern PracticeState practiceState;

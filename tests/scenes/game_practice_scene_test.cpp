@@ -90,8 +90,8 @@ class Practice : public scenetest::ScriptedSceneTest {
   }
 
   struct Run {
-    int judgedBefore = 0;     // presses judged before the section's start
-    double firstClock = -1;   // the music's position (ticks) at the first frame it runs
+    int judgedBefore = 0;    // presses judged before the section's start
+    double firstClock = -1;  // the music's position (ticks) at the first frame it runs
     int passes = 0;
   };
   // Starts the practice play and presses every note exactly at its moment; Backspace once
