@@ -161,7 +161,8 @@ void JudgeAtPresses() {
 }  // namespace
 
 void JudgeInput() {
-  if (Options.judgeAtPress) {
+  // The bot's presses have no moments of their own: they are the frame's.
+  if (Options.judgeAtPress && !playOptions.autoPlay) {
     JudgeAtPresses();
     return;
   }

@@ -101,3 +101,20 @@ std::string RankingFileBytes(const std::int32_t table[4][4]);
 // Reads Musics\<folder>\rankdate.rnk, enters the score, writes the file back through a
 // temporary file (a folder that cannot be written keeps its old file) and leaves RankingTable.
 void UpdateRanking(const SongEntry& e, int level, std::int32_t newScore);
+
+// The level's three best from rankdate.rnk into RankingTable, the file left as it is: a modded
+// play's result shows them without entering its score.
+void ShowRanking(const SongEntry& e, int level);
+// A play at another rate than 1.00 keeps its own three best in the song's folder, one file a level
+// and rate: ranking-level<N>-x<rate>.txt, one score a line, best first (rankdate.rnk is untouched).
+constexpr int kRateRankingPlaces = 3;
+constexpr std::size_t kRateRankingFileBytes = 256;
+std::string RateRankingPath(const SongEntry& e, int level, std::int32_t ratePercent);
+// The three best after entering newScore, from the file's bytes (nullptr when there is none).
+void EnterRateScore(const std::string* fileBytes, std::int32_t newScore,
+                    std::int32_t places[kRateRankingPlaces]);
+std::string RateRankingBytes(const std::int32_t places[kRateRankingPlaces]);
+// Reads the rate's file, enters the score, writes it back and leaves the three in RankingTable's
+// row of the level (the other rows 0), which the result shows.
+void UpdateRateRanking(const SongEntry& e, int level, std::int32_t ratePercent,
+                       std::int32_t newScore);

@@ -1,5 +1,5 @@
 // options.cpp -- reads and writes Options.txt: the player's offsets, play keys, judgement moment
-// and the play's hit-error bar
+// the play's hit-error bar and scroll time
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,6 +24,7 @@ constexpr const char* kKeyNames[kButtonCount] = {"key1", "key2", "key3", "key4",
 constexpr const char* kJudgeName = "judge_at";
 constexpr const char* kLibraryName = "library";
 constexpr const char* kHitErrorBarName = "hit_error_bar";
+constexpr const char* kScrollName = "scroll_ms";
 
 // Whole milliseconds with an optional sign, within the offset bounds.
 bool ParseOffset(const std::string& value, int* out) {
@@ -67,6 +68,7 @@ enum SettingSeen : int {
   SeenJudge = SeenKey1 + kButtonCount,
   SeenLibrary,
   SeenHitErrorBar,
+  SeenScroll,
   kSettingsSeen
 };
 
@@ -148,6 +150,21 @@ PlayerOptions ParseOptions(const std::string& bytes, std::string* kept, std::str
       }
       continue;
     }
+    if (name == kScrollName) {
+      see(SeenScroll, name);
+      char* after = nullptr;
+      const long v = value.size() <= 8 ? std::strtol(value.c_str(), &after, 10) : -1;
+      const bool whole = !value.empty() && after != nullptr && *after == '\0';
+      if (whole && (v == 0 || (v >= kMinScrollMs && v <= kMaxScrollMs))) {
+        o.scrollMs = static_cast<int>(v);
+      } else {
+        o.scrollMs = 0;
+        refuse(line, name + "=" + value + " is neither 0 nor a whole number of ms from " +
+                         std::to_string(kMinScrollMs) + " to " + std::to_string(kMaxScrollMs) +
+                         ", 0 used");
+      }
+      continue;
+    }
     bool isKey = false;
     for (int b = 0; b < kButtonCount; ++b) {
       if (name != kKeyNames[b]) continue;
@@ -192,6 +209,8 @@ std::string FormatOptions(const PlayerOptions& o, const std::string& kept) {
   // Written only when set, so that the file of a player who never chose it stays as it was.
   if (o.libraryAll) text += std::string(kLibraryName) + "=all\n";
   if (o.hitErrorBar) text += std::string(kHitErrorBarName) + "=on\n";
+  // Written once set, so that a file of the song's own speed reads as it always has.
+  if (o.scrollMs != 0) text += std::string(kScrollName) + "=" + std::to_string(o.scrollMs) + "\n";
   return text + kept;
 }
 
@@ -234,4 +253,11 @@ bool WriteOptions() {
 const char* PlayKeyName(int button) {
   const char* name = kit::KeyNameOf(Options.keys[button]);
   return name ? name : "?";
+}
+
+bool IsPlayKeyBound(int scanCode) {
+  for (int b = 0; b < kButtonCount; ++b) {
+    if (Options.keys[b] == scanCode) return true;
+  }
+  return false;
 }

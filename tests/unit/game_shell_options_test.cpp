@@ -150,6 +150,33 @@ TEST(OptionsText, WrittenTextReadsBackTheSameWithTheKeptLines) {
   EXPECT_EQ(kept, "future=1\n");
 }
 
+// The scroll time is 0 (the song's own speed) or 200..10000 ms; it is written once it is set.
+TEST(OptionsText, TheScrollTimeIsReadWithinItsBoundsAndWrittenOnceSet) {
+  struct Case {
+    const char* line;
+    int scrollMs;
+    bool refused;
+  };
+  const Case cases[] = {{"scroll_ms=850\n", 850, false}, {"SCROLL_MS = 200\r\n", 200, false},
+                        {"scroll_ms=0\n", 0, false},     {"scroll_ms=10000\n", 10000, false},
+                        {"scroll_ms=199\n", 0, true},    {"scroll_ms=10001\n", 0, true},
+                        {"scroll_ms=fast\n", 0, true},   {"scroll_ms=\n", 0, true},
+                        {"scroll_ms=-500\n", 0, true}};
+  for (const Case& c : cases) {
+    std::string kept, problems;
+    const PlayerOptions o = ParseOptions(c.line, &kept, &problems);
+    EXPECT_EQ(o.scrollMs, c.scrollMs) << c.line;
+    EXPECT_EQ(!problems.empty(), c.refused) << c.line << problems;
+    EXPECT_EQ(kept.rfind("# scroll_ms", 0) == 0, c.refused) << c.line;
+  }
+  PlayerOptions o;
+  EXPECT_EQ(FormatOptions(o, "").find("scroll_ms"), std::string::npos);
+  o.scrollMs = 1250;
+  std::string kept, problems;
+  EXPECT_EQ(ParseOptions(FormatOptions(o, ""), &kept, &problems).scrollMs, 1250);
+  EXPECT_NE(FormatOptions(o, "").find("judge_at=frame\nscroll_ms=1250\n"), std::string::npos);
+}
+
 TEST(OptionsKeys, EveryNamedKeyButTheGamesOwnCanBeBound) {
   for (int code = 1; code < kit::kKeyCount; ++code) {
     const char* name = kit::KeyNameOf(code);
