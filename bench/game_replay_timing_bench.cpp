@@ -3,30 +3,12 @@
 // makes them
 #include <benchmark/benchmark.h>
 
+#include "dense_chart.h"
 #include "play/play.h"
 #include "replay/timing.h"
 #include "shell/shell.h"
 
 namespace {
-
-// 4096 records two ticks apart, every eleventh a long note, as in the play step's bench.
-void FillDenseChart() {
-  ResetPlayState(100, 7000);
-  playState.frame = kIntroFrames + 1;
-  playState.musicWaiting = 0;
-  for (int k = 0; k < kMaxNotes; k++) {
-    Note& n = chart.notes[k];
-    n = Note{};
-    n.time = 200 + 2 * k;
-    n.lane = k % 6;
-    n.length = k % 11 == 0 ? 40 : 0;
-  }
-  chart.lineCount = kMaxNotes;
-  ChartTotals totals = ApplyOverlapRule(chart.notes, kMaxNotes);
-  chart.maxScore = totals.maxScore;
-  chart.noteCount = totals.noteCount;
-  for (ButtonHold& b : ButtonState) b = ButtonHold{};
-}
 
 // Every button goes down two frames in three, as in the play step's bench.
 void PressPattern(long frame, bool down[kButtonCount]) {
@@ -39,7 +21,7 @@ void PressPattern(long frame, bool down[kButtonCount]) {
 
 // The whole play step's logic, recording included.
 void BM_PlayFrameWithTiming(benchmark::State& state) {
-  FillDenseChart();
+  FillDenseChart(100);
   long frame = 0;
   bool down[kButtonCount] = {};
   for (auto _ : state) {
@@ -48,7 +30,7 @@ void BM_PlayFrameWithTiming(benchmark::State& state) {
     AdvancePlay(playState.playTime + 100.0f / 60.0f, nullptr);
     if (playState.playTime > 200.0f + 2 * kMaxNotes + 100.0f) {
       state.PauseTiming();
-      FillDenseChart();
+      FillDenseChart(100);
       state.ResumeTiming();
     }
   }
@@ -58,7 +40,7 @@ BENCHMARK(BM_PlayFrameWithTiming)->Unit(benchmark::kMicrosecond);
 // The recording alone: a hit for each press of the frame (a press in each lane that goes down,
 // more than any play makes) and the releases looked for, on the same records.
 void BM_TimingRecordingPerFrame(benchmark::State& state) {
-  FillDenseChart();
+  FillDenseChart(100);
   long frame = 0;
   int note = 0;
   bool down[kButtonCount] = {};
@@ -75,7 +57,7 @@ void BM_TimingRecordingPerFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(playTiming.count);
     if (playTiming.count >= kMaxTimingEvents - 8) {
       state.PauseTiming();
-      FillDenseChart();
+      FillDenseChart(100);
       state.ResumeTiming();
     }
   }

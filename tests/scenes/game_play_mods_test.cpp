@@ -15,6 +15,7 @@
 #include "shell/shell.h"
 #include "support/game_player.h"
 #include "support/ogg_fixture.h"
+#include "support/play_fixture.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -28,45 +29,21 @@ constexpr int kNoteGap = 11;
 // Each note's lane in the file: every lane, unevenly, and a long note.
 int FileLane(int n) { return (n * 3) % 5 + 1; }
 
-class PlayMods : public scenetest::ScriptedSceneTest {
+class PlayMods : public scenetest::PlaySceneTest {
  protected:
   void SetUp() override {
-    std::string pattern = testing::TempDir() + "kestrune-mods-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    previous = fs::current_path();
-    fs::current_path(root);
-    kit::ScriptedOptions options;
-    options.skipDrawing = true;
-    kit::UseScriptedDriver(options);
-    kit::SetScreenSize(1024, 768);
-    ASSERT_TRUE(kit::Init());
-    Assets = AssetTable{};
-    for (ButtonHold& b : ButtonState) b = ButtonHold{};
-    for (int& sound : LaneSounds) sound = -1;
-    SongEntry& song = scenetest::ChooseOnlySong("Song");
-    song.speed[0] = 100;
-    song.clearRate[0] = 7000;
+    StartUndrawnKit("mods");
+    ChoosePlaySong();
     std::string level;
     for (int n = 0; n < kNotes; n++) {
       const int length = n == 7 ? 30 : 0;
       level += std::to_string(kFirstNote + n * kNoteGap) + "\t," + std::to_string(FileLane(n)) +
                "\t," + std::to_string(length) + "\t\r\n";
     }
-    scenetest::WriteFile(root / "Musics" / "Song" / "level1.txt", level);
     const double seconds = (kFirstNote + kNotes * kNoteGap) * 441.0 / kRate + 1.0;
-    std::vector<float> pcm(static_cast<std::size_t>(seconds * kRate), 0.0f);
-    for (std::size_t k = 0; k < pcm.size(); ++k) pcm[k] = 0.1f * std::sin(0.05f * k);
-    scenetest::WriteFile(root / "Musics" / "Song" / "music.ogg", EncodeOgg(pcm, kRate, 1, 0.0f));
+    WriteSong(level, scenetest::ToneOgg(seconds, kRate, 0.0f));
   }
-  void TearDown() override {
-    Options = PlayerOptions{};
-    playOptions = PlayOptions{};
-    MusicHandle = -1;
-    PlayScreenshot = 0;
-    SongCount = 0;
-    StopScriptedKit();
-  }
+  void TearDown() override { StopPlayScene(); }
   void Load() {
     SceneCode = ScenePlayLoad;
     ASSERT_TRUE(RunFrame());

@@ -15,6 +15,7 @@
 #include "shell/shell.h"
 #include "support/game_player.h"
 #include "support/ogg_fixture.h"
+#include "support/play_fixture.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -30,49 +31,18 @@ constexpr int kNotes =
     static_cast<int>((kMusicSeconds * kRate / 441.0 - kFirstNote) / kNoteGap) - 2;
 
 const std::string& ThreeMinutes() {
-  static const std::string ogg = [] {
-    std::vector<float> pcm(static_cast<std::size_t>(kMusicSeconds * kRate), 0.0f);
-    for (std::size_t k = 0; k < pcm.size(); ++k) pcm[k] = 0.1f * std::sin(0.05f * k);
-    return EncodeOgg(pcm, kRate, 1, 0.0f);
-  }();
+  static const std::string ogg = [] { return scenetest::ToneOgg(kMusicSeconds, kRate, 0.0f); }();
   return ogg;
 }
 
-class PlayRate : public scenetest::ScriptedSceneTest {
+class PlayRate : public scenetest::PlaySceneTest {
  protected:
   void SetUp() override {
-    std::string pattern = testing::TempDir() + "kestrune-rate-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    previous = fs::current_path();
-    fs::current_path(root);
-    kit::ScriptedOptions options;
-    options.skipDrawing = true;
-    kit::UseScriptedDriver(options);
-    kit::SetScreenSize(1024, 768);
-    ASSERT_TRUE(kit::Init());
-    Assets = AssetTable{};
-    for (ButtonHold& b : ButtonState) b = ButtonHold{};
-    for (int& sound : LaneSounds) sound = -1;
-    SongEntry& song = scenetest::ChooseOnlySong("Song");
-    song.speed[0] = 100;
-    song.clearRate[0] = 7000;
-    std::string level;
-    for (int n = 0; n < kNotes; n++) {
-      level += std::to_string(kFirstNote + n * kNoteGap) + "\t," + std::to_string(n % 5 + 1) +
-               "\t,0\t\r\n";
-    }
-    scenetest::WriteFile(root / "Musics" / "Song" / "level1.txt", level);
-    scenetest::WriteFile(root / "Musics" / "Song" / "music.ogg", ThreeMinutes());
+    StartUndrawnKit("rate");
+    ChoosePlaySong();
+    WriteSong(scenetest::EvenLevel(kNotes, kFirstNote, kNoteGap), ThreeMinutes());
   }
-  void TearDown() override {
-    Options = PlayerOptions{};
-    playOptions = PlayOptions{};
-    MusicHandle = -1;
-    PlayScreenshot = 0;
-    SongCount = 0;
-    StopScriptedKit();
-  }
+  void TearDown() override { StopPlayScene(); }
 
   struct Run {
     int frames = 0;           // play frames from the music's start to the end

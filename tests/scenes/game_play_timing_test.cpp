@@ -13,6 +13,7 @@
 #include "shell/shell.h"
 #include "support/game_player.h"
 #include "support/ogg_fixture.h"
+#include "support/play_fixture.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -27,47 +28,16 @@ constexpr int kNotes = 150;
 constexpr int kFirstNote = 300;
 constexpr int kNoteGap = 23;
 
-std::string SilentMusic(float seconds) {
-  std::vector<float> pcm(static_cast<std::size_t>(seconds * kRate), 0.0f);
-  for (std::size_t k = 0; k < pcm.size(); ++k) pcm[k] = 0.1f * std::sin(0.05f * k);
-  return EncodeOgg(pcm, kRate, 1, 0.1f);
-}
-
-class PlayTiming : public scenetest::ScriptedSceneTest {
+class PlayTiming : public scenetest::PlaySceneTest {
  protected:
   void SetUp() override {
-    std::string pattern = testing::TempDir() + "kestrune-timing-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    previous = fs::current_path();
-    fs::current_path(root);
-    kit::ScriptedOptions options;
-    options.skipDrawing = true;
-    kit::UseScriptedDriver(options);
-    kit::SetScreenSize(1024, 768);
-    ASSERT_TRUE(kit::Init());
-    Assets = AssetTable{};
-    for (ButtonHold& b : ButtonState) b = ButtonHold{};
-    for (int& sound : LaneSounds) sound = -1;
-    SongEntry& song = scenetest::ChooseOnlySong("Song");
-    song.speed[0] = 100;
-    song.clearRate[0] = 7000;
-    std::string level;
-    for (int n = 0; n < kNotes; n++) {
-      level += std::to_string(kFirstNote + n * kNoteGap) + "\t," + std::to_string(n % 5 + 1) +
-               "\t,0\t\r\n";
-    }
-    scenetest::WriteFile(root / "Musics" / "Song" / "level1.txt", level);
+    StartUndrawnKit("timing");
+    ChoosePlaySong();
     const float seconds = (kFirstNote + kNotes * kNoteGap) * 441.0f / kRate + 1.0f;
-    scenetest::WriteFile(root / "Musics" / "Song" / "music.ogg", SilentMusic(seconds));
+    WriteSong(scenetest::EvenLevel(kNotes, kFirstNote, kNoteGap),
+              scenetest::ToneOgg(seconds, kRate, 0.1f));
   }
-  void TearDown() override {
-    Options = PlayerOptions{};
-    MusicHandle = -1;
-    PlayScreenshot = 0;
-    SongCount = 0;
-    StopScriptedKit();
-  }
+  void TearDown() override { StopPlayScene(); }
 
   // Plays the song with every note pressed exactly at its time, between frames; returns the mean
   // judged distance of the hits in ms (late positive).

@@ -16,6 +16,7 @@
 #include "songs/songs.h"
 #include "support/game_player.h"
 #include "support/ogg_fixture.h"
+#include "support/play_fixture.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -29,47 +30,21 @@ constexpr int kNotes = 100;  // ticks 300 .. 2280
 constexpr int kSectionStart = 1000, kSectionEnd = 1500;
 constexpr int kSectionNotes = (kSectionEnd - kSectionStart) / kNoteGap;  // 25
 
-class Practice : public scenetest::ScriptedSceneTest {
+class Practice : public scenetest::PlaySceneTest {
  protected:
   void SetUp() override {
-    std::string pattern = testing::TempDir() + "kestrune-practice-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    previous = fs::current_path();
-    fs::current_path(root);
-    kit::ScriptedOptions options;
-    options.skipDrawing = true;
-    kit::UseScriptedDriver(options);
-    kit::SetScreenSize(1024, 768);
-    ASSERT_TRUE(kit::Init());
-    Assets = AssetTable{};
-    for (ButtonHold& b : ButtonState) b = ButtonHold{};
-    for (int& sound : LaneSounds) sound = -1;
-    SongEntry& song = scenetest::ChooseOnlySong("Song");
-    song.speed[0] = 100;
-    song.clearRate[0] = 7000;
+    StartUndrawnKit("practice");
+    SongEntry& song = ChoosePlaySong();
     song.stars[0] = 3;
     song.bpm = 0;  // steps of 0.1 s
-    std::string level;
-    for (int n = 0; n < kNotes; n++) {
-      level += std::to_string(kFirstNote + n * kNoteGap) + "\t," + std::to_string(n % 5 + 1) +
-               "\t,0\t\r\n";
-    }
-    scenetest::WriteFile(root / "Musics" / "Song" / "level1.txt", level);
-    std::vector<float> pcm(static_cast<std::size_t>(30 * kRate), 0.0f);
-    for (std::size_t k = 0; k < pcm.size(); ++k) pcm[k] = 0.1f * std::sin(0.05f * k);
-    scenetest::WriteFile(root / "Musics" / "Song" / "music.ogg", EncodeOgg(pcm, kRate, 1, 0.0f));
+    WriteSong(scenetest::EvenLevel(kNotes, kFirstNote, kNoteGap),
+              scenetest::ToneOgg(30, kRate, 0.0f));
     practiceState = PracticeState{};
   }
   void TearDown() override {
-    Options = PlayerOptions{};
-    playOptions = PlayOptions{};
     practiceState = PracticeState{};
-    MusicHandle = -1;
     if (PlayScreenshot != 0) kit::FreeImage(PlayScreenshot);
-    PlayScreenshot = 0;
-    SongCount = 0;
-    StopScriptedKit();
+    StopPlayScene();
   }
   void Tap(int key) {
     kit::ScriptSetKey(key, true);

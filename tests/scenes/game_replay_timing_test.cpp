@@ -16,6 +16,7 @@
 #include "shell/shell.h"
 #include "support/game_player.h"
 #include "support/ogg_fixture.h"
+#include "support/play_fixture.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -40,40 +41,17 @@ double PressDistance(int n) {
   return kDistances[n % 8];
 }
 
-std::string Music(float seconds) {
-  std::vector<float> pcm(static_cast<std::size_t>(seconds * kRate), 0.0f);
-  for (std::size_t k = 0; k < pcm.size(); ++k) pcm[k] = 0.1f * std::sin(0.05f * k);
-  return EncodeOgg(pcm, kRate, 1, 0.1f);
-}
-
-class KeptTiming : public scenetest::ScriptedSceneTest {
+class KeptTiming : public scenetest::PlaySceneTest {
  protected:
   void SetUp() override {
     StartScriptedKit("timing");
-    Assets = AssetTable{};
-    for (ButtonHold& b : ButtonState) b = ButtonHold{};
-    for (int& sound : LaneSounds) sound = -1;
-    SongEntry& song = scenetest::ChooseOnlySong("Song");
-    song.speed[0] = 100;
-    song.clearRate[0] = 7000;
-    std::string level;
-    for (int n = 0; n < kTaps; n++) {
-      level += std::to_string(kFirstNote + n * kNoteGap) + "\t," + std::to_string(n % 5 + 1) +
-               "\t,0\t\r\n";
-    }
+    ChoosePlaySong();
+    std::string level = scenetest::EvenLevel(kTaps, kFirstNote, kNoteGap);
     level += std::to_string(kLongAt) + "\t," + std::to_string(kLongLane) + "\t," +
              std::to_string(kLongLength) + "\t\r\n";
-    scenetest::WriteFile(root / "Musics" / "Song" / "level1.txt", level);
-    scenetest::WriteFile(root / "Musics" / "Song" / "music.ogg",
-                         Music((kLongAt + kLongLength) / 100.0f + 1.0f));
+    WriteSong(level, scenetest::ToneOgg((kLongAt + kLongLength) / 100.0f + 1.0f, kRate, 0.1f));
   }
-  void TearDown() override {
-    Options = PlayerOptions{};
-    MusicHandle = -1;
-    PlayScreenshot = 0;
-    SongCount = 0;
-    StopScriptedKit();
-  }
+  void TearDown() override { StopPlayScene(); }
 
   // Plays the level judged at the press, then runs the result's first frames (which keep it).
   void Play() {

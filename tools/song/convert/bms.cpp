@@ -364,24 +364,7 @@ bool ReadBmsSong(const std::string& folder, const std::vector<std::string>& file
                  std::string* error) {
   song->format = "BMS";
   song->folder = folder;
-  for (const std::string& file : files) {
-    std::string bytes, why;
-    if (!ReadChartFile(file, &bytes, &why)) {
-      song->notices.push_back(why);
-      continue;
-    }
-    SourceChart chart;
-    if (!ParseBmsChart(bytes, BaseName(file), song, &chart, &why)) {
-      song->notices.push_back(why);
-      continue;
-    }
-    song->charts.push_back(std::move(chart));
-  }
-  if (song->charts.empty()) {
-    *error = song->notices.empty() ? folder + ": no BMS chart could be read" : song->notices.back();
-    return false;
-  }
-  return true;
+  return ReadChartFiles(folder, files, ParseBmsChart, "BMS", song, error);
 }
 
 }  // namespace songtool

@@ -122,6 +122,14 @@ std::string CutUtf8(const std::string& s, std::size_t bytes);
 std::string ResolveSourceFile(const std::string& folder, const std::string& name);
 // A chart file read whole, refused when larger than a chart can be or when it is no text.
 bool ReadChartFile(const std::string& path, std::string* bytes, std::string* error);
+// One chart file's text into a chart of the song, named `shown` in messages; false with a message.
+using ChartParser = bool (*)(const std::string& bytes, const std::string& shown, SourceSong* song,
+                             SourceChart* chart, std::string* error);
+// Every file of the folder read and parsed into the song's charts, a file that fails kept as a
+// notice; false when none could be read, with the last notice or, with none, that no `what` chart
+// could be read.
+bool ReadChartFiles(const std::string& folder, const std::vector<std::string>& files,
+                    ChartParser parse, const char* what, SourceSong* song, std::string* error);
 bool ParseNumber(const std::string& text, double* out);
 // "1 note", "2 notes": the count and the word that goes with it.
 std::string Counted(long long n, const char* one, const char* many);

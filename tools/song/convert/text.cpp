@@ -182,6 +182,29 @@ bool ReadChartFile(const std::string& path, std::string* bytes, std::string* err
   return true;
 }
 
+bool ReadChartFiles(const std::string& folder, const std::vector<std::string>& files,
+                    ChartParser parse, const char* what, SourceSong* song, std::string* error) {
+  for (const std::string& file : files) {
+    std::string bytes, why;
+    if (!ReadChartFile(file, &bytes, &why)) {
+      song->notices.push_back(why);
+      continue;
+    }
+    SourceChart chart;
+    if (!parse(bytes, BaseName(file), song, &chart, &why)) {
+      song->notices.push_back(why);
+      continue;
+    }
+    song->charts.push_back(std::move(chart));
+  }
+  if (song->charts.empty()) {
+    *error = song->notices.empty() ? folder + ": no " + what + " chart could be read"
+                                   : song->notices.back();
+    return false;
+  }
+  return true;
+}
+
 std::string Counted(long long n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
