@@ -150,9 +150,16 @@ void DrawPanels() {
   kit::DrawFormatText(x, kTimeRow.y, black, font, "%d", focus.time);
   kit::DrawFormatText(x, kLengthRow.y, black, font, "%d", focus.length);
   const GridSettings& g = gridSettings;
-  kit::DrawFormatText(x, kBeatsRow.y, black, font, "%d", g.beatsPerMeasure);
-  kit::DrawFormatText(x, kOffsetRow.y, black, font, "%d", g.offset);
-  kit::DrawFormatText(x, kBpmRow.y, black, font, "%d", g.bpm);
+  if (const TempoSection* section = TempoSectionAtCursor()) {
+    // The map's section at the cursor: its measure, its start and its tempo.
+    kit::DrawFormatText(x, kBeatsRow.y, black, font, "%d", section->beatsPerMeasure);
+    kit::DrawFormatText(x, kOffsetRow.y, black, font, "%d", section->tick);
+    kit::DrawFormatText(x, kBpmRow.y, black, font, "%s", TempoText(section->bpm).c_str());
+  } else {
+    kit::DrawFormatText(x, kBeatsRow.y, black, font, "%d", g.beatsPerMeasure);
+    kit::DrawFormatText(x, kOffsetRow.y, black, font, "%d", g.offset);
+    kit::DrawFormatText(x, kBpmRow.y, black, font, "%d", g.bpm);
+  }
   kit::DrawFormatText(x, kDivisionRow.y, black, font, "%lld",
                       4LL * static_cast<long long>(g.division));
   kit::DrawFormatText(x, kSubDivisionRow.y, black, font, "%d", g.subDivision);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,10 @@ struct GridSettings {
   std::int32_t bpm = 60;
   std::int32_t division = 1;     // D: lines per beat
   std::int32_t subDivision = 1;  // S: lines per division
+  // From tempoN.txt, or made with Ctrl+T: then the grid, the metronome and the beats, offset and
+  // BPM rows follow its sections. Never changed in place: an edit puts a changed copy here, so
+  // the history and the saved state keep theirs. Null: the single tempo above.
+  std::shared_ptr<const TempoMap> tempo{};
 };
 // Changed by the settings rows, a load, undo and redo.
 extern GridSettings gridSettings;
@@ -241,7 +246,7 @@ extern std::int32_t ClickRefTime;
 extern std::int32_t NextClickTime;  // -1 = metronome off
 extern std::int32_t ListTop;
 
-// The grid-relative time of the first beat after time t.
+// The grid-relative time of the first beat after time t; with a tempo map, its tick.
 std::int32_t NextBeatAfter(std::int32_t t, const GridSettings& grid);
 // The click the metronome sounds this frame: 0 none, 1 accent, 2 beat; updates its state.
 int MetronomeStep();
@@ -365,6 +370,37 @@ void UpdateWaveform();
 bool WaveformReady();
 void DrawWaveform();
 void ResetWaveform();
+
+//---------------------------------------------------------------- tempo.cpp
+
+// The grid of a tempo map, as GridLinesBetween gives it (which calls this when the map is set):
+// each section's lines from its start, rounded to the nearest tick; a row where lines crowd is
+// visited once, as the strongest kind that falls on it.
+void TempoGridLinesBetween(std::int32_t cursor, const GridSettings& grid, std::int64_t top,
+                           std::int64_t bottom, const GridVisitor& visit);
+int TempoSnappedLineY(std::int32_t cursor, const GridSettings& grid, int pointerY);
+// The first beat after tick t, and whether a beat opens a measure of its section.
+std::int32_t TempoNextBeatAfter(const TempoMap& map, std::int32_t t);
+bool TempoBeatOpensMeasure(const TempoMap& map, std::int32_t tick);
+// The section the cursor lies in, or nullptr without a map.
+const TempoSection* TempoSectionAtCursor();
+// A tempo as the file writes it: 120, 174.5.
+std::string TempoText(double bpm);
+// With a map, the beats, offset and BPM rows change the section at the cursor (its measure, its
+// start between its neighbours' and not past the cursor, its tempo); false without one.
+bool RunTempoMapRows();
+// Ctrl+T: a new section at the cursor, as the one it falls in (the first Ctrl+T makes the map
+// from the single tempo); Ctrl+Shift+T removes the section at the cursor (the last one gone, the
+// grid is the single tempo again).
+void RunTempoSectionKeys();
+std::string TempoFileName(std::int32_t n);
+// The map of set n, or none when tempoN.txt is absent. A damaged one is named (message box and
+// standard error), moved aside as tempoN.txt.damaged, and the grid keeps its single tempo.
+void ReadTempoOfSet(std::int32_t n);
+// A save's part: writes the map as tempoN.txt; without a map an old tempoN.txt is moved aside as
+// tempoN.txt.bak so that the set reads back as saved. False, with a line for the message, when
+// that failed.
+bool SaveTempoOfSet(std::int32_t n, std::string* failedLines);
 
 //---------------------------------------------------------------- help.cpp
 

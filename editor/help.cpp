@@ -41,6 +41,7 @@ constexpr HelpLine kHelpLines[] = {
     {"リスト  左 / 右", "ノーツを選択 / その時間へ  Select / Go to"},
     {"シークバー", "曲の位置へ移動  Seek"},
     {"パネル  左 / 右", "値 +1 / -1（押し続けで連続）  Value up / down"},
+    {"Ctrl+T  (+Shift)", "カーソルにテンポ区間を追加 / 削除  Tempo section"},
     {"Escape", "終了（未保存なら確認）  Quit"},
 };
 constexpr int kHelpLineCount = static_cast<int>(sizeof kHelpLines / sizeof kHelpLines[0]);

@@ -127,6 +127,7 @@ void RunEditorHandlers() {
   RunSeekBar();
   RunNotePanel();
   RunGridSettingsRows();
+  RunTempoSectionKeys();
   RunFileNumberRows();
   if (!Held(editorInput.left)) DragMode = DragNone;
   RunEditArea();
