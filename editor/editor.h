@@ -402,6 +402,23 @@ void ReadTempoOfSet(std::int32_t n);
 // that failed.
 bool SaveTempoOfSet(std::int32_t n, std::string* failedLines);
 
+//---------------------------------------------------------------- testplay.cpp
+
+// The lane speed a test play runs at: the editor knows no song's own speed.
+constexpr int kTestPlaySpeed = 100;
+// The game program: $KESTRUNE_GAME_PROGRAM when set, else the installed `kestrune` beside the
+// editor, else the build's game/Kestrune beside its folder; empty when none can be run.
+std::string FindGameProgram();
+// A measure (of the tempo at the cursor) before the cursor, not below 0.
+std::int32_t TestPlayStartTick();
+// The tick of the game's "test-play stop=TICK ..." line and the line itself; false without one.
+bool ReadTestPlayStop(const std::string& output, std::int32_t* stop, std::string* summary);
+// F5: the chart as a temporary level file, the loaded music, the start tick and the speed go to
+// the game's --test-play, and the editor waits for it; then the cursor stands where the play
+// stopped, the summary line is shown, and the chart is as it was. Failures are said.
+void RunTestPlay();
+void RunTestPlayKey();
+
 //---------------------------------------------------------------- help.cpp
 
 // F1 shows a panel of every key and mouse control; F1 or Escape hides it. While it is shown the
@@ -416,3 +433,5 @@ void DrawHelpPanel();
 int HelpLineCount();
 const char* HelpKeys(int line);
 const char* HelpText(int line);
+// Where a line's text is written (its top row).
+int HelpRowY(int line);

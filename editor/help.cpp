@@ -11,7 +11,7 @@ constexpr int kPanelBottom = kTimeline.y2 + 1;
 constexpr int kKeysX = kHelpKeysX;
 constexpr int kTextX = kHelpTextX;
 constexpr int kFirstRowY = 50;
-constexpr int kRowHeight = 17;
+constexpr int kRowHeight = 16;
 
 struct HelpLine {
   const char* keys;
@@ -32,6 +32,7 @@ constexpr HelpLine kHelpLines[] = {
     {"  + Ctrl", "メトロノーム付きで再生  With metronome"},
     {"先頭", "カーソルを 0 へ  Cursor to 0"},
     {"Ctrl+W", "波形の表示 / 非表示  Waveform on / off"},
+    {"F5", "1 小節前からゲームでテストプレイ  Test play"},
     {"左ドラッグ", "ノーツを置く（上へ引くと長さ）  Place a note"},
     {"  + Alt  / A", "終点 / 始点をグリッドに合わせない  Off grid"},
     {"右クリック", "レーンの近いノーツを選択  Select nearest"},
@@ -68,6 +69,8 @@ void MuteEditorInput() {
 
 int HelpLineCount() { return kHelpLineCount; }
 
+int HelpRowY(int line) { return kFirstRowY + line * kRowHeight; }
+
 const char* HelpKeys(int line) {
   return line >= 0 && line < kHelpLineCount ? kHelpLines[line].keys : "";
 }
@@ -86,7 +89,7 @@ void DrawHelpPanel() {
   const unsigned white = kit::Colour(255, 255, 255);
   kit::DrawText(kKeysX, kPanelTop + 10, "操作一覧  Controls", gold, kit::kDefaultFont);
   for (int i = 0; i < kHelpLineCount; i++) {
-    const int y = kFirstRowY + i * kRowHeight;
+    const int y = HelpRowY(i);
     kit::DrawText(kKeysX, y, kHelpLines[i].keys, gold, kit::kDefaultFont);
     kit::DrawText(kTextX, y, kHelpLines[i].text, white, kit::kDefaultFont);
   }

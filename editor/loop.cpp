@@ -128,6 +128,7 @@ void RunEditorHandlers() {
   RunNotePanel();
   RunGridSettingsRows();
   RunTempoSectionKeys();
+  RunTestPlayKey();
   RunFileNumberRows();
   if (!Held(editorInput.left)) DragMode = DragNone;
   RunEditArea();

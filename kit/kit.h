@@ -461,4 +461,12 @@ bool SaveScreenshot(const char* pngPath);
 // Mixes the playing sounds offline: frames of interleaved stereo float at the device rate.
 void RenderAudio(float* stereo, int frames);
 
+//---------------------------------------------------------------- Other programs (process.cpp)
+// Starts the program at `argv[0]` (a path, never looked up nor given to a shell) with the
+// arguments that follow, in `folder`, and waits for it to end. Its standard output, up to 64 KiB,
+// goes to `output`; `status` is its exit status, or -1 when it was ended by a signal. False, with
+// `why`, when it could not be started.
+bool RunProgram(const std::vector<std::string>& argv, const std::string& folder,
+                std::string* output, int* status, std::string* why);
+
 }  // namespace kit
