@@ -189,5 +189,6 @@ void DrawEditorScreen() {
   DrawNoteList();
   kit::SetClip(0, 0, kEditorWidth, kEditorHeight);
   DrawPanels();
+  DrawPlaybackRate();
   DrawHelpPanel();
 }

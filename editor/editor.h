@@ -402,6 +402,19 @@ void ReadTempoOfSet(std::int32_t n);
 // that failed.
 bool SaveTempoOfSet(std::int32_t n, std::string* failedLines);
 
+//---------------------------------------------------------------- rate.cpp
+
+// The music's playback rate in percent: R steps 100, 75, 50, 25 (Shift+R back). A plain change
+// of rate, so the pitch falls with it. The cursor and the metronome follow the music's own
+// position, so they stay exact at every rate.
+int PlaybackRatePercent();
+// Sets the rate on the loaded music (a load calls it for the new music).
+void ApplyPlaybackRate();
+void RunRateKey();
+// Beside the cursor's time, only when the rate is not 100 %.
+void DrawPlaybackRate();
+void ResetPlaybackRate();
+
 //---------------------------------------------------------------- testplay.cpp
 
 // The lane speed a test play runs at: the editor knows no song's own speed.

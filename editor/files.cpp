@@ -127,6 +127,7 @@ void LoadMusicOfSet(std::int32_t n) {
     return;
   }
   editorAssets.musicSet = n;
+  if (PlaybackRatePercent() != 100) ApplyPlaybackRate();
 }
 
 bool ReadLevelOfSet(std::int32_t n) {

@@ -10,7 +10,7 @@ constexpr int kPanelTop = kTimeline.y1;
 constexpr int kPanelBottom = kTimeline.y2 + 1;
 constexpr int kKeysX = kHelpKeysX;
 constexpr int kTextX = kHelpTextX;
-constexpr int kFirstRowY = 50;
+constexpr int kFirstRowY = 44;
 constexpr int kRowHeight = 16;
 
 struct HelpLine {
@@ -33,6 +33,7 @@ constexpr HelpLine kHelpLines[] = {
     {"先頭", "カーソルを 0 へ  Cursor to 0"},
     {"Ctrl+W", "波形の表示 / 非表示  Waveform on / off"},
     {"F5", "1 小節前からゲームでテストプレイ  Test play"},
+    {"R  (Shift+R)", "再生速度 100/75/50/25%  Playback rate"},
     {"左ドラッグ", "ノーツを置く（上へ引くと長さ）  Place a note"},
     {"  + Alt  / A", "終点 / 始点をグリッドに合わせない  Off grid"},
     {"右クリック", "レーンの近いノーツを選択  Select nearest"},

@@ -88,6 +88,7 @@ void ResetEditorState() {
   ResetRecoveryState();
   ResetWaveform();
   HideHelp();
+  ResetPlaybackRate();
 }
 
 bool StartEditor() {
@@ -129,6 +130,7 @@ void RunEditorHandlers() {
   RunGridSettingsRows();
   RunTempoSectionKeys();
   RunTestPlayKey();
+  RunRateKey();
   RunFileNumberRows();
   if (!Held(editorInput.left)) DragMode = DragNone;
   RunEditArea();
