@@ -415,6 +415,19 @@ void RunRateKey();
 void DrawPlaybackRate();
 void ResetPlaybackRate();
 
+//---------------------------------------------------------------- notesounds.cpp
+
+// N turns the note sounds on and off (off at start): while the music plays, each play note's
+// head clicks at its exact sample frame of the music (kit::PlaySoundWith), at every rate; the
+// notes of a chord click together, so a chord sounds louder.
+bool NoteSoundsOn();
+void RunNoteSoundKey();
+// After the playback: hands the notes about to pass the cursor to the mixer.
+void RunNoteSounds();
+// The music frames handed to the mixer since playback last started, in order.
+const std::vector<long>& HandedNoteFrames();
+void ResetNoteSounds();
+
 //---------------------------------------------------------------- testplay.cpp
 
 // The lane speed a test play runs at: the editor knows no song's own speed.

@@ -33,7 +33,7 @@ constexpr HelpLine kHelpLines[] = {
     {"先頭", "カーソルを 0 へ  Cursor to 0"},
     {"Ctrl+W", "波形の表示 / 非表示  Waveform on / off"},
     {"F5", "1 小節前からゲームでテストプレイ  Test play"},
-    {"R  (Shift+R)", "再生速度 100/75/50/25%  Playback rate"},
+    {"R (Shift+R)  /  N", "再生速度 100-25% / ノーツ音  Rate / Note clicks"},
     {"左ドラッグ", "ノーツを置く（上へ引くと長さ）  Place a note"},
     {"  + Alt  / A", "終点 / 始点をグリッドに合わせない  Off grid"},
     {"右クリック", "レーンの近いノーツを選択  Select nearest"},

@@ -89,6 +89,7 @@ void ResetEditorState() {
   ResetWaveform();
   HideHelp();
   ResetPlaybackRate();
+  ResetNoteSounds();
 }
 
 bool StartEditor() {
@@ -124,6 +125,7 @@ void RunEditorHandlers() {
   RunPlayback();
   RunRewind();
   RunMetronome();
+  RunNoteSounds();
   RunNoteList();
   RunSeekBar();
   RunNotePanel();
@@ -131,6 +133,7 @@ void RunEditorHandlers() {
   RunTempoSectionKeys();
   RunTestPlayKey();
   RunRateKey();
+  RunNoteSoundKey();
   RunFileNumberRows();
   if (!Held(editorInput.left)) DragMode = DragNone;
   RunEditArea();

@@ -297,6 +297,10 @@ int CopySound(int sound);                      // shares data; own volume, rate,
 void FreeSound(int sound);                     // safe while playing
 enum PlayMode : int { PlayOnce = 0, PlayLoop = 1 };
 void PlaySound(int sound, PlayMode mode, bool fromStart);
+// Plays `sound` once from its start at the output frame where `music`, playing, reaches its own
+// sample frame `musicFrame` (at the music's rate as it is then): exact to the frame in the mix.
+// Right away when the music is past that frame or not playing.
+void PlaySoundWith(int sound, int music, long musicFrame);
 void StopSound(int sound);
 int IsSoundPlaying(int sound);               // 1, 0, or -1 for a bad handle
 void SetSoundVolume(int sound, int volume);  // 0..255, logarithmic; 255 = unchanged
