@@ -428,6 +428,14 @@ void RunNoteSounds();
 const std::vector<long>& HandedNoteFrames();
 void ResetNoteSounds();
 
+//---------------------------------------------------------------- navigate.cpp
+
+// A measure of the tempo at the cursor, in ticks.
+double MeasureTicksAtCursor();
+// While stopped: PageUp / PageDown move the cursor a measure later / earlier (repeating while
+// held), Home to 0, End to the end of the music.
+void RunNavigationKeys();
+
 //---------------------------------------------------------------- testplay.cpp
 
 // The lane speed a test play runs at: the editor knows no song's own speed.

@@ -11,7 +11,7 @@ constexpr int kPanelBottom = kTimeline.y2 + 1;
 constexpr int kKeysX = kHelpKeysX;
 constexpr int kTextX = kHelpTextX;
 constexpr int kFirstRowY = 44;
-constexpr int kRowHeight = 16;
+constexpr int kRowHeight = 15;
 
 struct HelpLine {
   const char* keys;
@@ -39,7 +39,8 @@ constexpr HelpLine kHelpLines[] = {
     {"右クリック", "レーンの近いノーツを選択  Select nearest"},
     {"Ctrl+右クリック", "選択に加える / 外す  Add / Remove"},
     {"Ctrl+左ドラッグ", "範囲選択（Shift で解除）  Box select"},
-    {"ホイール", "時間を動かす（Shift: 1 ずつ）  Scroll time"},
+    {"ホイール  PageUp/Down", "時間を動かす（Shift: 1） / 1 小節  Scroll / Measure"},
+    {"Home  End", "曲の頭 / 終わりへ  Start / End of the music"},
     {"リスト  左 / 右", "ノーツを選択 / その時間へ  Select / Go to"},
     {"シークバー", "曲の位置へ移動  Seek"},
     {"パネル  左 / 右", "値 +1 / -1（押し続けで連続）  Value up / down"},

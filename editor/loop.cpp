@@ -134,6 +134,7 @@ void RunEditorHandlers() {
   RunTestPlayKey();
   RunRateKey();
   RunNoteSoundKey();
+  RunNavigationKeys();
   RunFileNumberRows();
   if (!Held(editorInput.left)) DragMode = DragNone;
   RunEditArea();

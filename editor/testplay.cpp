@@ -71,13 +71,7 @@ std::string FindGameProgram() {
 }
 
 std::int32_t TestPlayStartTick() {
-  double measure = 0;
-  if (const TempoSection* s = TempoSectionAtCursor()) {
-    measure = TempoBeatTicks(s->bpm) * s->beatsPerMeasure;
-  } else {
-    measure = static_cast<double>(BeatLength(gridSettings)) *
-              std::max<std::int32_t>(gridSettings.beatsPerMeasure, 1);
-  }
+  const double measure = MeasureTicksAtCursor();
   const double start = std::floor(static_cast<double>(CursorTime) - measure);
   return start <= 0 ? 0 : static_cast<std::int32_t>(std::min(start, double{kLargestValue}));
 }
