@@ -18,13 +18,17 @@
 # With SCENES = worst, each run measures only the 1024x768 yardstick and the play of the worst
 # chart a song file can ask for: level 4 of YozoraCanon made 4096 long notes at speed 1, every one
 # of them in view from the play's first frame (scene "worst").
+# With SCENES = editor, each run measures only the 640x480 yardstick and the editor playing its
+# demo music at 50 % (R twice) with the waveform shown (Ctrl+W) and a chart of 4096 notes, two a
+# tick, 448 rows of them (about 900 notes) in view (scene "editor_heavy"); the view draws one
+# pixel a tick, as the editor has no zoom yet.
 set -euo pipefail
-usage="usage: $0 BUILD [RUNS] [SECONDS] [all|worst]"
+usage="usage: $0 BUILD [RUNS] [SECONDS] [all|worst|editor]"
 build=$(cd "${1:?$usage}" && pwd)
 runs=${2:-3}
 seconds=${3:-6}
 scenes=${4:-all}
-case $scenes in all|worst) ;; *) echo "$usage" >&2; exit 2 ;; esac
+case $scenes in all|worst|editor) ;; *) echo "$usage" >&2; exit 2 ;; esac
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tests/e2e/xlib.sh"
 require_x_tools
@@ -256,6 +260,38 @@ measure_editor() {
   PROGRAM_PID=""
 }
 
+# The demo set's level made 4096 notes, two a tick (lanes 1-3 and 4-5 in turn), every seventh
+# a long note of 30 ticks.
+make_dense_editor_chart() {
+  awk 'BEGIN { for (i = 0; i < 4096; i++) {
+      t = int(i / 2); lane = (i % 2 == 0) ? 1 + t % 3 : 4 + t % 2
+      printf "%d\t,%d\t,%d\r\n", t, lane, (i % 7 == 0) ? 30 : 0 } }' > "$1/Level0.txt"
+}
+
+# The editor with the dense chart loaded, the waveform shown, playing at 50 %.
+measure_editor_heavy() {
+  local run=$1 log="$work/heavy/editor$1.log"
+  cd "$work/heavy"
+  KESTRUNE_FRAME_LOG=$log start_program KestruneScoreMaker
+  wait_frames "$log"
+  focus
+  xdotool keydown ctrl o
+  sleep 0.2
+  xdotool keyup o ctrl
+  sleep 3
+  xdotool keydown ctrl w
+  sleep 0.2
+  xdotool keyup w ctrl
+  tap_key r
+  tap_key r
+  sleep 2
+  tap_key space
+  sleep 1
+  measure "$PROGRAM_PID" "$log" "$run" editor_heavy
+  end_process "$PROGRAM_PID"
+  PROGRAM_PID=""
+}
+
 # The notice lasts 182 frames, three seconds at 60 frames a second, and is found a second or so in
 # (once its paper has faded): one second of it is measured, so that no title frame is counted.
 notice_seconds=1
@@ -269,6 +305,10 @@ if [ "$scenes" = worst ]; then
   copy_program "$build/game" "$work/worst"
   make_worst_chart "$work/worst/Musics/YozoraCanon"
   listed="yardstick worst"
+elif [ "$scenes" = editor ]; then
+  copy_program "$build/editor" "$work/heavy"
+  make_dense_editor_chart "$work/heavy"
+  listed="yardstick_editor editor_heavy"
 else
   copy_program "$build/game" "$work/game"
   copy_program "$build/game" "$work/short"
@@ -282,6 +322,11 @@ fi
 
 echo "run scene fps interval_p50_ms interval_p99_ms interval_max_ms cpu_% peak_rss_MiB"
 for run in $(seq "$runs"); do
+  if [ "$scenes" = editor ]; then
+    measure_yardstick "$run" 640x480 yardstick_editor
+    measure_editor_heavy "$run"
+    continue
+  fi
   measure_yardstick "$run" 1024x768 yardstick
   if [ "$scenes" = worst ]; then
     measure_worst_play "$run"
@@ -313,8 +358,8 @@ for scene in $listed; do
     "$(column "$scene" 7 all)" "$(column "$scene" 5)" "$(awk -v s="$scene" '$2 == s && $8 > m { m = $8 } END { print m }' "$results")" \
     "$(awk -v f="$fps" -v y="$yard" 'BEGIN { print (y > 0 ? f / y : 0) }')"
 done
-# The worst chart's runs start no game from the title's boot to measure.
-[ "$scenes" = worst ] && exit 0
+# The worst chart's and the editor's runs start no game from the title's boot to measure.
+[ "$scenes" = all ] || exit 0
 echo
 echo "boot to the first frame, ms: min / median / max"
 for scene in boot_yardstick boot_game; do
