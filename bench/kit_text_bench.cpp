@@ -52,4 +52,66 @@ void BM_TwelveNewGlyphsInTheLargeFont(benchmark::State& state) {
 }
 BENCHMARK(BM_TwelveNewGlyphsInTheLargeFont)->Unit(benchmark::kMicrosecond)->Iterations(400);
 
+// The song select's page: fifteen plates, each a title in the outlined large font and a composer
+// in the small one, in the game's own face. Today's titles, Japanese and Latin, and titles of
+// other scripts (Korean, Chinese, Latin with combining accents, Cyrillic, Greek), which reach
+// faces other than the game's. The glyphs are stored after the first page.
+constexpr int kPageEntries = 15;
+const char* const kTodaysTitles[] = {"夜明けのケストルーン", "Starlight Parade", "曲をえらんで",
+                                     "Rhythm of the Lane", "千本桜の夢"};
+const char* const kWorldTitles[] = {"별빛 행진곡", "夜空中最亮的星", "Cafe\xcc\x81 Noe\xcc\x88l",
+                                    "Звёздный путь", "Ἀστέρια τῆς νύχτας"};
+
+void DrawPage(const char* const* titles, int count, int large, int small) {
+  for (int i = 0; i < kPageEntries; ++i) {
+    const char* title = titles[i % count];
+    kit::DrawText(570, 10 + i * 50, title, kit::Colour(255, 255, 255), large, kit::Colour(0, 0, 0));
+    kit::DrawText(590, 40 + i * 50, titles[(i + 1) % count], kit::Colour(255, 255, 255), small, 0);
+  }
+  kit::ClearScreen();
+}
+
+void BM_SelectPageOfTodaysTitles(benchmark::State& state) {
+  if (!StartKit(state)) return;
+  int large = kit::CreateFont("ＭＳ 明朝", 32, 2, 2, true);
+  int small = kit::CreateFont("ＭＳ 明朝", 24, 2, 1, true);
+  for (auto _ : state) DrawPage(kTodaysTitles, 5, large, small);
+  kit::Shutdown();
+}
+BENCHMARK(BM_SelectPageOfTodaysTitles)->Unit(benchmark::kMicrosecond);
+
+void BM_SelectPageOfTitlesInOtherScripts(benchmark::State& state) {
+  if (!StartKit(state)) return;
+  int large = kit::CreateFont("ＭＳ 明朝", 32, 2, 2, true);
+  int small = kit::CreateFont("ＭＳ 明朝", 24, 2, 1, true);
+  for (auto _ : state) DrawPage(kWorldTitles, 5, large, small);
+  kit::Shutdown();
+}
+BENCHMARK(BM_SelectPageOfTitlesInOtherScripts)->Unit(benchmark::kMicrosecond);
+
+// Titles never measured before (a number keeps each one new), as when the select shows songs it
+// has not drawn yet: the decoding, the choice of faces and the shaping of a text, its glyphs
+// already stored.
+void MeasureNewTitles(benchmark::State& state, const char* const* titles, int count) {
+  if (!StartKit(state)) return;
+  int large = kit::CreateFont("ＭＳ 明朝", 32, 2, 2, true);
+  long long n = 0;
+  for (int i = 0; i < 100; ++i) kit::GetTextWidth(titles[i % count], large);
+  for (auto _ : state) {
+    for (int i = 0; i < kPageEntries; ++i, ++n) {
+      const std::string title = std::string(titles[i % count]) + " " + std::to_string(n % 100000);
+      benchmark::DoNotOptimize(kit::GetTextWidth(title.c_str(), large));
+    }
+  }
+  kit::Shutdown();
+}
+void BM_MeasurePageOfNewTodaysTitles(benchmark::State& state) {
+  MeasureNewTitles(state, kTodaysTitles, 5);
+}
+BENCHMARK(BM_MeasurePageOfNewTodaysTitles)->Unit(benchmark::kMicrosecond);
+void BM_MeasurePageOfNewTitlesInOtherScripts(benchmark::State& state) {
+  MeasureNewTitles(state, kWorldTitles, 5);
+}
+BENCHMARK(BM_MeasurePageOfNewTitlesInOtherScripts)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

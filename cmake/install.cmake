@@ -55,6 +55,11 @@ kestrune_strip_on_install(${CMAKE_INSTALL_BINDIR}/kestrune)
 kestrune_strip_on_install(${CMAKE_INSTALL_BINDIR}/kestrune-scoremaker)
 if(TARGET kestrune-song)
   target_compile_definitions(kestrune_song PRIVATE KESTRUNE_VERSION="${PROJECT_VERSION}")
+  # Installed, the tool's default folders are the installed game's and editor's data folders.
+  file(RELATIVE_PATH song_game_data /${CMAKE_INSTALL_BINDIR} /${KESTRUNE_DATA_DEST})
+  file(RELATIVE_PATH song_editor_data /${CMAKE_INSTALL_BINDIR} /${KESTRUNE_EDITOR_DATA_DEST})
+  target_compile_definitions(kestrune_song PRIVATE KESTRUNE_SONG_GAME_DATA="${song_game_data}"
+                             KESTRUNE_SONG_EDITOR_DATA="${song_editor_data}")
   install(TARGETS kestrune-song RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
@@ -113,6 +118,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KESTRUNE_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libgl1, libegl1, libgl1-mesa-dri, fonts-ipafont-mincho, fonts-dejavu-core")
+    "libgl1, libegl1, libgl1-mesa-dri, fonts-ipafont-mincho, fonts-dejavu-core, fonts-noto-cjk")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

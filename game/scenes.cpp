@@ -15,6 +15,8 @@ void StopSoundsForTitle() {
   kit::StopSound(Assets.soundResult);
   kit::StopSound(Assets.soundTitle);
   kit::StopSound(Assets.soundFanfare);
+  // The options screen's click track, which would otherwise tick on through every scene.
+  kit::StopSound(BeatSound);
 }
 
 // Each scene has the pictures it shows. The title makes its own and the select's a piece a frame
@@ -123,6 +125,7 @@ bool RunFrame() {
     StopSoundsForTitle();
   }
   RunScene();
+  DrawSaveReport();
   return kit::Present() == 0;
 }
 
@@ -141,8 +144,11 @@ int KestruneMain() {
     }
   }
   StopBootWork();
-  WriteSettings();
-  WriteOptions();
+  // The window is still there: a save that fails now is said in a box as well.
+  std::string failed;
+  if (!WriteSettings()) failed += std::string(saveReport.line) + "\n";
+  if (!WriteOptions()) failed += std::string(saveReport.line) + "\n";
+  if (!failed.empty()) kit::ShowMessageBox(failed.c_str(), "Kestrune");
   kit::Shutdown();
   return 0;
 }

@@ -23,5 +23,6 @@ bool RunFrame();
 void PrepareScenePictures();
 // Runs what SceneCode selects for this frame (set-up codes run their set-up, then the step).
 void RunScene();
-// What F12 stops: the lane sounds, the music and the result and title sounds.
+// What F12 stops: the lane sounds, the music, the result and title sounds and the options
+// screen's click track.
 void StopSoundsForTitle();

@@ -203,11 +203,18 @@ void DrawTriangleF(float x1, float y1, float x2, float y2, float x3, float y3, u
 // whose file the helper has not begun decodes it itself). Shutdown drops what was never loaded.
 // It may be called before Init, so that the decoding goes on while the window opens.
 void PreloadImages(const char* const* paths, int count);
+// The same for pictures loaded with LoadImageFitted at w x h: the helper keeps only the fitted
+// pixels.
+void PreloadImagesFitted(const char* const* paths, int count, int w, int h);
 // Preloaded files not loaded yet.
 int PreloadedImagesPending();
 // Preloaded files the helper has not finished decoding.
 int PreloadedImagesDecoding();
 int LoadImage(const char* path);  // PNG; -1 on failure
+// A picture drawn within w x h: a larger one is scaled down to fit, its sides in proportion, and
+// one more than four times w or h on a side is refused from its header, with a line on standard
+// error, before its pixels are decoded. -1 on failure.
+int LoadImageFitted(const char* path, int w, int h);
 // Cut into `count` cells of w x h, `cols` per row, numbered row by row; all -1 on failure.
 int LoadImageCells(const char* path, int count, int cols, int rows, int w, int h, int* handles);
 void FreeImage(int image);
@@ -293,8 +300,13 @@ Vec3 WorldToScreen(Vec3 p);
 //---------------------------------------------------------------- Sound
 
 int LoadSound(const char* path, int buffers);  // Ogg Vorbis; -1 on failure
-int CopySound(int sound);                      // shares data; own volume, rate, state
-void FreeSound(int sound);                     // safe while playing
+// LoadSound on a helper thread: the handle comes at once and the file is read and its first
+// frames decoded meanwhile. A play asked for before the sound is there starts when it is; until
+// then its length and rate are -1, and a file that cannot be played leaves a silent sound. With
+// the scripted driver the sound is there when the call returns.
+int LoadSoundInBackground(const char* path, int buffers);
+int CopySound(int sound);   // shares data; own volume, rate, state
+void FreeSound(int sound);  // safe while playing
 enum PlayMode : int { PlayOnce = 0, PlayLoop = 1 };
 void PlaySound(int sound, PlayMode mode, bool fromStart);
 // Plays `sound` once from its start at the output frame where `music`, playing, reaches its own
@@ -325,7 +337,8 @@ void FreeSoundEnvelope(int envelope);  // stops the helper early; no-op for -1
 // A path in the data files' form ("Musics\\song\\level1.txt"): backslashes are separators and a
 // name that differs only in case is found. Returns the path to use on this disk.
 std::string ResolvePath(const char* path);
-// fopen through ResolvePath; writing creates the file under the name given. Reading opens only a
+// fopen through ResolvePath; writing creates the file under the name given, following links only
+// as WriteFileAtomic does. Reading opens only a
 // regular file and never waits: a pipe, a device or a folder under the name counts as missing.
 std::FILE* OpenFile(const char* path, const char* mode);
 // The readers below open as OpenFile does; false when that fails or a read fails.
@@ -337,16 +350,20 @@ bool ReadFileHead(const char* path, std::size_t maxBytes, std::string* bytes);
 bool ReadFilePieces(const char* path, std::size_t maxBytes,
                     const std::function<bool(const char* piece, std::size_t size)>& take);
 // Writes through a temporary file beside the target, renamed over it: never half a file. A link is
-// saved through to its target, whose mode stays. A file the user may not write, or a folder, pipe
-// or device under the name, is not replaced: the save fails. A writable file in a folder that
-// takes no new file is rewritten in place. Temporary files that earlier saves of the same target
-// left behind when cut short are removed.
+// saved through to its target, whose mode stays, only when the target lies in the folder the
+// program works in; a link (under the name or a folder on the way) that leads anywhere else, or
+// to nowhere, is refused with a line on standard error naming it, and nothing is written. A file
+// the user may not write, or a folder, pipe or device under the name, is not replaced: the save
+// fails. A writable file in a folder that takes no new file is rewritten in place. Temporary files
+// that earlier saves of the same target left behind when cut short are removed.
 bool WriteFileAtomic(const char* path, const std::string& bytes);
 // "\n" line ends to "\r\n", as text files are stored.
 std::string ToCrLf(const std::string& text);
 // When the file was last written, in nanoseconds of the system clock; false when it is missing.
 bool GetFileTime(const char* path, std::int64_t* nanoseconds);
-bool RemoveFile(const char* path);  // false when it was not there or could not be removed
+// Removes the name itself (a link, never its target); links on the way follow WriteFileAtomic's
+// rule. False when it was not there or could not be removed.
+bool RemoveFile(const char* path);
 struct DirEntry {
   std::string name;
   bool isDir = false;

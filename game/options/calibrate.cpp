@@ -25,12 +25,66 @@ OffsetProposal ProposeOffset(const double* distancesMs, int count) {
   p.made = true;
   p.offsetMs = mean;
   p.spreadMs = std::sqrt(squares / kept);
+  p.trusted = p.spreadMs <= kMaxTrustedSpreadMs;
   return p;
 }
 
-double DistanceFromBeat(double positionInBeat, double beatFrames, int rate) {
-  double d = std::fmod(positionInBeat, beatFrames);
-  if (d < 0.0) d += beatFrames;
-  if (d >= beatFrames / 2.0) d -= beatFrames;
-  return d * 1000.0 / rate;
+namespace {
+
+// The beat nearest to `moment`, or -1 when it lies more than half a beat outside them all.
+int NearestBeat(double moment, const double* beatMs, int beats, double beatLength) {
+  if (moment < beatMs[0] - beatLength / 2 || moment >= beatMs[beats - 1] + beatLength / 2)
+    return -1;
+  int best = 0;
+  for (int k = 1; k < beats; k++) {
+    if (std::fabs(moment - beatMs[k]) < std::fabs(moment - beatMs[best])) best = k;
+  }
+  return best;
+}
+
+int CountAnswered(const double* pressMs, int presses, const double* beatMs, int beats,
+                  double beatLength, double latency) {
+  int answered = 0;
+  for (int i = 0; i < presses; i++) {
+    if (NearestBeat(pressMs[i] - latency, beatMs, beats, beatLength) >= 0) answered++;
+  }
+  return answered;
+}
+
+}  // namespace
+
+int MeasureLatencies(const double* pressMs, int presses, const double* beatMs, int beats,
+                     double* latencyMs) {
+  if (presses <= 0 || beats < 2) return 0;
+  const double beatLength = (beatMs[beats - 1] - beatMs[0]) / (beats - 1);
+  if (beatLength <= 0.0) return 0;
+  // Where in the beat the presses fall, as the mean of their angles on the beat's circle.
+  double sine = 0.0, cosine = 0.0;
+  for (int i = 0; i < presses; i++) {
+    const double angle = 2.0 * kPi * (pressMs[i] - beatMs[0]) / beatLength;
+    sine += std::sin(angle);
+    cosine += std::cos(angle);
+  }
+  const double phase = std::atan2(sine, cosine) / (2.0 * kPi) * beatLength;
+  // That place is the latency give or take whole beats: the candidate under which the most
+  // presses answer a beat that sounded is it. A press cannot answer the first click before it
+  // sounded, nor the last one from past the end, so a latency one beat too long or too short
+  // leaves a press over. A tie goes to the shortest latency that is not much early.
+  double latency = phase;
+  int mostAnswered = -1;
+  for (double candidate = phase; candidate <= kMaxOffsetMs; candidate += beatLength) {
+    const int answered = CountAnswered(pressMs, presses, beatMs, beats, beatLength, candidate);
+    const bool plausible = candidate >= -kEarliestPlausibleMs;
+    const bool bestPlausible = latency >= -kEarliestPlausibleMs;
+    if (answered > mostAnswered || (answered == mostAnswered && plausible && !bestPlausible)) {
+      latency = candidate;
+      mostAnswered = answered;
+    }
+  }
+  int kept = 0;
+  for (int i = 0; i < presses && kept < kMaxCalibrationPresses; i++) {
+    const int beat = NearestBeat(pressMs[i] - latency, beatMs, beats, beatLength);
+    if (beat >= 0) latencyMs[kept++] = pressMs[i] - beatMs[beat];
+  }
+  return kept;
 }

@@ -23,22 +23,37 @@ constexpr int kCursorLeft = 72;
 constexpr int kLabelLeft = 96;
 constexpr int kValueLeft = 560;
 constexpr int kValueDrop = 6;
-constexpr int kStatusLeft = 104;
-constexpr int kStatusTop = 582;
+constexpr int kStatusLeft = kHelpLeft;
+constexpr int kStatusTop = 584;
 constexpr int kBeatLeft = 464;
 constexpr int kBeatTop = 614;
+// The lower panel's lines while browsing: what the chosen row does, then the latest notice.
+constexpr int kHelpPitch = 30;
+constexpr int kNoticeTop = kStatusTop + kHelpLines * kHelpPitch;
+
 static_assert(PictureCells(kPictures[PictureOptionsLabels]) == kOptionsRows, "a label a row");
 static_assert(kRowTop + kOptionsRows * kRowPitch <= 526, "the rows stay inside their panel");
 constexpr int kRepeatAfterFrames = 20;
-// The calibration runs its 16 beats and half a beat more for a late last press.
-constexpr int kCalibrationFrames = kCalibrationBeats * kFramesPerBeat + kFramesPerBeat / 2;
+constexpr int kCoarseStepMs = 10;  // a step with Shift held
+// The calibration listens on for a second after its last beat: a press up to the longest offset
+// late still answers it.
+constexpr int kListenFrames = 60 * kMaxOffsetMs / 1000 + 1;
+constexpr int kCalibrationFrames = (kCalibrationBeats - 1) * kFramesPerBeat + kListenFrames;
 constexpr int kFlashFrames = 4;
+// The click track is stopped this far into its last beat's silence, before the loop would
+// sound a click more.
+constexpr double kLastBeatHeard = kCalibrationBeats - 0.25;
 
 bool Edge(const char now[kit::kKeyCount], int key) {
   return now[key] != 0 && optionsState.keysBefore[key] == 0;
 }
 
+void SetNotice(const char* text) {
+  std::snprintf(optionsState.noticeText, sizeof optionsState.noticeText, "%s", text);
+}
+
 void Leave() {
+  kit::StopSound(BeatSound);
   WriteOptions();
   SceneCode = SceneSelectInit;
 }
@@ -53,13 +68,25 @@ void StartCalibration(bool visual) {
   s.mode = ModeCalibrate;
   s.visual = visual;
   s.calibrationFrame = 0;
+  s.startClock = s.previousClock = kit::ClockSeconds();
+  s.trackStart = s.startClock;
+  s.beats = 0;
   s.presses = 0;
+  s.answered = 0;
+  s.lit = false;
   s.proposal = OffsetProposal{};
-  s.notice = "";
-  if (!visual) {
-    kit::SetSoundVolume(BeatSound, Settings.volume);
-    kit::PlaySound(BeatSound, kit::PlayLoop, true);
-  }
+  SetNotice("");
+  s.clicking = false;
+  if (visual) return;
+  const int rate = kit::GetSoundRate(BeatSound);
+  const long beatFrames = kit::GetSoundLength(BeatSound);
+  if (rate <= 0 || beatFrames <= 0) return;
+  // The ear's beats are the clicks' places on the track itself.
+  for (int k = 0; k < kCalibrationBeats; k++) s.beatMs[k] = k * 1000.0 * beatFrames / rate;
+  s.beats = kCalibrationBeats;
+  s.clicking = true;
+  kit::SetSoundVolume(BeatSound, Settings.volume);
+  kit::PlaySound(BeatSound, kit::PlayLoop, true);
 }
 
 void Browse(const char now[kit::kKeyCount]) {
@@ -74,7 +101,8 @@ void Browse(const char now[kit::kKeyCount]) {
   s.heldFrames = left || right ? s.heldFrames + 1 : 0;
   // One step a press, then one a frame while held.
   const bool step = s.heldFrames == 1 || s.heldFrames > kRepeatAfterFrames;
-  const int by = step ? (right ? 1 : 0) - (left ? 1 : 0) : 0;
+  const bool coarse = now[kit::KeyLShift] != 0 || now[kit::KeyRShift] != 0;
+  const int by = (step ? (right ? 1 : 0) - (left ? 1 : 0) : 0) * (coarse ? kCoarseStepMs : 1);
   if (s.row == RowAudioOffset && by != 0) ChangeOffset(&Options.audioOffsetMs, by);
   if (s.row == RowVisualOffset && by != 0) ChangeOffset(&Options.visualOffsetMs, by);
   const bool enter = Edge(now, kit::KeyReturn);
@@ -85,7 +113,7 @@ void Browse(const char now[kit::kKeyCount]) {
   if (!enter) return;
   if (s.row >= RowKey1 && s.row <= RowKey5) {
     s.mode = ModeRebind;
-    s.notice = "新しいキーを押してください / Press the new key (Esc: keep)";
+    SetNotice("新しいキーを押してください / Press the new key (Esc: keep)");
   }
   if (s.row == RowCalibrateAudio) StartCalibration(false);
   if (s.row == RowCalibrateVisual) StartCalibration(true);
@@ -98,46 +126,72 @@ void Rebind(const char now[kit::kKeyCount]) {
     if (!Edge(now, key)) continue;
     s.mode = ModeBrowse;
     if (key == kit::KeyEscape) {
-      s.notice = "そのまま / Kept";
+      SetNotice("そのまま / Kept");
       return;
     }
     if (KeyRefusedForPlay(key)) {
-      s.notice = "そのキーは使えません / That key keeps its own role";
+      SetNotice(kit::KeyNameOf(key) == nullptr
+                    ? "名前のないキーは使えません / That key has no name to save it by"
+                    : "そのキーは使えません / That key keeps its own role");
       return;
     }
     for (int b = 0; b < kButtonCount; b++) {
       if (b != button && Options.keys[b] == key) {
-        s.notice = "ほかのボタンのキーです / Already bound to another button";
+        SetNotice("ほかのボタンのキーです / Already bound to another button");
         return;
       }
     }
     Options.keys[button] = key;
     OptionsToSave = true;
-    s.notice = "";
+    SetNotice("");
     return;
   }
 }
 
-// Where each press of a play button falls from its nearest beat: on the beat sound's own heard
-// position for the ear, on the flashes' frames for the eye; always at the press's own moment.
-void TakePresses() {
+// The ear's clock is the click track's own heard position, whole loops counted from the frame
+// clock; once the track has stopped, the frame clock carries it on.
+void FollowClickTrack(double clock) {
   OptionsState& s = optionsState;
-  const double clock = kit::ClockSeconds();
-  const long position = s.visual ? 0 : kit::GetSoundPosition(BeatSound);
+  if (!s.clicking) return;
   const int rate = kit::GetSoundRate(BeatSound);
-  const long beatFrames = kit::GetSoundLength(BeatSound);
+  const double beatFrames = static_cast<double>(kit::GetSoundLength(BeatSound));
+  const double position = static_cast<double>(kit::GetSoundPosition(BeatSound));
+  const double loops =
+      std::max(0.0, std::round(((clock - s.startClock) * rate - position) / beatFrames));
+  const double heard = loops * beatFrames + position;
+  s.trackStart = clock - heard / rate;
+  if (heard >= kLastBeatHeard * beatFrames) {
+    kit::StopSound(BeatSound);
+    s.clicking = false;
+  }
+}
+
+// Each press of a play button at its own moment, whatever judge_at says: on the click track's
+// clock for the ear, on the frame clock for the eye.
+void TakePresses(double clock) {
+  OptionsState& s = optionsState;
+  const double zero = s.visual ? s.startClock : s.trackStart;
   for (int b = 0; b < kButtonCount; b++) {
     if (!AskButton(3 + 10 * b) || s.presses >= kMaxCalibrationPresses) continue;
     const double down = kit::KeyDownMoment(Options.keys[b]);
     const double age = down < 0.0 ? 0.0 : std::clamp(clock - down, 0.0, 0.5);
-    double distance = 0.0;
-    if (s.visual) {
-      const double sinceFlash = clock - age - s.beatMoment;
-      distance = DistanceFromBeat(sinceFlash * 1000.0, kFramesPerBeat * 1000.0 / 60.0, 1000);
-    } else if (rate > 0 && beatFrames > 0) {
-      distance = DistanceFromBeat(position - age * rate, static_cast<double>(beatFrames), rate);
-    }
-    s.distancesMs[s.presses++] = distance;
+    s.pressMs[s.presses++] = (clock - age - zero) * 1000.0;
+  }
+}
+
+void FinishCalibration() {
+  OptionsState& s = optionsState;
+  kit::StopSound(BeatSound);
+  s.clicking = false;
+  s.answered = MeasureLatencies(s.pressMs, s.presses, s.beatMs, s.beats, s.distancesMs);
+  s.proposal = ProposeOffset(s.distancesMs, s.answered);
+  s.mode = s.proposal.made && s.proposal.trusted ? ModeProposal : ModeBrowse;
+  if (!s.proposal.made) {
+    SetNotice("押した回数が足りません。もう一度 / Too few presses: try again");
+  } else if (!s.proposal.trusted) {
+    std::snprintf(s.noticeText, sizeof s.noticeText,
+                  "ばらつき %.0f ms: 不確かです。もう一度 / Too uneven to trust: try again",
+                  s.proposal.spreadMs);
   }
 }
 
@@ -145,18 +199,26 @@ void Calibrate(const char now[kit::kKeyCount]) {
   OptionsState& s = optionsState;
   if (Edge(now, kit::KeyEscape)) {
     kit::StopSound(BeatSound);
+    s.clicking = false;
+    s.lit = false;
     s.mode = ModeBrowse;
-    s.notice = "測定をやめました / Calibration stopped";
+    SetNotice("測定をやめました / Calibration stopped");
     return;
   }
-  if (s.calibrationFrame % kFramesPerBeat == 0) s.beatMoment = kit::ClockSeconds();
-  TakePresses();
+  const double clock = kit::ClockSeconds();
+  const int frame = s.calibrationFrame;
+  const int beat = frame / kFramesPerBeat;
+  s.lit = s.visual && beat < kCalibrationBeats && frame % kFramesPerBeat < kFlashFrames;
+  // The marker lit in this frame shows the moment of the frame before, as the play draws its
+  // notes with the clock of the frame before: the proposal then holds that frame too.
+  if (s.visual && beat < kCalibrationBeats && frame % kFramesPerBeat == 0 && s.beats == beat) {
+    s.beatMs[s.beats++] = (s.previousClock - s.startClock) * 1000.0;
+  }
+  FollowClickTrack(clock);
+  TakePresses(clock);
+  s.previousClock = clock;
   s.calibrationFrame++;
-  if (s.calibrationFrame < kCalibrationFrames) return;
-  kit::StopSound(BeatSound);
-  s.proposal = ProposeOffset(s.distancesMs, s.presses);
-  s.mode = s.proposal.made ? ModeProposal : ModeBrowse;
-  if (!s.proposal.made) s.notice = "押した回数が足りません / Too few presses";
+  if (s.calibrationFrame >= kCalibrationFrames) FinishCalibration();
 }
 
 void Propose(const char now[kit::kKeyCount]) {
@@ -166,14 +228,14 @@ void Propose(const char now[kit::kKeyCount]) {
   if (!any) return;
   s.mode = ModeBrowse;
   if (!Edge(now, kit::KeyReturn)) {
-    s.notice = "提案は使いませんでした / Proposal left";
+    SetNotice("提案は使いませんでした / Proposal left");
     return;
   }
   const int ms = static_cast<int>(std::lround(s.proposal.offsetMs));
   int* field = s.visual ? &Options.visualOffsetMs : &Options.audioOffsetMs;
   *field = std::clamp(ms, -kMaxOffsetMs, kMaxOffsetMs);
   OptionsToSave = true;
-  s.notice = "提案を使いました / Proposal taken";
+  SetNotice("提案を使いました / Proposal taken");
 }
 
 // The value shown beside a row's label; the labels themselves are the pictures' cells.
@@ -199,6 +261,69 @@ void RowValue(int row, char* text, int size) {
   }
 }
 
+void ComposeRowHelp(int row, const char* keysJa, const char* keysEn,
+                    char lines[kHelpLines][kHelpBytes]) {
+  // Frame judging stamps a press up to a frame after it happened, the calibrations never do.
+  const char* const last = Options.judgeAtPress
+                               ? "Then Enter takes the proposal, any other key leaves it."
+                               : "Judged at the frame, your presses count ~8 ms later.";
+  switch (row) {
+    case RowAudioOffset:
+      std::snprintf(lines[0], kHelpBytes,
+                    "音の遅れ。＋ は音が遅れて聞こえる (Bluetooth: +150〜250)");
+      std::snprintf(lines[1], kHelpBytes, "Later (+): your sound reaches you late; presses are");
+      std::snprintf(lines[2], kHelpBytes, "judged that much later.  ←→ 1 ms, Shift + ←→ 10 ms");
+      return;
+    case RowVisualOffset:
+      std::snprintf(lines[0], kHelpBytes, "画面の遅れ。＋ は画面が遅れて映る: ノーツを先に描く");
+      std::snprintf(lines[1], kHelpBytes, "Later (+): your display shows frames late; the notes");
+      std::snprintf(lines[2], kHelpBytes, "are drawn that much ahead.  ←→ 1 ms, Shift + ←→ 10 ms");
+      return;
+    case RowJudgement:
+      std::snprintf(lines[0], kHelpBytes,
+                    "フレーム: 押しを見たフレームで / 押した瞬間: その瞬間で");
+      std::snprintf(lines[1], kHelpBytes, "the frame: a press is judged at the frame that sees it");
+      std::snprintf(lines[2], kHelpBytes, "(about 8 ms late on average); the press: at its moment");
+      return;
+    case RowCalibrateAudio:
+      std::snprintf(lines[0], kHelpBytes, "Enter で 16 回のクリック: 鳴るたびに %s", keysJa);
+      std::snprintf(lines[1], kHelpBytes, "Enter: 16 clicks; press %s on each.  Esc: stop", keysEn);
+      std::snprintf(lines[2], kHelpBytes, "%s", last);
+      return;
+    case RowCalibrateVisual:
+      std::snprintf(lines[0], kHelpBytes, "Enter で 16 回光る (無音): 光るたびに %s", keysJa);
+      std::snprintf(lines[1], kHelpBytes, "Enter: 16 silent flashes; press %s on each.  Esc: stop",
+                    keysEn);
+      std::snprintf(lines[2], kHelpBytes, "%s", last);
+      return;
+    default:
+      std::snprintf(lines[0], kHelpBytes, "ボタン%d のキー: Enter を押してから新しいキー",
+                    row - RowKey1 + 1);
+      std::snprintf(lines[1], kHelpBytes, "The key of button %d: Enter, then the new key",
+                    row - RowKey1 + 1);
+      std::snprintf(lines[2], kHelpBytes, "(Esc keeps the old one).");
+      return;
+  }
+}
+
+}  // namespace
+
+void OptionsRowHelp(int row, char lines[kHelpLines][kHelpBytes]) {
+  // The bound keys by name, or "the play keys" where their names would run past the panel.
+  char keys[96] = {};
+  std::snprintf(keys, sizeof keys, "%s %s %s %s %s", PlayKeyName(0), PlayKeyName(1), PlayKeyName(2),
+                PlayKeyName(3), PlayKeyName(4));
+  ComposeRowHelp(row, keys, keys, lines);
+  for (int i = 0; i < kHelpLines; i++) {
+    if (kHelpLeft + kit::GetTextWidth(lines[i], Assets.font24) > kHelpRight) {
+      ComposeRowHelp(row, "プレイのキー", "a play key", lines);
+      return;
+    }
+  }
+}
+
+namespace {
+
 void DrawRows() {
   const OptionsState& s = optionsState;
   for (int row = 0; row < kOptionsRows; row++) {
@@ -214,9 +339,15 @@ void DrawRows() {
     char text[96] = {};
     RowValue(row, text, sizeof text);
     const bool waiting = s.mode == ModeRebind && row == s.row;
-    const bool dim = row == RowCalibrateAudio || row == RowCalibrateVisual;
     kit::DrawText(kValueLeft, y + kValueDrop, waiting ? "... ?" : text,
-                  row == s.row ? kGold : (dim ? kDim : kWhite), Assets.font24);
+                  row == s.row ? kGold : kWhite, Assets.font24);
+  }
+}
+
+void DrawHelpLines(const char* const lines[kHelpLines]) {
+  for (int i = 0; i < kHelpLines; i++) {
+    kit::DrawText(kStatusLeft, kStatusTop + i * kHelpPitch, lines[i], i == 0 ? kWhite : kDim,
+                  Assets.font24);
   }
 }
 
@@ -225,12 +356,12 @@ void DrawCalibration() {
   char text[160] = {};
   if (s.mode == ModeCalibrate) {
     // The eye's test lights the marker on the beat, in silence; the ear's keeps it at rest.
-    const bool flash = s.visual && s.calibrationFrame % kFramesPerBeat < kFlashFrames;
-    kit::DrawImage(kBeatLeft, kBeatTop, Assets.optionsBeat[flash ? 1 : 0], true);
+    kit::DrawImage(kBeatLeft, kBeatTop, Assets.optionsBeat[s.lit ? 1 : 0], true);
     std::snprintf(
         text, sizeof text, "拍に合わせてボタンを押してください  Press on each beat  %d / %d",
         std::min(s.calibrationFrame / kFramesPerBeat + 1, kCalibrationBeats), kCalibrationBeats);
     kit::DrawText(kStatusLeft, kStatusTop, text, kGold, Assets.font24);
+    kit::DrawText(kStatusLeft, kNoticeTop, "Esc: やめる / stop", kDim, Assets.font24);
     return;
   }
   if (s.mode == ModeProposal) {
@@ -238,9 +369,15 @@ void DrawCalibration() {
                   "提案 Proposed %+.1f ms  (ばらつき spread %.1f ms)  Enter: 使う take",
                   s.proposal.offsetMs, s.proposal.spreadMs);
     kit::DrawText(kStatusLeft, kStatusTop, text, kGold, Assets.font24);
+    kit::DrawText(kStatusLeft, kStatusTop + kHelpPitch,
+                  "ほかのキー: 使わない / any other key: leave it", kDim, Assets.font24);
     return;
   }
-  kit::DrawText(kStatusLeft, kStatusTop, s.notice, kDim, Assets.font24);
+  char lines[kHelpLines][kHelpBytes] = {};
+  OptionsRowHelp(s.row, lines);
+  const char* const shown[kHelpLines] = {lines[0], lines[1], lines[2]};
+  DrawHelpLines(shown);
+  kit::DrawText(kStatusLeft, kNoticeTop, s.noticeText, kGold, Assets.font24);
 }
 
 }  // namespace

@@ -49,8 +49,10 @@ void MakeStrip(float x1, float x2, float y, float za, float zb, kit::Colour8 col
   MakeQuad(corners, colour, out);
 }
 
-// The clock the lane is drawn at: the play clock moved by the visual offset, so that a note reaches
-// the line on screen when it is judged, on a display that shows frames late.
+// The clock the lane is drawn at: the play clock moved by the visual offset, which draws the notes
+// that much ahead for a display that shows frames late. The frame draws before it takes its own
+// clock sample, so at offset 0 a note's centre crosses the line one frame after it is judged
+// there; the visual calibration's proposal holds that frame.
 float DrawClock() { return playState.playTime + playState.visualOffsetTicks; }
 
 void BuildFloor(kit::Vertex3D floor[kFloorVertices]) {

@@ -83,7 +83,7 @@ void DrawIntro() {
     } else {
       x = static_cast<float>((f - 300) * (f - 300)) / 90.0f * 64.0f + 84.0f;
     }
-    kit::DrawImageF(x, 320.0f, Assets.ready, true);
+    kit::DrawImageF(x, 320.0f, ReadySignImage(), true);
   }
   kit::SetBlend(kit::BlendOpaque, 0);
 }
@@ -99,6 +99,7 @@ void DrawGaugeAndScore() {
   // Grey covers the gauge above its fill, so it fills upwards from y 749.
   kit::DrawBox(780, 49, 854, 749 - g, kit::Colour(100, 100, 100), true);
   kit::DrawImage(0, 0, Assets.playScreenFrame, true);
+  DrawLegendKeys();
   float lineY = static_cast<float>(10000 - playState.playClearRate) * 700.0f / 10000.0f + 33.0f;
   kit::DrawImageF(832.0f, lineY, Assets.clearLine, true);
   std::int32_t rest = playResult.score;

@@ -76,8 +76,9 @@ void ResetPlayState(std::int32_t speed, std::int32_t clearRate);
 // The player's offsets (Options) in ticks of a music of this rate (44.1 kHz when unknown).
 void SetPlayOffsets(int musicRate);
 // Reads the level file at path into chart, each record shifted by offset, sorted, overlap
-// applied and totals computed. False when the file cannot be opened (chart left empty).
-bool LoadChartFile(const char* path, std::int32_t offset);
+// applied and totals computed. False when the file cannot be opened (chart left empty). The
+// overlap rule's cuts go to `cuts` when given (the song tool explains them).
+bool LoadChartFile(const char* path, std::int32_t offset, OverlapCuts* cuts = nullptr);
 // Scene 30, the play's set-up: resets the play, shows the paper sheet while it stops the preview
 // and loads the chart and the music, starts the lane sounds silently and hands over to the play
 // (scene 31), or to the notice (scene 50) when the level file or the music cannot be loaded.
@@ -137,6 +138,14 @@ int ButtonCapsImage();
 // The caps picture as a pixel buffer with every button whose key differs from its default blank
 // and lettered with the key's name; -1 when a picture is missing.
 int LetterCaps(const int keys[kLaneCount]);
+// Over the frame's key legend, the names of the keys that differ from their defaults, each on a
+// blank of its small cap; nothing while every key is its default (the frame shows D F J K L).
+void DrawLegendKeys();
+// The ready sign: the generated picture while every key is its default, else one made from its
+// blank copy (at the first call after a rebinding, kept in Assets) with the bound keys' names.
+int ReadySignImage();
+// The ready sign's pixels with the bound keys' line; -1 when a picture is missing.
+int LetterReadySign(const int keys[kLaneCount]);
 
 //---------------------------------------------------------------- overlay.cpp
 

@@ -63,6 +63,6 @@ void UpdateRanking(const SongEntry& e, int level, std::int32_t newScore) {
   std::string bytes;
   bool opened = kit::ReadFileHead(path, kRankingFileBytes, &bytes);
   EnterRankingScore(opened ? &bytes : nullptr, level, newScore, RankingTable);
-  // A failed write leaves the old file whole; the scores still show for this play.
-  kit::WriteFileAtomic(path, RankingFileBytes(RankingTable));
+  // A failed write leaves the old file whole and is said; the scores still show for this play.
+  SaveFile(path, RankingFileBytes(RankingTable), "the scores");
 }

@@ -21,8 +21,7 @@ constexpr unsigned Rgb(int r, int g, int b) {
          static_cast<unsigned>(b);
 }
 
-// "ＭＳ 明朝" in Shift-JIS; the kit falls back to an installed Japanese serif face.
-constexpr const char* kFontFace = "\x82\x6c\x82\x72 \x96\xbe\x92\xa9";
+constexpr const char* kFontFace = kGameFontFace;
 
 // The paper's colours, read once at the boot so that no frame reads the buffer again.
 std::uint8_t paperRgb[kBurnFrameHeight][kBurnFrameWidth][3] = {};

@@ -13,3 +13,7 @@ constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 
 constexpr double kPi = 3.14159265358979323846;
+
+// The face of the game's texts: "ＭＳ 明朝" in Shift-JIS; the kit falls back to an installed
+// Japanese serif face.
+constexpr const char* kGameFontFace = "\x82\x6c\x82\x72 \x96\xbe\x92\xa9";

@@ -8,12 +8,14 @@
 PlayerOptions Options;
 std::string OptionsKeptLines;
 bool OptionsToSave = false;
+bool OptionsReadWhole = true;
 
 namespace {
 
 constexpr const char* kOptionsPath = "Options.txt";
-// A few short lines; the rest of a larger file is never read.
+// A few short lines; a larger file is read only in part, and never rewritten.
 constexpr std::size_t kOptionsFileBytes = 65536;
+constexpr const char* kOptionsWhat = "the options";
 
 constexpr const char* kAudioOffsetName = "audio_offset_ms";
 constexpr const char* kVisualOffsetName = "visual_offset_ms";
@@ -35,6 +37,34 @@ void AddProblem(std::string* problems, const std::string& what) {
   *problems += what;
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string Trimmed(const std::string& text) {
+  std::size_t from = 0, to = text.size();
+  while (from < to && IsBlank(text[from])) from++;
+  while (to > from && IsBlank(text[to - 1])) to--;
+  return text.substr(from, to - from);
+}
+
+// ASCII letters in lower case; other bytes (Shift-JIS, UTF-8) as they are.
+std::string Lowered(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
+
+// The settings the file names, so that one named twice is said once and written once.
+enum SettingSeen : int {
+  SeenAudio,
+  SeenVisual,
+  SeenKey1,
+  SeenJudge = SeenKey1 + kButtonCount,
+  kSettingsSeen
+};
+
 }  // namespace
 
 bool KeyRefusedForPlay(int scanCode) {
@@ -46,33 +76,53 @@ PlayerOptions ParseOptions(const std::string& bytes, std::string* kept, std::str
   PlayerOptions o;
   kept->clear();
   problems->clear();
-  std::size_t start = 0;
+  bool seen[kSettingsSeen] = {};
+  // A setting the file names twice: the later line counts, and the file holds it once again.
+  auto see = [&](int which, const std::string& name) {
+    if (seen[which]) AddProblem(problems, name + " is given twice, the later line used");
+    seen[which] = true;
+  };
+  // A refused line stays in the file behind a '#', so nothing the player wrote is lost.
+  auto refuse = [&](const std::string& line, const std::string& why) {
+    *kept += "# " + line + "\n";
+    AddProblem(problems, why);
+  };
+  std::size_t start = bytes.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
   while (start < bytes.size()) {
     std::size_t end = bytes.find('\n', start);
     if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
+    const std::string line = Trimmed(bytes.substr(start, end - start));
     start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
+    // The player's own notes are kept as they are.
+    if (line[0] == '#') {
+      *kept += line + "\n";
+      continue;
+    }
     const std::size_t eq = line.find('=');
-    const std::string name = eq == std::string::npos ? line : line.substr(0, eq);
-    const std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+    const std::string name = Lowered(Trimmed(eq == std::string::npos ? line : line.substr(0, eq)));
+    const std::string value =
+        eq == std::string::npos ? std::string() : Trimmed(line.substr(eq + 1));
     if (name == kAudioOffsetName || name == kVisualOffsetName) {
-      int* field = name == kAudioOffsetName ? &o.audioOffsetMs : &o.visualOffsetMs;
+      const bool audio = name == kAudioOffsetName;
+      see(audio ? SeenAudio : SeenVisual, name);
+      int* field = audio ? &o.audioOffsetMs : &o.visualOffsetMs;
       if (!ParseOffset(value, field)) {
         *field = 0;
-        AddProblem(problems, name + "=" + value + " is not a whole number of ms from -" +
-                                 std::to_string(kMaxOffsetMs) + " to " +
-                                 std::to_string(kMaxOffsetMs) + ", 0 used");
+        refuse(line, name + "=" + value + " is not a whole number of ms from -" +
+                         std::to_string(kMaxOffsetMs) + " to " + std::to_string(kMaxOffsetMs) +
+                         ", 0 used");
       }
       continue;
     }
     if (name == kJudgeName) {
-      if (value == "frame" || value == "press") {
-        o.judgeAtPress = value == "press";
+      see(SeenJudge, name);
+      const std::string word = Lowered(value);
+      if (word == "frame" || word == "press") {
+        o.judgeAtPress = word == "press";
       } else {
         o.judgeAtPress = false;
-        AddProblem(problems, name + "=" + value + " is neither frame nor press, frame used");
+        refuse(line, name + "=" + value + " is neither frame nor press, frame used");
       }
       continue;
     }
@@ -80,11 +130,12 @@ PlayerOptions ParseOptions(const std::string& bytes, std::string* kept, std::str
     for (int b = 0; b < kButtonCount; ++b) {
       if (name != kKeyNames[b]) continue;
       isKey = true;
+      see(SeenKey1 + b, name);
       const int code = kit::ScanCodeFromName(value.c_str());
       if (KeyRefusedForPlay(code)) {
         o.keys[b] = kDefaultPlayKeys[b];
-        AddProblem(problems, name + "=" + value + " is not a key a button can have, " +
-                                 kit::KeyNameOf(kDefaultPlayKeys[b]) + " used");
+        refuse(line, name + "=" + value + " is not a key a button can have, " +
+                         kit::KeyNameOf(kDefaultPlayKeys[b]) + " used");
       } else {
         o.keys[b] = code;
       }
@@ -121,17 +172,35 @@ std::string FormatOptions(const PlayerOptions& o, const std::string& kept) {
 
 void ReadOptions() {
   std::string bytes;
+  OptionsReadWhole = true;
   // No file: the defaults, and no file until the player changes something.
-  if (!kit::ReadFileHead(kOptionsPath, kOptionsFileBytes, &bytes)) return;
+  if (!kit::ReadFileHead(kOptionsPath, kOptionsFileBytes + 1, &bytes)) return;
   std::string problems;
-  Options = ParseOptions(bytes, &OptionsKeptLines, &problems);
-  OptionsToSave = true;
+  if (bytes.size() > kOptionsFileBytes) {
+    // Only the whole lines of the head count, and the file is never written over: its rest
+    // would be lost.
+    bytes.resize(kOptionsFileBytes);
+    bytes.resize(bytes.rfind('\n') == std::string::npos ? 0 : bytes.rfind('\n') + 1);
+    OptionsReadWhole = false;
+    AddProblem(&problems, "longer than " + std::to_string(kOptionsFileBytes / 1024) +
+                              " KB: only its start is read, and it is never rewritten");
+  }
+  std::string parseProblems;
+  Options = ParseOptions(bytes, &OptionsKeptLines, &parseProblems);
+  if (!parseProblems.empty()) AddProblem(&problems, parseProblems);
+  OptionsToSave = OptionsReadWhole;
   if (!problems.empty()) std::fprintf(stderr, "kestrune: %s: %s\n", kOptionsPath, problems.c_str());
 }
 
-void WriteOptions() {
-  if (!OptionsToSave) return;
-  kit::WriteFileAtomic(kOptionsPath, kit::ToCrLf(FormatOptions(Options, OptionsKeptLines)));
+bool WriteOptions() {
+  if (!OptionsToSave) return true;
+  if (!OptionsReadWhole) {
+    ReportFailedSave(kOptionsPath, kOptionsWhat,
+                     "longer than 64 KB, it is never rewritten: shorten it by hand");
+    return false;
+  }
+  return SaveFile(kOptionsPath, kit::ToCrLf(FormatOptions(Options, OptionsKeptLines)),
+                  kOptionsWhat);
 }
 
 const char* PlayKeyName(int button) {

@@ -66,6 +66,7 @@ enum PictureId : int {
   PictureOptionsCursor,  // its row cursor
   PictureOptionsBeat,    // the calibration's beat marker: at rest and lit
   PictureButtonsBlank,   // the 3D buttons without letters, lettered by the game (pixels)
+  PictureReadyBlank,     // the ready sign without its keys' line, lettered by the game (pixels)
   kPictureCount
 };
 
@@ -138,6 +139,7 @@ inline constexpr PictureFile kPictures[kPictureCount] = {
   {PictureOptionsCursor, "Date/Graph/optcursor.png", LoadWhole,  1, 1, 880, 40},
   {PictureOptionsBeat,  "Date/Graph/optbeat.png",    LoadCells,  2, 1, 96, 96},
   {PictureButtonsBlank, "Date/Graph/buttonblank.png", LoadPixels, 5, 5, 128, 64},
+  {PictureReadyBlank,   "Date/Graph/readyblank.png", LoadPixels, 1, 1, 600, 96},
 };
 // clang-format on
 

@@ -12,6 +12,7 @@ namespace {
 constexpr const char* kSettingsPath = "Setting.txt";
 // Two short lines; the rest of a larger file is never read.
 constexpr std::size_t kSettingsFileBytes = 65536;
+constexpr const char* kSettingsWhat = "the window mode and volume";
 
 // The two comments in Shift-JIS: "//0:ウィンドウ　1:フルスクリーン" and "//音量0~255".
 constexpr const char* kModeComment =
@@ -76,7 +77,9 @@ void ReadSettings() {
   }
   // No file (or none readable): the defaults stand and a default file is made for the user.
   Settings.windowed = 1;
-  kit::WriteFileAtomic(kSettingsPath, kit::ToCrLf(DefaultSettingsText()));
+  SaveFile(kSettingsPath, kit::ToCrLf(DefaultSettingsText()), kSettingsWhat);
 }
 
-void WriteSettings() { kit::WriteFileAtomic(kSettingsPath, kit::ToCrLf(FormatSettings(Settings))); }
+bool WriteSettings() {
+  return SaveFile(kSettingsPath, kit::ToCrLf(FormatSettings(Settings)), kSettingsWhat);
+}

@@ -43,7 +43,8 @@ struct GameSettings {
 // Read once before the kit starts, changed by the title, written at exit.
 extern GameSettings Settings;
 void ReadSettings();
-void WriteSettings();
+// False when the file could not be written (said on standard error and on screen).
+bool WriteSettings();
 // The settings a file's bytes give: only the first byte and the digits opening line 2 count.
 // The volume in `out` stays when the first line has no line end.
 void ParseSettings(const std::string& bytes, GameSettings* out);
@@ -95,10 +96,16 @@ extern PlayerOptions Options;
 extern std::string OptionsKeptLines;
 // Whether the file is written at exit: it was read, or the player changed something.
 extern bool OptionsToSave;
+// Whether the file was read to its end; one that was not is never written over.
+extern bool OptionsReadWhole;
 void ReadOptions();
-void WriteOptions();
-// The options a file's bytes give; lines of unknown names go to `kept` ("\n" after each), and
-// what was refused and replaced by its default to `problems` (one line, empty when none).
+// Writes the file when it is to be saved; false when that failed (said on standard error and on
+// screen), true when it was written or had nothing to save.
+bool WriteOptions();
+// The options a file's bytes give (blanks around names, '=' and values, any case in names and
+// words, a byte-order mark are all read); lines of unknown names and '#' comments go to `kept`
+// ("\n" after each), a refused line too behind "# ", and what was refused and replaced by its
+// default to `problems` (one line, empty when none).
 PlayerOptions ParseOptions(const std::string& bytes, std::string* kept, std::string* problems);
 // The file's text with "\n" line ends: the game's lines in a fixed order, then `kept`.
 std::string FormatOptions(const PlayerOptions& options, const std::string& kept);
@@ -106,6 +113,23 @@ std::string FormatOptions(const PlayerOptions& options, const std::string& kept)
 bool KeyRefusedForPlay(int scanCode);
 // The name of the key bound to a button ("D").
 const char* PlayKeyName(int button);
+
+//---------------------------------------------------------------- savereport.cpp
+
+// The latest save that failed, as the line shown over the scenes.
+struct SaveReport {
+  char line[320] = {};
+  int framesLeft = 0;  // frames the line is still shown
+  int failures = 0;    // failed saves so far in this run
+};
+extern SaveReport saveReport;
+// Writes the file as kit::WriteFileAtomic does; a failure is said on standard error and over the
+// scene (`what` names it: "the volume and window mode"). False when the file was not written.
+bool SaveFile(const char* path, const std::string& bytes, const char* what);
+// Says that `what` in `path` was not saved, and why.
+void ReportFailedSave(const char* path, const char* what, const char* why);
+// The line over whatever scene runs, while it is shown; called after every scene's step.
+void DrawSaveReport();
 
 //---------------------------------------------------------------- random.cpp
 
@@ -119,6 +143,8 @@ int NextRandom(std::uint32_t* state);
 
 // The sizes the play letters a rebound key's cap in.
 constexpr int kCapFontCount = 5;
+constexpr int kLegendFontCount = 4;
+constexpr int kReadyFontCount = 2;
 // Named by what each picture or sound is for; the boot's load list gives the file of each.
 struct AssetTable {
   // Cell 0 a round glow (the title's motes, the select's light), cell 1 a spark.
@@ -162,12 +188,18 @@ struct AssetTable {
   int letteredCaps = -1;
   int letteredCapsKeys[kButtonCount] = {};
   int capFonts[kCapFontCount] = {-1, -1, -1, -1, -1};
+  // The same for the frame's key legend and the ready sign.
+  int legendFonts[kLegendFontCount] = {-1, -1, -1, -1};
+  int letteredReady = -1;
+  int readyFonts[kReadyFontCount] = {-1, -1};
+  int letteredReadyKeys[kButtonCount] = {};
   // Sounds, three playback buffers each: the lane tone (the source of LaneSounds), the result's
   // music, the title's music, a song chosen, the verdict, the clear fanfare, the title's cue.
   int soundLaneTone = -1, soundResult = -1, soundTitle = -1, soundSelect = -1, soundVerdict = -1,
       soundFanfare = -1, soundOpening = -1;
   // Fonts of the Japanese serif face with an outline.
   int font32 = -1, font24 = -1;
+  int font18 = -1;  // made when first needed: the select's guide of long rebound key names
 };
 constexpr int kBurnFrameCount = 32;
 constexpr int kBurnFrameWidth = 512;

@@ -86,7 +86,7 @@ void ScanSongLibrary() {
     StoreSongText(entry.name, e.title);
     if (e.creditImage != 0) kit::FreeImage(e.creditImage);
     std::snprintf(path, sizeof path, "Musics\\%s\\credit.png", e.folder);
-    e.creditImage = kit::LoadImage(path);
+    e.creditImage = kit::LoadImageFitted(path, kCreditWidth, kCreditHeight);
     ReadSongSettings(bytes, &e);
     ++SongCount;
   }
@@ -105,7 +105,8 @@ void PreloadSongCredits() {
   }
   std::vector<const char*> names;
   for (const std::string& path : paths) names.push_back(path.c_str());
-  kit::PreloadImages(names.data(), static_cast<int>(names.size()));
+  kit::PreloadImagesFitted(names.data(), static_cast<int>(names.size()), kCreditWidth,
+                           kCreditHeight);
 }
 
 void StartPreview(SongEntry& e) {
@@ -115,7 +116,8 @@ void StartPreview(SongEntry& e) {
     kit::StopSound(MusicHandle);
     kit::FreeSound(MusicHandle);
   }
-  MusicHandle = kit::LoadSound(path, 3);
+  // Off the select's frames: a preview's file may take its time to open.
+  MusicHandle = kit::LoadSoundInBackground(path, 3);
   kit::SetSoundVolume(MusicHandle, Settings.volume);
   if (MusicHandle != -1) kit::PlaySound(MusicHandle, kit::PlayLoop, true);
 }

@@ -39,6 +39,13 @@ constexpr int kKeyGuideTop = 724;
 // The Tab help sits at the right end of the guide, clear of the screen's edge by this much.
 constexpr int kTabHelpMargin = 16;
 
+int TabHelpLeft() {
+  return kScreenWidth - kTabHelpMargin - PictureWidth(kPictures[PictureTabHelp]);
+}
+
+// The bound keys' guide ends this far left of the Tab help.
+constexpr int kGuideToTabHelp = 16;
+
 // Queries of the play buttons: D, F, J, K short releases and L short or long.
 constexpr int kQueryPrevSong = 1;
 constexpr int kQueryNextSong = 11;
@@ -220,30 +227,63 @@ void DrawLevelCursor(int t, int bounce) {
   kit::SetColourMultiplier(255, 255, 255);
 }
 
-// The overlay's key guide shows D F J K L; other bound keys are written over it.
+// The overlay's key guide shows D F J K L; other bound keys are written over it, in the room
+// left of the Tab help: closer together, then in smaller letters, then with their names cut.
+constexpr int kGuideLeft = 40;
+constexpr int kGuideGaps[] = {24, 12};
+constexpr int kSmallGuideSize = 18;
+constexpr const char* const kGuideRoles[kButtonCount] = {"前の曲", "次の曲", "レベル↑", "レベル↓",
+                                                         "決定"};
+int SmallGuideFont() {
+  if (Assets.font18 == -1)
+    Assets.font18 = kit::CreateFont(kGameFontFace, kSmallGuideSize, 2, 1, true);
+  return Assets.font18;
+}
+
+// The guide's texts with names cut to `nameBytes`, and its width at `font` with `gap`.
+int GuideTexts(int font, int gap, std::size_t nameBytes, char texts[kButtonCount][64]) {
+  int width = 0;
+  for (int b = 0; b < kButtonCount; b++) {
+    const std::string name = std::string(PlayKeyName(b)).substr(0, nameBytes);
+    std::snprintf(texts[b], 64, "[%s] %s", name.c_str(), kGuideRoles[b]);
+    width += kit::GetTextWidth(texts[b], font) + (b + 1 < kButtonCount ? gap : 0);
+  }
+  return width;
+}
+
 void DrawBoundKeyGuide() {
   bool bound = false;
   for (int b = 0; b < kButtonCount; b++) bound = bound || Options.keys[b] != kDefaultPlayKeys[b];
   if (!bound) return;
-  static const char* const kRoles[kButtonCount] = {"前の曲", "次の曲", "レベル↑", "レベル↓",
-                                                   "決定"};
   kit::DrawBox(0, kKeyGuideTop, kScreenWidth, kScreenHeight, kit::Colour(14, 20, 52), true);
-  int x = 40;
+  const int room = KeyGuideRoom();
+  char texts[kButtonCount][64] = {};
+  int font = Assets.font24, gap = kGuideGaps[0];
+  bool fits = false;
+  for (int g : kGuideGaps) {
+    gap = g;
+    if (GuideTexts(font, gap, 32, texts) <= room) fits = true;
+    if (fits) break;
+  }
+  if (!fits) {
+    font = SmallGuideFont();
+    for (std::size_t cut = 32; cut > 1; cut--) {
+      if (GuideTexts(font, gap, cut, texts) <= room) break;
+    }
+  }
+  const int drop = font == Assets.font24 ? 12 : 14;
+  int x = kGuideLeft;
   for (int b = 0; b < kButtonCount; b++) {
-    char text[64] = {};
-    std::snprintf(text, sizeof text, "[%s] %s", PlayKeyName(b), kRoles[b]);
-    kit::DrawText(x, kKeyGuideTop + 12, text, kWhite, Assets.font24);
-    x += kit::GetTextWidth(text, Assets.font24) + 24;
+    kit::DrawText(x, kKeyGuideTop + drop, texts[b], kWhite, font);
+    x += kit::GetTextWidth(texts[b], font) + gap;
   }
 }
 
-// Drawn after the bound keys' names, so that it shows over those too.
-void DrawTabHelp() {
-  const int x = kScreenWidth - kTabHelpMargin - PictureWidth(kPictures[PictureTabHelp]);
-  kit::DrawImage(x, kKeyGuideTop, Assets.tabHelp, true);
-}
+void DrawTabHelp() { kit::DrawImage(TabHelpLeft(), kKeyGuideTop, Assets.tabHelp, true); }
 
 }  // namespace
+
+int KeyGuideRoom() { return TabHelpLeft() - kGuideToTabHelp - kGuideLeft; }
 
 void SelectInit() {
   ScanSongLibrary();
@@ -318,16 +358,19 @@ void SelectStep() {
   }
 
   selectState.frame = t + 1;
-  if (t + 1 < kIntroFrames) {
-    if (AskButton(kQueryAnyPress)) selectState.frame = kIntroFrames;
-    return;
-  }
-  // Tab opens the options screen while browsing.
+  // Tab opens the options screen while browsing, and during the intro too.
   const bool tab = kit::CheckKey(kit::KeyTab) == 1;
   const bool openOptions = tab && !selectState.tabWasDown && selectState.ConfirmCounter == 0;
   selectState.tabWasDown = tab;
   if (openOptions) {
+    // Left in its fade, the title's last frame would fade in again on the way back.
+    if (TitleScreenshot != 0) kit::FreeImage(TitleScreenshot);
+    TitleScreenshot = 0;
     SceneCode = SceneOptionsInit;
+    return;
+  }
+  if (t + 1 < kIntroFrames) {
+    if (AskButton(kQueryAnyPress)) selectState.frame = kIntroFrames;
     return;
   }
   if (selectState.ConfirmCounter != 0) {

@@ -18,6 +18,12 @@ void StoreSongText(const std::string& text, char (&field)[kSongTextBytes]);
 
 //---------------------------------------------------------------- library.cpp
 
+// A song's credit plate as the select draws it: a larger picture is scaled down to fit, and one
+// more than four times as large on a side is not shown (so sixteen credits take at most a few
+// megabytes however their files were made).
+constexpr int kCreditWidth = 400;
+constexpr int kCreditHeight = 68;
+
 // Folders under Musics in name order; a folder with a Setting.txt is a song (at most 16). Each
 // folder left out gets one line on standard error with its name and the reason.
 void ScanSongLibrary();
@@ -45,4 +51,6 @@ struct SelectState {
 };
 extern SelectState selectState;
 void SelectInit();  // scene 20: the scan, then the set-up
+// The width the guide of rebound keys may take, left of the Tab help.
+int KeyGuideRoom();
 void SelectStep();  // scene 21

@@ -1,4 +1,5 @@
 // files.cpp -- paths in the data files' form, bounded reads, safe saves, CR LF, listings
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -71,6 +74,75 @@ std::string FollowLinks(const std::string& name) {
     if (ec) return std::string();
     path = link.is_absolute() ? link : path.parent_path() / link;
   }
+  return std::string();
+}
+
+std::string WorkingFolder() {
+  std::error_code ec;
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  return ec ? std::string() : here.string();
+}
+
+// Whether `path` names something under `folder`; both are whole, absolute and free of links.
+bool LiesIn(const std::string& path, const std::string& folder) {
+  if (folder.empty() || path.size() <= folder.size()) return false;
+  if (path.compare(0, folder.size(), folder) != 0) return false;
+  return folder.back() == '/' || path[folder.size()] == '/';
+}
+
+// The first part of `name`, from its start, that is a link; empty when none is.
+std::string FirstLinkIn(const std::string& name) {
+  std::filesystem::path walked;
+  for (const std::filesystem::path& part : std::filesystem::path(name)) {
+    walked /= part;
+    std::error_code ec;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(walked, ec))) {
+      return walked.string();
+    }
+  }
+  return std::string();
+}
+
+void Refuse(const std::string& name, const char* act, const std::string& why) {
+  std::fprintf(stderr, "%s: %s is not %s: %s\n", program_invocation_short_name, name.c_str(), act,
+               why.c_str());
+  // What a caller that reports the failure by errno says.
+  errno = EPERM;
+}
+
+// The file a save or a removal of `name` acts on, with no link left in its path. A file reached
+// through a link (a link under the name, or a linked folder on the way) must lie in the folder
+// the program works in: song folders and editor folders come from strangers, and a link in one
+// must not make a save overwrite or create a file anywhere else. A path without links is taken
+// wherever it points. With `followLast` false a link under the name is itself the file (a
+// removal takes the link away, never its target). Empty, with a line on standard error naming
+// the link, when a link leads elsewhere; empty and silent when the folder is missing.
+std::string PlaceOf(const std::string& name, bool followLast, const char* act) {
+  const std::string followed = followLast ? FollowLinks(name) : name;
+  if (followed.empty()) {
+    Refuse(name, act, "its links go round in a circle");
+    return std::string();
+  }
+  const std::filesystem::path place(followed);
+  const std::string leaf = place.filename().string();
+  if (leaf.empty() || leaf == "." || leaf == "..") return std::string();
+  const std::string parent = place.has_parent_path() ? place.parent_path().string() : ".";
+  char* real = ::realpath(parent.c_str(), nullptr);
+  const std::string link = FirstLinkIn(name);
+  if (!real) {
+    if (!link.empty()) Refuse(name, act, "the link " + link + " leads to a folder that is missing");
+    return std::string();
+  }
+  std::string target = real;
+  std::free(real);
+  target += target.back() == '/' ? leaf : "/" + leaf;
+  const std::string here = WorkingFolder();
+  std::filesystem::path asGiven(name);
+  if (asGiven.is_relative()) asGiven = std::filesystem::path(here) / asGiven;
+  if (target == asGiven.lexically_normal().string() || LiesIn(target, here)) return target;
+  Refuse(name, act,
+         "the link " + (link.empty() ? name : link) + " leads to " + target + ", outside " + here +
+             "; a link is followed only to a file in the folder the program works in");
   return std::string();
 }
 
@@ -226,7 +298,8 @@ std::FILE* OpenFile(const char* path, const char* mode) {
   const bool writes = std::strpbrk(mode, "wa+") != nullptr;
   if (writes && !WritesAllowed()) return nullptr;
   if (!writes) return detail::OpenDataStream(detail::ResolveForReading(path).c_str());
-  return std::fopen(ResolvePath(path).c_str(), mode);
+  const std::string target = PlaceOf(ResolvePath(path), true, "written");
+  return target.empty() ? nullptr : std::fopen(target.c_str(), mode);
 }
 
 bool ReadFilePieces(const char* path, std::size_t maxBytes,
@@ -265,7 +338,7 @@ bool ReadWholeFile(const char* path, std::string* bytes) {
 
 bool WriteFileAtomic(const char* path, const std::string& bytes) {
   if (!path || !path[0] || !WritesAllowed()) return false;
-  const std::string target = FollowLinks(ResolvePath(path));
+  const std::string target = PlaceOf(ResolvePath(path), true, "saved");
   if (target.empty()) return false;
   struct stat st;
   const bool exists = ::stat(target.c_str(), &st) == 0;
@@ -307,7 +380,8 @@ bool GetFileTime(const char* path, std::int64_t* nanoseconds) {
 
 bool RemoveFile(const char* path) {
   if (!path || !path[0]) return false;
-  return ::unlink(ResolvePath(path).c_str()) == 0;
+  const std::string target = PlaceOf(ResolvePath(path), false, "removed");
+  return !target.empty() && ::unlink(target.c_str()) == 0;
 }
 
 namespace {

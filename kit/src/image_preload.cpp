@@ -47,6 +47,7 @@ FileStamp StampOf(const std::string& path) {
 
 struct PreloadEntry {
   std::string path;
+  PictureFit fit;
   FileStamp stamp;
   PreloadState state = PreloadState::Waiting;
   bool ok = false;
@@ -56,21 +57,46 @@ struct PreloadEntry {
 
 // A list, so that the entry the helper decodes and the one a load waits for stay where they are
 // while taken entries are let go; cleared by StopImagePreload once the helper has ended.
+// Pixels decoded ahead and not loaded yet may hold this much (all of the game's own pictures
+// take under half); past it the helper waits for loads to take some, so that a scene whose
+// files are huge or many holds no more than this ahead of its loads.
+constexpr std::size_t kMaxHeldBytes = std::size_t{64} << 20;
+
 struct Preloader {
   std::mutex lock;
   std::condition_variable decoded;
+  // Told when pixels are taken, entries are added or the list is stopped.
+  std::condition_variable roomMade;
   std::list<PreloadEntry> entries;
   std::thread helper;
   bool helperRunning = false;
 };
 Preloader preload;
 
+// The bytes of decoded pixels that wait for their loads (the caller holds the lock).
+std::size_t HeldBytes() {
+  std::size_t held = 0;
+  for (const PreloadEntry& entry : preload.entries) {
+    if (entry.state == PreloadState::Done) held += entry.rgba.size();
+  }
+  return held;
+}
+
+bool AnyWaiting() {
+  for (const PreloadEntry& entry : preload.entries) {
+    if (entry.state == PreloadState::Waiting) return true;
+  }
+  return false;
+}
+
 void RunHelper() {
   for (;;) {
     std::string path;
+    PictureFit fit;
     PreloadEntry* decoding = nullptr;
     {
-      std::lock_guard<std::mutex> hold(preload.lock);
+      std::unique_lock<std::mutex> hold(preload.lock);
+      preload.roomMade.wait(hold, [] { return !AnyWaiting() || HeldBytes() < kMaxHeldBytes; });
       for (auto it = preload.entries.rbegin(); it != preload.entries.rend(); ++it) {
         if (it->state == PreloadState::Waiting) {
           decoding = &*it;
@@ -83,10 +109,11 @@ void RunHelper() {
       }
       decoding->state = PreloadState::Decoding;
       path = decoding->path;
+      fit = decoding->fit;
     }
     PreloadEntry result;
     result.stamp = StampOf(path);
-    result.ok = ReadPng(path.c_str(), &result.rgba, &result.w, &result.h);
+    result.ok = ReadPng(path.c_str(), &result.rgba, &result.w, &result.h, fit);
     {
       std::lock_guard<std::mutex> hold(preload.lock);
       PreloadEntry& entry = *decoding;
@@ -103,11 +130,12 @@ void RunHelper() {
 
 // Takes the preloaded pixels of `path` (decoding them here if the helper has not begun them);
 // false when the path was not preloaded.
-bool TakePreloaded(const char* path, std::vector<unsigned char>* rgba, int* w, int* h, bool* ok) {
+bool TakePreloaded(const char* path, PictureFit fit, std::vector<unsigned char>* rgba, int* w,
+                   int* h, bool* ok) {
   std::unique_lock<std::mutex> hold(preload.lock);
   PreloadEntry* found = nullptr;
   for (PreloadEntry& entry : preload.entries) {
-    if (entry.state != PreloadState::Taken && entry.path == path) {
+    if (entry.state != PreloadState::Taken && entry.path == path && entry.fit == fit) {
       found = &entry;
       break;
     }
@@ -115,8 +143,9 @@ bool TakePreloaded(const char* path, std::vector<unsigned char>* rgba, int* w, i
   if (!found) return false;
   if (found->state == PreloadState::Waiting) {
     found->state = PreloadState::Taken;
+    preload.roomMade.notify_all();
     hold.unlock();
-    *ok = ReadPng(path, rgba, w, h);
+    *ok = ReadPng(path, rgba, w, h, fit);
     return true;
   }
   preload.decoded.wait(hold, [&] { return found->state == PreloadState::Done; });
@@ -124,8 +153,9 @@ bool TakePreloaded(const char* path, std::vector<unsigned char>* rgba, int* w, i
   if (!(entry.stamp == StampOf(entry.path))) {
     entry.rgba = {};
     entry.state = PreloadState::Taken;
+    preload.roomMade.notify_all();
     hold.unlock();
-    *ok = ReadPng(path, rgba, w, h);
+    *ok = ReadPng(path, rgba, w, h, fit);
     return true;
   }
   *ok = entry.ok;
@@ -134,24 +164,26 @@ bool TakePreloaded(const char* path, std::vector<unsigned char>* rgba, int* w, i
   *rgba = std::move(entry.rgba);
   entry.rgba = {};
   entry.state = PreloadState::Taken;
+  preload.roomMade.notify_all();
   return true;
 }
 
 // Whether `path` waits to be loaded already (the caller holds the lock): asking twice for a
 // picture that is not loaded yet keeps one copy of its pixels.
-bool Queued(const char* path) {
+bool Queued(const char* path, PictureFit fit) {
   for (const PreloadEntry& entry : preload.entries) {
-    if (entry.state != PreloadState::Taken && entry.path == path) return true;
+    if (entry.state != PreloadState::Taken && entry.path == path && entry.fit == fit) return true;
   }
   return false;
 }
 
 }  // namespace
 
-bool ReadPngPreloaded(const char* path, std::vector<unsigned char>* rgba, int* w, int* h) {
+bool ReadPngPreloaded(const char* path, std::vector<unsigned char>* rgba, int* w, int* h,
+                      PictureFit fit) {
   bool ok = false;
-  if (path && TakePreloaded(path, rgba, w, h, &ok)) return ok;
-  return ReadPng(path, rgba, w, h);
+  if (path && TakePreloaded(path, fit, rgba, w, h, &ok)) return ok;
+  return ReadPng(path, rgba, w, h, fit);
 }
 
 int PreloadListLength() {
@@ -167,6 +199,7 @@ void StopImagePreload() {
       if (entry.state == PreloadState::Waiting) entry.state = PreloadState::Taken;
     }
   }
+  preload.roomMade.notify_all();
   if (preload.helper.joinable()) preload.helper.join();
   std::lock_guard<std::mutex> hold(preload.lock);
   preload.entries.clear();
@@ -175,20 +208,25 @@ void StopImagePreload() {
 
 }  // namespace detail
 
-void PreloadImages(const char* const* paths, int count) {
-  if (!paths || count <= 0) return;
+void PreloadImagesFitted(const char* const* paths, int count, int w, int h) {
+  if (!paths || count <= 0 || w < 0 || h < 0) return;
+  const detail::PictureFit fit{w, h};
   std::unique_lock<std::mutex> hold(detail::preload.lock);
   // What was taken goes, so that a game that asks for its pictures on every visit keeps a list no
   // longer than what waits. No load waits for a taken entry and the helper decodes none.
   detail::preload.entries.remove_if(
       [](const detail::PreloadEntry& entry) { return entry.state == detail::PreloadState::Taken; });
   for (int i = 0; i < count; ++i) {
-    if (!paths[i] || detail::Queued(paths[i])) continue;
+    if (!paths[i] || detail::Queued(paths[i], fit)) continue;
     detail::PreloadEntry entry;
     entry.path = paths[i];
+    entry.fit = fit;
     detail::preload.entries.push_back(std::move(entry));
   }
-  if (detail::preload.helperRunning) return;
+  if (detail::preload.helperRunning) {
+    detail::preload.roomMade.notify_all();
+    return;
+  }
   // A helper that ran out of work has returned or is about to; it is joined before the next.
   if (detail::preload.helper.joinable()) {
     hold.unlock();
@@ -198,6 +236,8 @@ void PreloadImages(const char* const* paths, int count) {
   detail::preload.helperRunning = true;
   detail::preload.helper = std::thread(detail::RunHelper);
 }
+
+void PreloadImages(const char* const* paths, int count) { PreloadImagesFitted(paths, count, 0, 0); }
 
 int PreloadedImagesPending() {
   std::lock_guard<std::mutex> hold(detail::preload.lock);

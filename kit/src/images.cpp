@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -184,7 +186,58 @@ std::size_t ImageTableBytes() {
   return bytes;
 }
 
-bool ReadPng(const char* path, std::vector<unsigned char>* rgba, int* w, int* h) {
+bool operator==(const PictureFit& a, const PictureFit& b) { return a.w == b.w && a.h == b.h; }
+
+namespace {
+
+// The picture scaled down by whole-area averages to w x h, weighted by alpha so that the
+// transparent texels around a shape lend it no colour.
+std::vector<unsigned char> ScaleDown(const std::vector<unsigned char>& rgba, int fromW, int fromH,
+                                     int w, int h) {
+  std::vector<unsigned char> out(static_cast<std::size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y) {
+    const int y1 = static_cast<int>(static_cast<long long>(y) * fromH / h);
+    const int y2 = std::max(y1 + 1, static_cast<int>(static_cast<long long>(y + 1) * fromH / h));
+    for (int x = 0; x < w; ++x) {
+      const int x1 = static_cast<int>(static_cast<long long>(x) * fromW / w);
+      const int x2 = std::max(x1 + 1, static_cast<int>(static_cast<long long>(x + 1) * fromW / w));
+      std::uint64_t sum[4] = {};
+      for (int sy = y1; sy < y2; ++sy) {
+        const unsigned char* px = rgba.data() + (static_cast<std::size_t>(sy) * fromW + x1) * 4;
+        for (int sx = x1; sx < x2; ++sx, px += 4) {
+          for (int c = 0; c < 3; ++c) sum[c] += static_cast<std::uint64_t>(px[c]) * px[3];
+          sum[3] += px[3];
+        }
+      }
+      const std::uint64_t count = static_cast<std::uint64_t>(x2 - x1) * (y2 - y1);
+      unsigned char* o = out.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+      for (int c = 0; c < 3; ++c) {
+        o[c] = static_cast<unsigned char>(sum[3] ? (sum[c] + sum[3] / 2) / sum[3] : 0);
+      }
+      o[3] = static_cast<unsigned char>((sum[3] + count / 2) / count);
+    }
+  }
+  return out;
+}
+
+// The size a picture of w x h is drawn at within `fit`, its sides in proportion.
+void FittedSize(int w, int h, PictureFit fit, int* fitW, int* fitH) {
+  *fitW = w;
+  *fitH = h;
+  if (fit.w <= 0 || fit.h <= 0 || (w <= fit.w && h <= fit.h)) return;
+  // The side that must shrink the most decides.
+  if (static_cast<long long>(w) * fit.h >= static_cast<long long>(h) * fit.w) {
+    *fitW = fit.w;
+    *fitH = std::max(1, static_cast<int>((static_cast<long long>(h) * fit.w + w / 2) / w));
+  } else {
+    *fitH = fit.h;
+    *fitW = std::max(1, static_cast<int>((static_cast<long long>(w) * fit.h + h / 2) / h));
+  }
+}
+
+}  // namespace
+
+bool ReadPng(const char* path, std::vector<unsigned char>* rgba, int* w, int* h, PictureFit fit) {
   *w = *h = 0;
   std::string bytes;
   // A file larger than the largest picture's pixels is no picture we can use; its tail is never
@@ -201,6 +254,15 @@ bool ReadPng(const char* path, std::vector<unsigned char>* rgba, int* w, int* h)
     png_image_free(&image);
     return false;
   }
+  if (fit.w > 0 && fit.h > 0 &&
+      (image.width > static_cast<png_uint_32>(fit.w) * kMaxFitFactor ||
+       image.height > static_cast<png_uint_32>(fit.h) * kMaxFitFactor)) {
+    std::fprintf(
+        stderr, "kit: %s is not shown: it is %u x %u, drawn at %d x %d (at most %d x %d)\n", path,
+        image.width, image.height, fit.w, fit.h, fit.w * kMaxFitFactor, fit.h * kMaxFitFactor);
+    png_image_free(&image);
+    return false;
+  }
   rgba->assign(PNG_IMAGE_SIZE(image), 0);
   if (!png_image_finish_read(&image, nullptr, rgba->data(), 0, nullptr)) {
     png_image_free(&image);
@@ -209,6 +271,13 @@ bool ReadPng(const char* path, std::vector<unsigned char>* rgba, int* w, int* h)
   }
   *w = static_cast<int>(image.width);
   *h = static_cast<int>(image.height);
+  int fitW = 0, fitH = 0;
+  FittedSize(*w, *h, fit, &fitW, &fitH);
+  if (fitW != *w || fitH != *h) {
+    *rgba = ScaleDown(*rgba, *w, *h, fitW, fitH);
+    *w = fitW;
+    *h = fitH;
+  }
   return true;
 }
 
@@ -239,6 +308,14 @@ int LoadImage(const char* path) {
   int w = 0, h = 0;
   if (!IsRunning() || !detail::ReadPngPreloaded(path, &rgba, &w, &h)) return -1;
   return detail::AddTextureImage(w, h, rgba.data());
+}
+
+int LoadImageFitted(const char* path, int w, int h) {
+  std::vector<unsigned char> rgba;
+  int gotW = 0, gotH = 0;
+  if (!IsRunning() || w <= 0 || h <= 0) return -1;
+  if (!detail::ReadPngPreloaded(path, &rgba, &gotW, &gotH, detail::PictureFit{w, h})) return -1;
+  return detail::AddTextureImage(gotW, gotH, rgba.data());
 }
 
 int LoadImageCells(const char* path, int count, int cols, int rows, int w, int h, int* handles) {

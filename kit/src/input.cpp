@@ -133,6 +133,11 @@ const KeyName kKeyNames[] = {
     {"NumPad2", KeyNumPad2}, {"NumPad3", KeyNumPad3}, {"NumPad4", KeyNumPad4},
     {"NumPad5", KeyNumPad5}, {"NumPad6", KeyNumPad6}, {"NumPad7", KeyNumPad7},
     {"NumPad8", KeyNumPad8}, {"NumPad9", KeyNumPad9}, {"NumPadEnter", KeyNumPadEnter},
+    {"CapsLock", KeyCapsLock}, {"NumLock", KeyNumLock}, {"ScrollLock", KeyScrollLock},
+    {"NumPadMultiply", KeyMultiply}, {"NumPadMinus", KeySubtract}, {"NumPadPlus", KeyAdd},
+    {"NumPadPeriod", KeyDecimal}, {"NumPadDivide", KeyDivide}, {"PrintScreen", KeySysRq},
+    {"Pause", KeyPause}, {"Hiragana", KeyHiragana}, {"Katakana", KeyKatakana},
+    {"Hanja", KeyHanja}, {"Hangul", KeyHangul}, {"AbntC2", KeyAbntC2},
 };
 // clang-format on
 

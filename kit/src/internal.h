@@ -155,7 +155,16 @@ GLuint CreateTexture(int w, int h, const unsigned char* rgba);  // rgba may be n
 GLuint CreateTextureAs(GLint internalFormat, GLenum format, int w, int h,
                        const unsigned char* pixels);
 // PNG files: RGBA rows, top row first. false on any failure.
-bool ReadPng(const char* path, std::vector<unsigned char>* rgba, int* w, int* h);
+// The size a picture is drawn at: a larger one is scaled down to fit, one more than
+// kMaxFitFactor times as large on a side is refused from its header. {0, 0}: any size.
+struct PictureFit {
+  int w = 0;
+  int h = 0;
+};
+constexpr int kMaxFitFactor = 4;
+bool operator==(const PictureFit& a, const PictureFit& b);
+bool ReadPng(const char* path, std::vector<unsigned char>* rgba, int* w, int* h,
+             PictureFit fit = {});
 bool WritePngRgb(const char* path, const unsigned char* rgb, int w, int h);
 void FreeAllImages();
 // A live pixel buffer's RGBA rows (straight alpha, top row first) and size; nullptr for a bad
@@ -165,7 +174,8 @@ unsigned char* PixelsData(int pixels, int* w, int* h);
 //---------------------------------------------------------------- Image preload (image_preload.cpp)
 
 // ReadPng, served from PreloadImages when the path was preloaded.
-bool ReadPngPreloaded(const char* path, std::vector<unsigned char>* rgba, int* w, int* h);
+bool ReadPngPreloaded(const char* path, std::vector<unsigned char>* rgba, int* w, int* h,
+                      PictureFit fit = {});
 // Ends the helper (what it has not begun is dropped) and forgets every preloaded file.
 void StopImagePreload();
 // The files the preload list holds, taken ones included.

@@ -1,4 +1,6 @@
 // script.cpp -- reads the scripted runner's event scripts ("FRAME VERB ARGS" per line)
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -8,12 +10,26 @@
 namespace kit {
 namespace {
 
+// Every number of a script ends up in an int: a larger one is refused, never wrapped.
 bool ParseInt(const std::string& word, long* value) {
   if (word.empty()) return false;
   char* end = nullptr;
+  errno = 0;
   long v = std::strtol(word.c_str(), &end, 10);
-  if (*end != '\0') return false;
+  if (*end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
   *value = v;
+  return true;
+}
+
+// A whole number that is all digits but too large for an int.
+bool OutOfRange(const std::string& word) {
+  long ignored = 0;
+  if (ParseInt(word, &ignored)) return false;
+  std::size_t start = word.size() > 1 && (word[0] == '-' || word[0] == '+') ? 1 : 0;
+  if (start >= word.size()) return false;
+  for (std::size_t i = start; i < word.size(); ++i) {
+    if (word[i] < '0' || word[i] > '9') return false;
+  }
   return true;
 }
 
@@ -57,6 +73,10 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>* events, std:
     if (!(words >> frameWord)) continue;
     long frame = 0;
     double moment = -1.0;
+    if (OutOfRange(frameWord)) {
+      return fail("the frame " + frameWord + " is out of range (0 to " + std::to_string(INT_MAX) +
+                  ")");
+    }
     if (!ParseInt(frameWord, &frame)) {
       // A moment between two frames, applied by the next frame's message step.
       char* end = nullptr;
@@ -91,6 +111,7 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>* events, std:
       if (verb == "hold" && (!ParseInt(args[1], &length) || length < 1)) {
         return fail("hold needs a count of 1 or more frames");
       }
+      if (length > INT_MAX - frame) return fail("the release falls after the last frame");
       if (length > 0) {
         ScriptEvent up = e;
         up.verb = ScriptEvent::Up;

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "internal.h"
 
@@ -72,7 +74,16 @@ struct Sound {
   int currentVoice = -1;    // the voice of the latest play
   std::int64_t cursor = 0;  // frames: where a play from the current position starts
   Voice voices[kMaxBuffers];
+  // Loaded in the background and not there yet: a play asked for meanwhile starts once it is.
+  bool loading = false;
+  bool playWhenLoaded = false;
+  bool loopWhenLoaded = false;
 };
+
+// Background loads still running; shutdown waits for them.
+std::mutex loadsLock;
+std::condition_variable loadsDone;
+int loadsRunning = 0;
 
 // The callbacks' timing filtered into a steady line: frame `frame0` of the device was mixed at
 // t0 and the next block is due at t1.
@@ -126,7 +137,9 @@ int TakeSlot() {
 
 int HandleOf(int slot) { return (sounds[slot].generation << kSlotBits) | slot; }
 
-std::int64_t LengthOf(const Sound& s) { return detail::ViewSoundData(s.data).length; }
+std::int64_t LengthOf(const Sound& s) {
+  return s.data == nullptr ? 0 : detail::ViewSoundData(s.data).length;
+}
 
 // Rounded up, so that a whole number of seconds lands on its exact frame and never one short.
 std::int64_t StepOf(const Sound& s) {
@@ -309,7 +322,8 @@ void MixBlock(float* stereo, int frames) {
   const std::int64_t blockStart = deviceFrames;
   for (int i = 0; i < slotsInUse; ++i) {
     Sound& s = sounds[i];
-    if (!s.used) continue;
+    // A sound still loading, or loaded with nothing, has no voice to mix.
+    if (!s.used || s.data == nullptr) continue;
     const MixSource source = detail::ViewSoundData(s.data);
     const std::int64_t step = StepOf(s);
     for (int k = 0; k < s.buffers; ++k) {
@@ -389,7 +403,83 @@ void MoveCurrentVoice(Sound& s, std::int64_t at) {
   v.startPosition = v.mix.position;
 }
 
+// A play from `start` (from the beginning when nothing is left after it) on the next voice.
+void StartVoice(Sound& s, bool loop, std::int64_t start) {
+  // Nothing is left after the end: a play from there starts over.
+  if (start < 0 || start >= LengthOf(s)) start = 0;
+  const int index = s.nextVoice;
+  s.nextVoice = (index + 1) % s.buffers;
+  Voice& v = s.voices[index];
+  v = Voice{};
+  v.active = true;
+  v.loop = loop;
+  v.mix.position = start << kPositionShift;
+  v.mix.gain = s.gain;
+  v.startPosition = v.mix.position;
+  s.currentVoice = index;
+  s.cursor = start;
+}
+
+// Hands a background load's data to its sound, or lets it go when the sound was freed meanwhile.
+void FinishBackgroundLoad(int handle, detail::SoundData* data) {
+  {
+    std::lock_guard<std::mutex> guard(soundLock);
+    FollowTimer();
+    Sound* s = Find(handle);
+    if (s != nullptr && s->loading) {
+      s->loading = false;
+      if (data != nullptr) {
+        s->data = data;
+        data = nullptr;
+        s->ownRate = detail::SoundDataRate(s->data);
+        if (s->playRate == 0) s->playRate = s->ownRate;
+        if (s->playWhenLoaded) StartVoice(*s, s->loopWhenLoaded, s->cursor);
+        PublishReaders();
+      }
+      s->playWhenLoaded = false;
+    }
+  }
+  // Outside the lock: the last release may free a whole song's samples.
+  if (data != nullptr) detail::ReleaseSoundData(data);
+  {
+    std::lock_guard<std::mutex> hold(loadsLock);
+    --loadsRunning;
+  }
+  loadsDone.notify_all();
+}
+
+void WaitForBackgroundLoads() {
+  std::unique_lock<std::mutex> hold(loadsLock);
+  loadsDone.wait(hold, [] { return loadsRunning == 0; });
+}
+
 }  // namespace
+
+int LoadSoundInBackground(const char* path, int buffers) {
+  if (path == nullptr) return -1;
+  std::string resolved = detail::ResolveForReading(path);
+  if (resolved.empty()) resolved = path;
+  int handle = -1;
+  {
+    std::lock_guard<std::mutex> guard(soundLock);
+    const int slot = TakeSlot();
+    if (slot < 0) return -1;
+    Sound& s = sounds[slot];
+    s.loading = true;
+    s.buffers = std::clamp(buffers, 1, kMaxBuffers);
+    handle = HandleOf(slot);
+  }
+  {
+    std::lock_guard<std::mutex> hold(loadsLock);
+    ++loadsRunning;
+  }
+  std::thread([handle, resolved] {
+    FinishBackgroundLoad(handle, detail::LoadSoundData(resolved.c_str()));
+  }).detach();
+  // A script's frames are the same on every run: its load is there before the call returns.
+  if (detail::Scripted()) WaitForBackgroundLoads();
+  return handle;
+}
 
 int LoadSound(const char* path, int buffers) {
   if (path == nullptr) return -1;
@@ -415,7 +505,7 @@ int LoadSound(const char* path, int buffers) {
 int CopySound(int sound) {
   std::lock_guard<std::mutex> guard(soundLock);
   const Sound* original = Find(sound);
-  if (original == nullptr) return -1;
+  if (original == nullptr || original->data == nullptr) return -1;
   const int slot = TakeSlot();
   if (slot < 0) return -1;
   Sound& s = sounds[slot];
@@ -457,20 +547,15 @@ void PlaySound(int sound, PlayMode mode, bool fromStart) {
     s->voices[s->currentVoice].loop = loop;
     return;
   }
+  if (s->loading) {
+    s->playWhenLoaded = true;
+    s->loopWhenLoaded = loop;
+    return;
+  }
+  // A background load that found nothing to play leaves a sound that stays silent.
+  if (s->data == nullptr) return;
   std::int64_t start = fromStart ? 0 : CurrentPosition(*s);
-  // Nothing is left after the end: a play from there starts over.
-  if (start < 0 || start >= LengthOf(*s)) start = 0;
-  const int index = s->nextVoice;
-  s->nextVoice = (index + 1) % s->buffers;
-  Voice& v = s->voices[index];
-  v = Voice{};
-  v.active = true;
-  v.loop = loop;
-  v.mix.position = start << kPositionShift;
-  v.mix.gain = s->gain;
-  v.startPosition = v.mix.position;
-  s->currentVoice = index;
-  s->cursor = start;
+  StartVoice(*s, loop, start);
   PublishReaders();
 }
 
@@ -507,6 +592,7 @@ void StopSound(int sound) {
   FollowTimer();
   Sound* s = Find(sound);
   if (s == nullptr) return;
+  s->playWhenLoaded = false;
   s->cursor = CurrentPosition(*s);
   for (Voice& v : s->voices) {
     v.active = false;
@@ -520,6 +606,7 @@ int IsSoundPlaying(int sound) {
   FollowTimer();
   Sound* s = Find(sound);
   if (s == nullptr) return -1;
+  if (s->playWhenLoaded) return 1;
   for (int k = 0; k < s->buffers; ++k) {
     if (VoiceSounding(s->voices[k])) return 1;
   }
@@ -545,7 +632,7 @@ void SetSoundRate(int sound, int hz) {
 int GetSoundRate(int sound) {
   std::lock_guard<std::mutex> guard(soundLock);
   const Sound* s = Find(sound);
-  return s == nullptr ? -1 : s->ownRate;
+  return s == nullptr || s->data == nullptr ? -1 : s->ownRate;
 }
 
 long GetSoundPosition(int sound) {
@@ -570,7 +657,7 @@ void SetSoundPosition(int sound, long frames) {
 long GetSoundLength(int sound) {
   std::lock_guard<std::mutex> guard(soundLock);
   const Sound* s = Find(sound);
-  return s == nullptr ? -1 : static_cast<long>(LengthOf(*s));
+  return s == nullptr || s->data == nullptr ? -1 : static_cast<long>(LengthOf(*s));
 }
 
 long long GetSoundHeldBytes(int sound) {
@@ -645,6 +732,8 @@ void InitSound(bool scripted) {
 }
 
 void ShutdownSound() {
+  // A background load hands its sound over when it ends; none may outlive the table.
+  WaitForBackgroundLoads();
   // Envelope helpers hold sounds' samples; they end first.
   StopSoundEnvelopes();
   // Closing waits for a running callback, which takes the lock: close before taking it.

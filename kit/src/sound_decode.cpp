@@ -1,6 +1,7 @@
 // sound_decode.cpp -- decodes Ogg Vorbis files: short ones whole at load, long ones streamed
 // through a small cache of decoded blocks that a worker keeps filled ahead of every reader
 #include <errno.h>
+#include <ogg/ogg.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vorbis/vorbisfile.h>
@@ -44,6 +45,11 @@ constexpr int kAheadMilliseconds = 4000;
 constexpr int kIdleAheadBlocks = 2;
 // The order in which the in-order reader hands frames on, in frames.
 constexpr std::int64_t kInOrderChunkFrames = 1 << 16;
+
+// The last Ogg page is looked for in this much of the file's end: a few of the largest pages
+// (65 307 bytes), and room for a tag after them. The decoder's own search for it walks back over
+// whatever follows the last page, taking minutes over megabytes of padding.
+constexpr std::int64_t kOggTailBytes = std::int64_t{1} << 18;
 
 // Decoding threads still running; shutdown waits for them.
 std::mutex workersLock;
@@ -103,6 +109,34 @@ struct Decoder {
     if (open) ov_clear(&file);
   }
 };
+
+// Where the last whole Ogg page in the file's tail ends; the decoder is shown the file only up
+// to there. -1 when the tail holds no page.
+std::int64_t EndOfLastPage(int fd, std::int64_t size) {
+  const std::int64_t from = std::max<std::int64_t>(0, size - kOggTailBytes);
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  char* into = ogg_sync_buffer(&sync, static_cast<long>(size - from));
+  std::int64_t got = 0;
+  while (into != nullptr && from + got < size) {
+    const ssize_t n = ::pread(fd, into + got, static_cast<size_t>(size - from - got), from + got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += n;
+  }
+  std::int64_t end = -1;
+  if (into != nullptr && ogg_sync_wrote(&sync, static_cast<long>(got)) == 0) {
+    std::int64_t at = from;
+    ogg_page page;
+    // Positive: a whole page with a good checksum; negative: bytes skipped to the next capture.
+    for (long n = ogg_sync_pageseek(&sync, &page); n != 0; n = ogg_sync_pageseek(&sync, &page)) {
+      at += n > 0 ? n : -n;
+      if (n > 0) end = at;
+    }
+  }
+  ogg_sync_clear(&sync);
+  return end;
+}
 
 bool OpenDecoder(Decoder* d, int fd, std::int64_t size) {
   d->cursor = FileCursor{fd, 0, size};
@@ -484,7 +518,12 @@ SoundData* LoadSoundData(const char* path) {
   data->fd = fd;
   struct stat st {};
   if (::fstat(fd, &st) != 0) return nullptr;
-  data->fileSize = st.st_size;
+  data->fileSize = EndOfLastPage(fd, st.st_size);
+  if (data->fileSize < 0) {
+    std::fprintf(stderr, "kit: %s is not played: its last %lld bytes hold no Ogg page\n", path,
+                 static_cast<long long>(std::min<std::int64_t>(st.st_size, kOggTailBytes)));
+    return nullptr;
+  }
   auto decoder = std::make_unique<Decoder>();
   if (!OpenDecoder(decoder.get(), fd, data->fileSize)) return nullptr;
   const vorbis_info* info = ov_info(&decoder->file, -1);

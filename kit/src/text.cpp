@@ -1,10 +1,13 @@
-// text.cpp -- fonts through fontconfig and FreeType, a glyph atlas, and CP932 / UTF-8 text
+// text.cpp -- fonts through fontconfig and FreeType, shaping by HarfBuzz, a glyph atlas, and
+// CP932 / UTF-8 text
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
 #include FT_OUTLINE_H
 #include FT_STROKER_H
+#include <hb-ft.h>
+#include <hb.h>
 #include <iconv.h>
 
 #include <algorithm>
@@ -23,15 +26,41 @@ constexpr int kAtlasSize = 2048;
 // than a few shelves of the full square's 8 MiB.
 constexpr int kAtlasFirstRows = 256;
 constexpr int kDefaultFontSize = 16;
-constexpr size_t kMaxDecodedTexts = 1024;
+constexpr size_t kMaxLaidTexts = 1024;
+// A font's faces: the one asked for, the Japanese serif (for glyphs it lacks), then the faces
+// fontconfig offers for characters neither has, in the order they are first needed.
+constexpr int kPrimaryFace = 0;
+constexpr int kJapaneseFace = 1;
+constexpr int kMaxFaces = 10;
+// Characters (a letter and its marks) whose face has been looked up, per font, before the
+// lookups start afresh.
+constexpr size_t kMaxClusterChoices = 4096;
+constexpr size_t kMaxWaitingOutlines = 256;
 
 struct Font {
-  FT_Face face = nullptr;
-  FT_Face fallback = nullptr;  // the Japanese serif, for glyphs the face lacks
+  FT_Face faces[kMaxFaces] = {};
+  hb_font_t* shapers[kMaxFaces] = {};  // made when the face first shapes a run
+  std::string files[kMaxFaces];
+  int indices[kMaxFaces] = {};
+  FcFontSet* candidates = nullptr;  // every installed face, the likest the first face first
+  bool candidatesSought = false;
+  std::unordered_map<std::u32string, int> clusterFaces;  // -1: no installed face has them
   int size = 0, thickness = 0, outline = 0;
   bool antialias = true;
   int ascender = 0;
   bool alive = false;
+};
+
+// A glyph of a laid-out text: its face and index in it, and its pen's place from the start of
+// the text in pixels (y upward).
+struct PlacedGlyph {
+  int face = 0;
+  unsigned index = 0;
+  int x = 0, y = 0;
+};
+struct Layout {
+  std::vector<PlacedGlyph> glyphs;
+  int width = 0;
 };
 
 // One glyph's fill and outline images in the atlas, with its placement.
@@ -41,7 +70,6 @@ struct GlyphPart {
 };
 struct Glyph {
   GlyphPart fill, edge;
-  int advance = 0;
 };
 
 // The text system: started by the first font, emptied by ShutdownText.
@@ -60,7 +88,11 @@ struct TextState {
   std::vector<unsigned char> shelfTexels;
   int dirtyX0 = 0, dirtyX1 = 0;
   std::unordered_map<std::uint64_t, Glyph> glyphs;
-  std::unordered_map<std::string, std::u32string> decoded;
+  std::unordered_map<std::uint64_t, int> advances;  // of glyphs that keep their own advance
+  // Outlines loaded for an advance and not yet in the atlas, so that a new glyph is loaded once.
+  std::unordered_map<std::uint64_t, FT_Glyph> outlines;
+  std::unordered_map<std::string, Layout> laid;  // by font handle and text
+  hb_buffer_t* shaping = nullptr;
 };
 TextState text;
 
@@ -302,37 +334,75 @@ void ResetAtlas() {
   OpenShelf(0);
 }
 
-// The outline of a character in the font (or its fallback face) and its advance in pixels; false
-// when the glyph cannot be loaded.
-bool LoadGlyphSource(const Font& font, char32_t cp, FT_Glyph* source, int* advance) {
-  FT_Face face = font.face;
-  FT_UInt index = FT_Get_Char_Index(face, cp);
-  if (index == 0 && font.fallback) {
-    FT_UInt other = FT_Get_Char_Index(font.fallback, cp);
-    if (other != 0) {
-      face = font.fallback;
-      index = other;
-    }
-  }
-  FT_Int32 flags =
-      FT_LOAD_NO_BITMAP | (font.antialias ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
-  if (FT_Load_Glyph(face, index, flags) != 0) return false;
-  // Thicker than the middle of the 0..9 scale reads as bold.
-  FT_Pos bold = font.thickness > 5 ? (font.thickness - 5) * font.size * 64 / 40 : 0;
-  if (bold > 0 && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-    FT_Outline_Embolden(&face->glyph->outline, bold);
-  }
-  *advance = static_cast<int>((face->glyph->advance.x + bold + 32) >> 6);
-  return FT_Get_Glyph(face->glyph, source) == 0;
+std::uint64_t GlyphKey(int fontHandle, int face, unsigned index) {
+  return (static_cast<std::uint64_t>(fontHandle) << 40) | (static_cast<std::uint64_t>(face) << 32) |
+         index;
 }
 
-const Glyph* FindGlyph(int fontHandle, const Font& font, char32_t cp) {
-  std::uint64_t key = (static_cast<std::uint64_t>(fontHandle) << 32) | cp;
+// Loads glyph `index` of face `face` into the face's slot, made bolder as the font's thickness
+// asks; false when it cannot be loaded. `bold` gets the widening in 1/64 pixels.
+bool LoadGlyph(const Font& font, int face, unsigned index, FT_Pos* bold) {
+  FT_Face ft = font.faces[face];
+  FT_Int32 flags =
+      FT_LOAD_NO_BITMAP | (font.antialias ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
+  if (!ft || FT_Load_Glyph(ft, index, flags) != 0) return false;
+  // Thicker than the middle of the 0..9 scale reads as bold.
+  *bold = font.thickness > 5 ? (font.thickness - 5) * font.size * 64 / 40 : 0;
+  if (*bold > 0 && ft->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+    FT_Outline_Embolden(&ft->glyph->outline, *bold);
+  }
+  return true;
+}
+
+// The outline of a glyph; false when it cannot be loaded.
+bool LoadGlyphSource(const Font& font, int face, unsigned index, FT_Glyph* source) {
+  FT_Pos bold = 0;
+  return LoadGlyph(font, face, index, &bold) && FT_Get_Glyph(font.faces[face]->glyph, source) == 0;
+}
+
+// A glyph's own advance in whole pixels, widened by the bold; 0 when it cannot be loaded.
+int OwnAdvance(int fontHandle, const Font& font, int face, unsigned index) {
+  const std::uint64_t key = GlyphKey(fontHandle, face, index);
+  auto it = text.advances.find(key);
+  if (it != text.advances.end()) return it->second;
+  FT_Pos bold = 0;
+  int advance = 0;
+  if (LoadGlyph(font, face, index, &bold)) {
+    advance = static_cast<int>((font.faces[face]->glyph->advance.x + bold + 32) >> 6);
+    FT_Glyph outline = nullptr;
+    if (text.outlines.size() < kMaxWaitingOutlines &&
+        FT_Get_Glyph(font.faces[face]->glyph, &outline) == 0) {
+      text.outlines.emplace(key, outline);
+    }
+  }
+  return text.advances.emplace(key, advance).first->second;
+}
+
+// Lets go of the outlines waiting for the atlas: of one font, or with -1 of all.
+void DropOutlines(int fontHandle) {
+  for (auto it = text.outlines.begin(); it != text.outlines.end();) {
+    if (fontHandle >= 0 && (it->first >> 40) != static_cast<std::uint64_t>(fontHandle)) {
+      ++it;
+      continue;
+    }
+    FT_Done_Glyph(it->second);
+    it = text.outlines.erase(it);
+  }
+}
+
+const Glyph* FindGlyph(int fontHandle, const Font& font, int face, unsigned index) {
+  const std::uint64_t key = GlyphKey(fontHandle, face, index);
   auto it = text.glyphs.find(key);
   if (it != text.glyphs.end()) return &it->second;
   Glyph g;
   FT_Glyph source = nullptr;
-  if (!LoadGlyphSource(font, cp, &source, &g.advance)) return nullptr;
+  auto waiting = text.outlines.find(key);
+  if (waiting != text.outlines.end()) {
+    source = waiting->second;
+    text.outlines.erase(waiting);
+  } else if (!LoadGlyphSource(font, face, index, &source)) {
+    return nullptr;
+  }
   bool packed = RenderPart(source, font, 0, &g.fill) &&
                 (font.outline <= 0 || RenderPart(source, font, font.outline, &g.edge));
   if (!packed) {
@@ -347,6 +417,253 @@ const Glyph* FindGlyph(int fontHandle, const Font& font, char32_t cp) {
   if (!packed) return nullptr;
   return &text.glyphs.emplace(key, g).first->second;
 }
+
+//---------------------------------------------------------------- Faces for every character
+
+hb_unicode_funcs_t* Unicode() { return hb_unicode_funcs_get_default(); }
+
+bool IsMark(char32_t cp) {
+  switch (hb_unicode_general_category(Unicode(), cp)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Scripts whose letters stand alone, each with its own advance: the only ones whose text can be
+// drawn glyph by glyph without shaping.
+bool StandsAlone(char32_t cp) {
+  switch (hb_unicode_script(Unicode(), cp)) {
+    case HB_SCRIPT_COMMON:
+    case HB_SCRIPT_UNKNOWN:
+    case HB_SCRIPT_LATIN:
+    case HB_SCRIPT_GREEK:
+    case HB_SCRIPT_CYRILLIC:
+    case HB_SCRIPT_HAN:
+    case HB_SCRIPT_HIRAGANA:
+    case HB_SCRIPT_KATAKANA:
+    case HB_SCRIPT_BOPOMOFO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The one character a letter and its marks compose to, or 0 when they do not.
+char32_t Composed(const char32_t* chars, size_t count) {
+  if (count < 2) return 0;
+  hb_codepoint_t composed = chars[0];
+  for (size_t i = 1; i < count; ++i) {
+    if (!hb_unicode_compose(Unicode(), composed, chars[i], &composed)) return 0;
+  }
+  return composed;
+}
+
+// A face shows a letter and its marks when it has every one of them, or the character they
+// compose to (which the shaper then takes).
+bool FaceShows(FT_Face face, const char32_t* chars, size_t count) {
+  if (!face) return false;
+  bool every = true;
+  for (size_t i = 0; i < count && every; ++i) every = FT_Get_Char_Index(face, chars[i]) != 0;
+  if (every) return true;
+  const char32_t composed = Composed(chars, count);
+  return composed != 0 && FT_Get_Char_Index(face, composed) != 0;
+}
+
+bool CharSetShows(const FcCharSet* set, const char32_t* chars, size_t count) {
+  bool every = true;
+  for (size_t i = 0; i < count && every; ++i) every = FcCharSetHasChar(set, chars[i]);
+  if (every) return true;
+  const char32_t composed = Composed(chars, count);
+  return composed != 0 && FcCharSetHasChar(set, composed);
+}
+
+// The installed faces, those likest the font's first face (its family, then fontconfig's
+// substitutes for it: serif for a serif) first.
+FcFontSet* SortedFaces(FT_Face primary) {
+  FcPattern* pattern = FcPatternCreate();
+  if (primary->family_name) {
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(primary->family_name));
+  }
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcFontSet* set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+  FcPatternDestroy(pattern);
+  return set;
+}
+
+// The font's face of a file, opened in a free place if it is not open yet; -1 when it cannot be
+// opened, -2 when every place is taken.
+int FaceOf(Font& font, const std::string& file, int index) {
+  for (int f = 0; f < kMaxFaces; ++f) {
+    if (font.faces[f] && font.files[f] == file && font.indices[f] == index) return f;
+  }
+  for (int f = kJapaneseFace + 1; f < kMaxFaces; ++f) {
+    if (font.faces[f]) continue;
+    font.faces[f] = OpenFace(file, index, font.size);
+    if (!font.faces[f]) return -1;
+    font.files[f] = file;
+    font.indices[f] = index;
+    return f;
+  }
+  return -2;
+}
+
+// The first installed face, in fontconfig's order, that shows the characters; -1 when none does.
+int SearchFallbackFace(Font& font, const char32_t* chars, size_t count) {
+  if (!font.candidatesSought) {
+    font.candidatesSought = true;
+    font.candidates = SortedFaces(font.faces[kPrimaryFace]);
+  }
+  if (!font.candidates) return -1;
+  for (int i = 0; i < font.candidates->nfont; ++i) {
+    FcPattern* candidate = font.candidates->fonts[i];
+    FcCharSet* set = nullptr;
+    FcChar8* file = nullptr;
+    int index = 0;
+    FcBool outline = FcTrue;
+    // Glyphs are drawn from outlines: a face of pictures alone (colour emoji) cannot show them.
+    FcPatternGetBool(candidate, FC_OUTLINE, 0, &outline);
+    if (!outline || FcPatternGetCharSet(candidate, FC_CHARSET, 0, &set) != FcResultMatch ||
+        !CharSetShows(set, chars, count) ||
+        FcPatternGetString(candidate, FC_FILE, 0, &file) != FcResultMatch) {
+      continue;
+    }
+    FcPatternGetInteger(candidate, FC_INDEX, 0, &index);
+    const int face = FaceOf(font, reinterpret_cast<const char*>(file), index);
+    if (face == -2) return -1;
+    if (face >= 0 && FaceShows(font.faces[face], chars, count)) return face;
+  }
+  return -1;
+}
+
+// The face that draws a letter and its marks: the font's own, its Japanese serif, or the first
+// installed face that has them; the font's own (its sign for a missing glyph) when none has.
+int FaceFor(Font& font, const char32_t* chars, size_t count) {
+  if (FaceShows(font.faces[kPrimaryFace], chars, count)) return kPrimaryFace;
+  if (FaceShows(font.faces[kJapaneseFace], chars, count)) return kJapaneseFace;
+  std::u32string key(chars, count);
+  auto it = font.clusterFaces.find(key);
+  if (it == font.clusterFaces.end()) {
+    if (font.clusterFaces.size() >= kMaxClusterChoices) font.clusterFaces.clear();
+    it = font.clusterFaces.emplace(key, SearchFallbackFace(font, chars, count)).first;
+  }
+  return it->second >= 0 ? it->second : kPrimaryFace;
+}
+
+//---------------------------------------------------------------- Layout
+
+// A letter with the marks that follow it, the face that draws them, and whether the letter keeps
+// its own advance: a lone letter of a script that needs no shaping, in the font's own face or
+// its Japanese serif, is placed exactly as every text was before shaping (a shaper's kerning
+// would move such glyphs by a pixel); everything else is shaped.
+struct Cluster {
+  size_t start = 0, count = 0;
+  int face = 0;
+  bool ownAdvance = false;
+  hb_script_t script = HB_SCRIPT_COMMON;
+};
+
+std::vector<Cluster> Clusters(Font& font, const std::u32string& chars) {
+  std::vector<Cluster> clusters;
+  for (size_t i = 0; i < chars.size();) {
+    Cluster c;
+    c.start = i;
+    for (++i; i < chars.size() && IsMark(chars[i]);) ++i;
+    c.count = i - c.start;
+    c.face = FaceFor(font, chars.data() + c.start, c.count);
+    c.ownAdvance = c.count == 1 && c.face <= kJapaneseFace && StandsAlone(chars[c.start]);
+    c.script = hb_unicode_script(Unicode(), chars[c.start]);
+    clusters.push_back(c);
+  }
+  return clusters;
+}
+
+bool IsRealScript(hb_script_t script) {
+  return script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED && script != HB_SCRIPT_UNKNOWN;
+}
+
+hb_font_t* ShaperOf(Font& font, int face) {
+  if (!font.shapers[face]) {
+    font.shapers[face] = hb_ft_font_create_referenced(font.faces[face]);
+    // Advances as the glyphs are drawn: hinted like them.
+    hb_ft_font_set_load_flags(
+        font.shapers[face],
+        FT_LOAD_NO_BITMAP | (font.antialias ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO));
+  }
+  return font.shapers[face];
+}
+
+// Shapes chars[start, start + count) in one face with the pen at `pen` pixels; the pen after it.
+int ShapeRun(Font& font, const std::u32string& chars, size_t start, size_t count, int face, int pen,
+             std::vector<PlacedGlyph>* out) {
+  if (!text.shaping) text.shaping = hb_buffer_create();
+  hb_buffer_t* buffer = text.shaping;
+  hb_buffer_reset(buffer);
+  // The whole text is the context, so that a run's ends are shaped as their neighbours ask.
+  hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(chars.data()),
+                      static_cast<int>(chars.size()), static_cast<unsigned>(start),
+                      static_cast<int>(count));
+  hb_buffer_guess_segment_properties(buffer);
+  hb_shape(ShaperOf(font, face), buffer, nullptr, 0);
+  unsigned n = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &n);
+  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &n);
+  const FT_Pos bold = font.thickness > 5 ? (font.thickness - 5) * font.size * 64 / 40 : 0;
+  // In 1/64 pixels; each glyph's place is rounded to a whole pixel, as its image was made.
+  long long at = static_cast<long long>(pen) * 64;
+  for (unsigned i = 0; i < n; ++i) {
+    PlacedGlyph g;
+    g.face = face;
+    g.index = infos[i].codepoint;
+    g.x = static_cast<int>((at + positions[i].x_offset + 32) >> 6);
+    g.y = static_cast<int>((positions[i].y_offset + 32) >> 6);
+    out->push_back(g);
+    at += positions[i].x_advance + (positions[i].x_advance > 0 ? bold : 0);
+  }
+  return static_cast<int>((at + 32) >> 6);
+}
+
+Layout LayOut(int fontHandle, Font& font, const std::u32string& chars) {
+  Layout layout;
+  const std::vector<Cluster> clusters = Clusters(font, chars);
+  int pen = 0;
+  for (size_t i = 0; i < clusters.size();) {
+    const Cluster& c = clusters[i];
+    if (c.ownAdvance) {
+      PlacedGlyph g;
+      g.face = c.face;
+      g.index = FT_Get_Char_Index(font.faces[c.face], chars[c.start]);
+      g.x = pen;
+      layout.glyphs.push_back(g);
+      pen += OwnAdvance(fontHandle, font, g.face, g.index);
+      ++i;
+      continue;
+    }
+    // One shaped run: the clusters that follow in the same face and script.
+    hb_script_t script = c.script;
+    size_t j = i + 1;
+    for (; j < clusters.size(); ++j) {
+      const Cluster& next = clusters[j];
+      if (next.ownAdvance || next.face != c.face) break;
+      if (IsRealScript(next.script)) {
+        if (IsRealScript(script) && next.script != script) break;
+        script = next.script;
+      }
+    }
+    const size_t end = clusters[j - 1].start + clusters[j - 1].count;
+    pen = ShapeRun(font, chars, c.start, end - c.start, c.face, pen, &layout.glyphs);
+    i = j;
+  }
+  layout.width = pen;
+  return layout;
+}
+
+//---------------------------------------------------------------- Fonts
 
 int OpenFont(const std::string& faceUtf8, int size, int thickness, int outline, bool antialias) {
   if (!StartText()) return -1;
@@ -364,14 +681,28 @@ int OpenFont(const std::string& faceUtf8, int size, int thickness, int outline, 
   font.thickness = std::clamp(thickness, 0, 9);
   font.outline = std::clamp(outline, 0, 32);
   font.antialias = antialias;
-  font.face = OpenFace(file, index, font.size);
-  if (!font.face) return -1;
-  if (haveFallback && fallbackFile != file)
-    font.fallback = OpenFace(fallbackFile, fallbackIndex, font.size);
-  font.ascender = static_cast<int>((font.face->size->metrics.ascender + 63) >> 6);
+  font.faces[kPrimaryFace] = OpenFace(file, index, font.size);
+  if (!font.faces[kPrimaryFace]) return -1;
+  font.files[kPrimaryFace] = file;
+  font.indices[kPrimaryFace] = index;
+  if (haveFallback && fallbackFile != file) {
+    font.faces[kJapaneseFace] = OpenFace(fallbackFile, fallbackIndex, font.size);
+    font.files[kJapaneseFace] = fallbackFile;
+    font.indices[kJapaneseFace] = fallbackIndex;
+  }
+  font.ascender = static_cast<int>((font.faces[kPrimaryFace]->size->metrics.ascender + 63) >> 6);
   font.alive = true;
   text.fonts.push_back(font);
   return static_cast<int>(text.fonts.size()) - 1;
+}
+
+void CloseFont(Font* font) {
+  for (int f = 0; f < kMaxFaces; ++f) {
+    if (font->shapers[f]) hb_font_destroy(font->shapers[f]);
+    if (font->faces[f]) FT_Done_Face(font->faces[f]);
+  }
+  if (font->candidates) FcFontSetDestroy(font->candidates);
+  *font = Font{};
 }
 
 // The font for a handle: kDefaultFont (or any bad handle) gives the default face.
@@ -388,12 +719,14 @@ int UsableFont(int font) {
   return text.defaultFont > 0 ? text.defaultFont : 0;
 }
 
-const std::u32string& Decoded(const char* s) {
-  std::string key(s);
-  auto it = text.decoded.find(key);
-  if (it != text.decoded.end()) return it->second;
-  if (text.decoded.size() >= kMaxDecodedTexts) text.decoded.clear();
-  return text.decoded.emplace(key, detail::DecodeText(s)).first->second;
+// The text laid out in a usable font, kept for the texts drawn again frame after frame.
+const Layout& LaidOut(int fontHandle, const char* s) {
+  std::string key = std::to_string(fontHandle) + ':' + s;
+  auto it = text.laid.find(key);
+  if (it != text.laid.end()) return it->second;
+  if (text.laid.size() >= kMaxLaidTexts) text.laid.clear();
+  Font& font = text.fonts[static_cast<size_t>(fontHandle)];
+  return text.laid.emplace(key, LayOut(fontHandle, font, detail::DecodeText(s))).first->second;
 }
 
 void DrawString(float x, float y, const char* s, unsigned colour, int fontHandle,
@@ -406,12 +739,12 @@ void DrawString(float x, float y, const char* s, unsigned colour, int fontHandle
                   colour & 0xffffff, outlineColour & 0xffffff, ToUtf8(s).c_str());
   }
   const Font& font = text.fonts[static_cast<size_t>(handle)];
-  const std::u32string& chars = Decoded(s);
+  const Layout& layout = LaidOut(handle, s);
   // Copies, not pointers: a full atlas may be reset in the middle of the string.
-  std::vector<Glyph> glyphs(chars.size());
-  std::vector<bool> found(chars.size(), false);
-  for (size_t i = 0; i < chars.size(); ++i) {
-    const Glyph* g = FindGlyph(handle, font, chars[i]);
+  std::vector<Glyph> glyphs(layout.glyphs.size());
+  std::vector<bool> found(layout.glyphs.size(), false);
+  for (size_t i = 0; i < layout.glyphs.size(); ++i) {
+    const Glyph* g = FindGlyph(handle, font, layout.glyphs[i].face, layout.glyphs[i].index);
     if (g) glyphs[i] = *g;
     found[i] = g != nullptr;
   }
@@ -421,14 +754,17 @@ void DrawString(float x, float y, const char* s, unsigned colour, int fontHandle
   for (int pass = font.outline > 0 ? 0 : 1; pass < 2; ++pass) {
     float r = 0, g = 0, b = 0, a = 0;
     detail::DrawColour(pass == 0 ? outlineColour : colour, &r, &g, &b, &a);
+    // The pen moves glyph by glyph, so that a text placed between pixels rounds as it always has.
     float penX = baseX;
+    int penAt = 0;
     for (size_t i = 0; i < glyphs.size(); ++i) {
       if (!found[i]) continue;
-      const Glyph* glyph = &glyphs[i];
-      const GlyphPart& part = pass == 0 ? glyph->edge : glyph->fill;
+      penX += static_cast<float>(layout.glyphs[i].x - penAt);
+      penAt = layout.glyphs[i].x;
+      const GlyphPart& part = pass == 0 ? glyphs[i].edge : glyphs[i].fill;
       if (part.w > 0 && part.h > 0) {
         float left = penX + static_cast<float>(part.left),
-              top = baseY - static_cast<float>(part.top);
+              top = baseY - static_cast<float>(layout.glyphs[i].y + part.top);
         float right = left + static_cast<float>(part.w), bottom = top + static_cast<float>(part.h);
         detail::SpriteCorner c[4];
         float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
@@ -441,7 +777,6 @@ void DrawString(float x, float y, const char* s, unsigned colour, int fontHandle
         }
         detail::QueueQuad(text.atlas, kAtlasSize, text.atlasRows, c, true, r, g, b, a);
       }
-      penX += static_cast<float>(glyph->advance);
     }
   }
 }
@@ -550,10 +885,9 @@ namespace detail {
 std::u32string DecodeText(const char* s) { return DecodeUtf8(ToUtf8(s)); }
 
 void ShutdownText() {
-  for (Font& f : text.fonts) {
-    if (f.face) FT_Done_Face(f.face);
-    if (f.fallback) FT_Done_Face(f.fallback);
-  }
+  DropOutlines(-1);
+  for (Font& f : text.fonts) CloseFont(&f);
+  if (text.shaping) hb_buffer_destroy(text.shaping);
   if (text.atlas) glDeleteTextures(1, &text.atlas);
   if (text.stroker) FT_Stroker_Done(text.stroker);
   if (text.library) FT_Done_FreeType(text.library);
@@ -643,13 +977,18 @@ void FreeFont(int font) {
   Font& f = text.fonts[static_cast<size_t>(font)];
   if (!f.alive) return;
   detail::FlushSprites();
-  if (f.face) FT_Done_Face(f.face);
-  if (f.fallback) FT_Done_Face(f.fallback);
-  f = Font{};
+  DropOutlines(font);
+  CloseFont(&f);
   for (auto it = text.glyphs.begin(); it != text.glyphs.end();) {
-    it = (it->first >> 32) == static_cast<std::uint64_t>(font) ? text.glyphs.erase(it)
+    it = (it->first >> 40) == static_cast<std::uint64_t>(font) ? text.glyphs.erase(it)
                                                                : std::next(it);
   }
+  for (auto it = text.advances.begin(); it != text.advances.end();) {
+    it = (it->first >> 40) == static_cast<std::uint64_t>(font) ? text.advances.erase(it)
+                                                               : std::next(it);
+  }
+  // The handle may be given again to another font.
+  text.laid.clear();
   if (text.defaultFont == font) text.defaultFont = 0;
 }
 
@@ -715,19 +1054,18 @@ void WriteTextToPixels(int pixels, int x, int y, const char* s, unsigned colour,
                   x, y, colour & 0xffffff, outlineColour & 0xffffff, ToUtf8(s).c_str());
   }
   const Font& f = text.fonts[static_cast<size_t>(handle)];
+  const Layout& layout = LaidOut(handle, s);
   const int baseX = x + f.outline, baseY = y + f.outline + f.ascender;
   for (int pass = f.outline > 0 ? 0 : 1; pass < 2; ++pass) {
-    int penX = baseX;
-    for (char32_t cp : Decoded(s)) {
+    for (const PlacedGlyph& placed : layout.glyphs) {
       FT_Glyph source = nullptr;
-      int advance = 0;
-      if (!LoadGlyphSource(f, cp, &source, &advance)) continue;
+      if (!LoadGlyphSource(f, placed.face, placed.index, &source)) continue;
       RasterPart(source, f, pass == 0 ? f.outline : 0, [&](const FT_BitmapGlyphRec& bitmap) {
-        BlendBitmap(bitmap, penX, baseY, pass == 0 ? outlineColour : colour, rgba, w, h);
+        BlendBitmap(bitmap, baseX + placed.x, baseY - placed.y, pass == 0 ? outlineColour : colour,
+                    rgba, w, h);
         return true;
       });
       FT_Done_Glyph(source);
-      penX += advance;
     }
   }
 }
@@ -737,12 +1075,10 @@ int GetTextWidth(const char* s, int font) {
   int handle = UsableFont(font);
   if (handle <= 0 || !EnsureAtlas()) return 0;
   const Font& f = text.fonts[static_cast<size_t>(handle)];
-  int width = 0;
-  for (char32_t cp : Decoded(s)) {
-    const Glyph* g = FindGlyph(handle, f, cp);
-    if (g) width += g->advance;
-  }
-  return width;
+  const Layout& layout = LaidOut(handle, s);
+  // The glyphs measured are stored as they always were, ready for the drawing that follows.
+  for (const PlacedGlyph& placed : layout.glyphs) FindGlyph(handle, f, placed.face, placed.index);
+  return layout.width;
 }
 
 }  // namespace kit

@@ -132,6 +132,24 @@ done
 grep -q 'is missing' "$scratch/editor.err" && fail "the installed editor missed a data file"
 say "installed editor: data folder made with the demo set"
 
+# The installed song tool works in the installed programs' data folders: a new song lands where
+# the game looks (beside the demo songs the game's first start would copy) and edit sets up the
+# editor's folder.
+songhome=$scratch/songhome
+mkdir -p "$songhome"
+demo_music=$(find "$data/Musics" -name music.ogg | head -n 1)
+(cd "$scratch/start" && HOME=$songhome LD_PRELOAD=$preload "$prefix/bin/kestrune-song" new MySong \
+  --music "$demo_music" --bpm 120 > "$scratch/song.out" 2>&1) || { cat "$scratch/song.out" >&2; fail "installed kestrune-song new failed"; }
+[ -f "$songhome/.local/share/kestrune/Musics/MySong/Setting.txt" ] ||
+  fail "kestrune-song new did not write into the game's data folder: $(cat "$scratch/song.out")"
+songs_there=$(find "$songhome/.local/share/kestrune/Musics" -mindepth 2 -maxdepth 2 -name Setting.txt | wc -l)
+[ "$songs_there" -gt "$songs" ] || fail "the demo songs were not put beside the new song"
+(cd "$scratch/start" && HOME=$songhome LD_PRELOAD=$preload "$prefix/bin/kestrune-song" edit MySong 1 \
+  > "$scratch/songedit.out" 2>&1) || { cat "$scratch/songedit.out" >&2; fail "installed kestrune-song edit failed"; }
+[ -f "$songhome/.local/share/kestrune-scoremaker/config$(head -n 1 "$scratch/songedit.out").txt" ] ||
+  fail "kestrune-song edit did not set up the editor's data folder"
+say "installed song tool: new writes into the game's data folder, edit into the editor's"
+
 # No home to make the data folder in: a clear line, the game runs from the install and saves
 # nothing.
 printf 'a file, not a folder' > "$scratch/homefile"

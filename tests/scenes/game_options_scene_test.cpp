@@ -2,7 +2,9 @@
 // rebinding with its refusals, and both calibrations proposing the offset the presses show
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "kit.h"
@@ -41,27 +43,53 @@ class OptionsScene : public scenetest::ScriptedSceneTest {
   void ToRow(int row) {
     while (optionsState.row != row) Tap(kit::KeyDown);
   }
-  // Presses a play button `lateMs` after each beat of the running calibration, at the moment
-  // between frames where that falls; returns when the calibration has ended.
-  void PressAfterEachBeat(double lateMs) {
-    int frames = 0;
-    while (optionsState.mode == ModeCalibrate && frames < 1000) {
+  // Presses a play button `lateMs` (and the case's jitter) after each of `beats` beats of the
+  // running calibration, at the moment between frames where that falls; returns when the
+  // calibration has ended, with the clicks the ear's track sounded. The eye's beat is the frame
+  // that first draws the lit marker; the ear's is the click's place on its looping track, whose
+  // loops are counted here and carried on by the frame clock once it has stopped.
+  int PressAfterEachBeat(double lateMs, const double* jitterMs = nullptr, int beats = 16) {
+    const double frameMs = 1000.0 / 60.0;
+    const int rate = kit::GetSoundRate(BeatSound);
+    const double beatMs = optionsState.visual ? kFramesPerBeat * frameMs
+                                              : kit::GetSoundLength(BeatSound) * 1000.0 / rate;
+    long loops = 0, lastPosition = 0;
+    int clicks = optionsState.visual ? 0 : 1;
+    double now = 0.0;  // ms since the first beat at which the coming frame reads the input
+    bool carried = false;
+    for (int frames = 0; optionsState.mode == ModeCalibrate && frames < 1000; frames++) {
       kit::ScriptSetKey(Options.keys[2], false);
-      // The time since the latest beat at the moment the coming frame reads the input.
-      double since = 0.0;
       if (optionsState.visual) {
-        since = (optionsState.calibrationFrame % kFramesPerBeat) / 60.0;
+        now = optionsState.calibrationFrame * frameMs;
+      } else if (!carried && kit::IsSoundPlaying(BeatSound) != 0) {
+        const long position = kit::GetSoundPosition(BeatSound);
+        if (position < lastPosition) {
+          loops++;
+          clicks++;
+        }
+        lastPosition = position;
+        now = (loops * static_cast<double>(kit::GetSoundLength(BeatSound)) + position) * 1000.0 /
+              rate;
       } else {
-        since =
-            kit::GetSoundPosition(BeatSound) / static_cast<double>(kit::GetSoundRate(BeatSound));
+        carried = true;
+        now += frameMs;
       }
-      const double late = lateMs / 1000.0;
-      if (since >= late && since - 1.0 / 60.0 < late) {
-        kit::ScriptKeyDownBefore(Options.keys[2], (since - late) * 60.0);
+      for (int k = 0; k < beats; k++) {
+        const double moment = k * beatMs + lateMs + (jitterMs ? jitterMs[k] : 0.0);
+        if (moment > now - frameMs && moment <= now) {
+          kit::ScriptKeyDownBefore(Options.keys[2], (now - moment) / frameMs);
+        }
       }
-      ASSERT_TRUE(RunFrame());
-      frames++;
+      EXPECT_TRUE(RunFrame());
     }
+    kit::ScriptSetKey(Options.keys[2], false);
+    return clicks;
+  }
+  void StartCalibrationRow(int row) {
+    ToRow(row);
+    Tap(kit::KeyReturn);
+    ASSERT_EQ(optionsState.mode, ModeCalibrate);
+    ASSERT_NE(BeatSound, -1) << "the beat sound is staged under Date/Sounds";
   }
 };
 
@@ -107,7 +135,8 @@ TEST_F(OptionsScene, RebindingRefusesABoundKeyAndTheGamesOwnKeys) {
   };
   const Case cases[] = {{kit::KeyJ, kit::KeyF},      {kit::KeyF12, kit::KeyF},
                         {kit::KeyEscape, kit::KeyF}, {kit::KeyTab, kit::KeyF},
-                        {kit::KeyG, kit::KeyG},      {kit::KeyF, kit::KeyF}};
+                        {kit::KeyG, kit::KeyG},      {kit::KeyCapsLock, kit::KeyCapsLock},
+                        {kit::KeyF, kit::KeyF}};
   for (const Case& c : cases) {
     Tap(kit::KeyReturn);
     ASSERT_EQ(optionsState.mode, ModeRebind);
@@ -123,34 +152,149 @@ TEST_F(OptionsScene, RebindingRefusesABoundKeyAndTheGamesOwnKeys) {
   }
 }
 
-TEST_F(OptionsScene, AudioCalibrationWithPressesThirtyMsLateProposesThirty) {
-  ToRow(RowCalibrateAudio);
-  Tap(kit::KeyReturn);
-  ASSERT_EQ(optionsState.mode, ModeCalibrate);
-  ASSERT_NE(BeatSound, -1) << "the beat sound is staged under Date/Sounds";
-  PressAfterEachBeat(30.0);
-  ASSERT_EQ(optionsState.mode, ModeProposal);
-  std::printf("audio calibration: proposed %+.3f ms, spread %.3f ms from %d presses\n",
-              optionsState.proposal.offsetMs, optionsState.proposal.spreadMs, optionsState.presses);
-  EXPECT_GE(optionsState.presses, kCalibrationBeats - 1);
-  EXPECT_NEAR(optionsState.proposal.offsetMs, 30.0, 1.0);
-  EXPECT_LT(optionsState.proposal.spreadMs, 1.0);
-  Tap(kit::KeyReturn);
-  EXPECT_EQ(Options.audioOffsetMs, 30);
+// The ear's calibration finds latencies of a beat and more whole, from presses early or late,
+// steady or a little uneven; it sounds exactly the 16 clicks it counts.
+TEST_F(OptionsScene, AudioCalibrationMeasuresLatenciesWithoutFoldingThem) {
+  const double steady[kCalibrationBeats] = {};
+  const double uneven[kCalibrationBeats] = {15, -15, 10, -10, 5, -5, 12, -12,
+                                            8,  -8,  15, -15, 0, 3,  -3, 0};
+  struct Case {
+    double lateMs;
+    const double* jitter;
+    double within;
+  };
+  const Case cases[] = {{30, steady, 1.0},  {-40, steady, 1.0}, {240, uneven, 6.0},
+                        {300, steady, 1.0}, {480, steady, 1.0}, {600, steady, 1.0}};
+  for (const Case& c : cases) {
+    StartCalibrationRow(RowCalibrateAudio);
+    const int clicks = PressAfterEachBeat(c.lateMs, c.jitter);
+    EXPECT_EQ(clicks, kCalibrationBeats) << c.lateMs;
+    ASSERT_EQ(optionsState.mode, ModeProposal) << c.lateMs << ": " << optionsState.noticeText;
+    std::printf("audio calibration %+.0f ms: proposed %+.3f ms, spread %.3f ms, %d presses\n",
+                c.lateMs, optionsState.proposal.offsetMs, optionsState.proposal.spreadMs,
+                optionsState.presses);
+    EXPECT_GE(optionsState.answered, kCalibrationBeats - 1) << c.lateMs;
+    EXPECT_NEAR(optionsState.proposal.offsetMs, c.lateMs, c.within);
+    Tap(kit::KeyReturn);
+    EXPECT_EQ(Options.audioOffsetMs, static_cast<int>(std::lround(optionsState.proposal.offsetMs)));
+    Options.audioOffsetMs = 0;
+  }
 }
 
-TEST_F(OptionsScene, VisualCalibrationWithPressesFortyMsAfterTheFlashProposesForty) {
-  ToRow(RowCalibrateVisual);
-  Tap(kit::KeyReturn);
-  ASSERT_EQ(optionsState.mode, ModeCalibrate);
-  PressAfterEachBeat(40.0);
-  ASSERT_EQ(optionsState.mode, ModeProposal);
-  std::printf("visual calibration: proposed %+.3f ms, spread %.3f ms\n",
-              optionsState.proposal.offsetMs, optionsState.proposal.spreadMs);
-  EXPECT_NEAR(optionsState.proposal.offsetMs, 40.0, 1.0);
-  Tap(kit::KeyEscape);
-  EXPECT_EQ(Options.visualOffsetMs, 0) << "a proposal left is not taken";
-  EXPECT_EQ(SceneCode, SceneOptions);
+// Presses scattered too widely to trust propose nothing: the screen says so and asks again.
+TEST_F(OptionsScene, AnUnevenCalibrationIsRefusedWithAMessage) {
+  const double scattered[kCalibrationBeats] = {150, -150, 120, -120, 90, -90, 140, -140,
+                                               100, -100, 130, -130, 60, -60, 110, -110};
+  StartCalibrationRow(RowCalibrateAudio);
+  PressAfterEachBeat(200, scattered);
+  EXPECT_EQ(optionsState.mode, ModeBrowse);
+  EXPECT_FALSE(optionsState.proposal.trusted);
+  EXPECT_NE(std::string(optionsState.noticeText).find("try again"), std::string::npos)
+      << optionsState.noticeText;
+  EXPECT_EQ(Options.audioOffsetMs, 0) << "nothing was proposed to take";
+  kit::ClearTrace();
+  ASSERT_TRUE(RunFrame());
+  EXPECT_TRUE(scenetest::TraceHas("try again")) << "on screen";
+}
+
+// A press on a 17th beat answers no click: only the 16 the screen counts are measured.
+TEST_F(OptionsScene, APressPastTheSixteenthClickIsNotCounted) {
+  StartCalibrationRow(RowCalibrateAudio);
+  EXPECT_EQ(PressAfterEachBeat(30, nullptr, kCalibrationBeats + 1), kCalibrationBeats);
+  EXPECT_EQ(optionsState.presses, kCalibrationBeats + 1);
+  EXPECT_EQ(optionsState.answered, kCalibrationBeats);
+}
+
+// F12 and Escape during the ear's calibration stop its click at once.
+TEST_F(OptionsScene, LeavingTheCalibrationStopsItsClick) {
+  for (int key : {kit::KeyF12, kit::KeyEscape}) {
+    if (SceneCode != SceneOptions) {
+      SceneCode = SceneOptionsInit;
+      ASSERT_TRUE(RunFrame());
+    }
+    StartCalibrationRow(RowCalibrateAudio);
+    Frames(10);
+    ASSERT_NE(kit::IsSoundPlaying(BeatSound), 0);
+    Tap(key);
+    EXPECT_EQ(kit::IsSoundPlaying(BeatSound), 0) << key;
+    EXPECT_EQ(SceneCode, key == kit::KeyF12 ? SceneTitle : SceneOptions) << key;
+    Frames(40);
+    EXPECT_EQ(kit::IsSoundPlaying(BeatSound), 0) << key;
+  }
+}
+
+// The eye's beat is the frame the play would draw a note at the line for it: the frame after the
+// beat's moment, as the play draws with the clock of the frame before. Presses on the lit
+// marker's first frame, or later, propose that frame more, the offset the play then needs.
+TEST_F(OptionsScene, VisualCalibrationHoldsTheFrameThePlayDrawsBehind) {
+  const double frameMs = 1000.0 / 60.0;
+  for (double late : {0.0, 40.0, 300.0}) {
+    StartCalibrationRow(RowCalibrateVisual);
+    PressAfterEachBeat(late);
+    ASSERT_EQ(optionsState.mode, ModeProposal) << late;
+    std::printf("visual calibration %+.0f ms after the first lit frame: proposed %+.3f ms\n", late,
+                optionsState.proposal.offsetMs);
+    EXPECT_NEAR(optionsState.proposal.offsetMs, late + frameMs, 1.0) << late;
+    Tap(kit::KeyEscape);
+    EXPECT_EQ(Options.visualOffsetMs, 0) << "a proposal left is not taken";
+    EXPECT_EQ(SceneCode, SceneOptions);
+  }
+}
+
+// Shift makes a step ten times larger.
+TEST_F(OptionsScene, ShiftStepsTenMilliseconds) {
+  kit::ScriptSetKey(kit::KeyLShift, true);
+  Tap(kit::KeyRight);
+  Tap(kit::KeyRight);
+  kit::ScriptSetKey(kit::KeyLShift, false);
+  Tap(kit::KeyLeft);
+  EXPECT_EQ(Options.audioOffsetMs, 19);
+}
+
+// Every row says what it does under the rows, within the panel, whatever keys are bound; the
+// calibrations name the keys before they start, and the judgement's cost to a calibration.
+TEST_F(OptionsScene, EveryRowHasHelpThatFitsThePanel) {
+  // The boot's font, which this fixture does not run.
+  Assets.font24 = kit::CreateFont(kGameFontFace, 24, 2, 1, true);
+  ASSERT_NE(Assets.font24, -1);
+  struct Keys {
+    int keys[kButtonCount];
+  };
+  const Keys bindings[] = {{{kit::KeyD, kit::KeyF, kit::KeyJ, kit::KeyK, kit::KeyL}},
+                           {{kit::KeyS, kit::KeyD, kit::KeySemicolon, kit::KeyCapsLock, kit::KeyM}},
+                           {{kit::KeyMultiply, kit::KeySubtract, kit::KeyNumPadEnter,
+                             kit::KeyApostrophe, kit::KeyScrollLock}}};
+  for (const Keys& k : bindings) {
+    for (bool press : {false, true}) {
+      std::copy(k.keys, k.keys + kButtonCount, Options.keys);
+      Options.judgeAtPress = press;
+      for (int row = 0; row < kOptionsRows; row++) {
+        char lines[kHelpLines][kHelpBytes] = {};
+        OptionsRowHelp(row, lines);
+        for (const char* line : lines) {
+          EXPECT_GT(std::strlen(line), 0u) << row;
+          EXPECT_LE(kHelpLeft + kit::GetTextWidth(line, Assets.font24), kHelpRight)
+              << row << ": " << line;
+        }
+        if (row == RowCalibrateAudio && k.keys[0] == kit::KeyS) {
+          EXPECT_NE(std::string(lines[1]).find("S D Semicolon CapsLock M"), std::string::npos)
+              << lines[1];
+        }
+        if (row == RowCalibrateAudio) {
+          EXPECT_EQ(std::string(lines[2]).find("8 ms") != std::string::npos, !press) << lines[2];
+        }
+      }
+    }
+  }
+  Options = PlayerOptions{};
+}
+
+// The calibration rows are drawn as the rows they are, not dimmed as if they could not be used.
+TEST_F(OptionsScene, TheCalibrationRowsAreNotDimmed) {
+  kit::ClearTrace();
+  ASSERT_TRUE(RunFrame());
+  EXPECT_FALSE(scenetest::TraceHas("col=96a0c8 edge=000000 text=Enter")) << "dimmed";
+  EXPECT_TRUE(scenetest::TraceHas("text=Enter"));
 }
 
 bool Drawn(int image) { return scenetest::TraceHas(" DrawImage h=" + std::to_string(image) + " "); }

@@ -148,3 +148,85 @@ TEST_F(PlayCaps, TheLaneDrawsTheCapsOfTheBindingInForce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame's key legend: with the default keys only the frame is drawn there; a rebound key
+// gets its small cap blanked and its name (short, for a sign's key) written on it.
+TEST_F(PlayCaps, TheLegendShowsReboundKeysOnly) {
+  const int rebound[kButtonCount] = {kit::KeyD, kit::KeySemicolon, kit::KeyJ, kit::KeyCapsLock,
+                                     kit::KeyL};
+  struct Case {
+    const int* keys;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {{kDefaults, {}}, {rebound, {";", "Caps"}}};
+  for (const Case& c : cases) {
+    Bind(c.keys);
+    kit::ClearTrace();
+    DrawLegendKeys();
+    std::vector<std::string> texts;
+    int boxes = 0;
+    for (const std::string& line : kit::TraceLog()) {
+      if (line.find("DrawText ") != std::string::npos)
+        texts.push_back(line.substr(line.find("text=") + 5));
+      boxes += line.find("DrawBox ") != std::string::npos;
+    }
+    ASSERT_EQ(texts.size(), c.names.size());
+    EXPECT_EQ(boxes, static_cast<int>(c.names.size()));
+    for (std::size_t i = 0; i < texts.size(); i++) {
+      // A name too long for the small cap keeps its start.
+      EXPECT_EQ(texts[i].rfind(c.names[i], 0), 0u) << texts[i];
+    }
+  }
+  for (const std::string& line : kit::TraceLog()) {
+    if (line.find("DrawText ") == std::string::npos) continue;
+    float x = 0, y = 0;
+    int font = 0;
+    ASSERT_EQ(std::sscanf(line.c_str() + line.find("DrawText "), "DrawText font=%d x=%f y=%f",
+                          &font, &x, &y),
+              3);
+    const std::string text = line.substr(line.find("text=") + 5);
+    // Inside the small cap's rim, 930..970.
+    EXPECT_GE(x, 934) << line;
+    EXPECT_LE(x + kit::GetTextWidth(text.c_str(), font), 966) << line;
+  }
+}
+
+// The ready sign: the generated one with the default keys; with others, its blank copy with
+// the bound keys' line, the same as the generated sign everywhere above that line.
+TEST_F(PlayCaps, TheReadySignNamesTheBoundKeys) {
+  Assets.ready = kit::LoadImage(kPictures[PictureReady].path);
+  ASSERT_GT(Assets.ready, 0);
+  EXPECT_EQ(ReadySignImage(), Assets.ready);
+  const int rebound[kButtonCount] = {kit::KeyS, kit::KeyD, kit::KeyK, kit::KeyL, kit::KeyM};
+  Bind(rebound);
+  const int image = ReadySignImage();
+  EXPECT_GT(image, 0);
+  EXPECT_NE(image, Assets.ready);
+  EXPECT_EQ(ReadySignImage(), image) << "made once for a set of keys";
+  const int lettered = LetterReadySign(rebound);
+  const int sign = kit::LoadPixels(kPictures[PictureReady].path);
+  const int blank = kit::LoadPixels(kPictures[PictureReadyBlank].path);
+  ASSERT_NE(lettered, -1);
+  int lineTop = -1, differFromBlank = 0;
+  const PictureFile& p = kPictures[PictureReady];
+  for (int y = 0; y < p.cellHeight && lineTop < 0; y++) {
+    for (int x = 0; x < p.cellWidth; x++) {
+      if (!(At(sign, x, y) == At(blank, x, y))) lineTop = y;
+    }
+  }
+  ASSERT_GT(lineTop, 40) << "the blank lacks only the line of keys";
+  for (int y = 0; y < p.cellHeight; y++) {
+    for (int x = 0; x < p.cellWidth; x++) {
+      if (y < lineTop - 4) {
+        EXPECT_TRUE(At(lettered, x, y) == At(sign, x, y)) << x << "," << y;
+      }
+      differFromBlank += !(At(lettered, x, y) == At(blank, x, y));
+    }
+  }
+  EXPECT_GT(differFromBlank, 200) << "the line is lettered";
+  for (int pixels : {lettered, sign, blank}) kit::FreePixels(pixels);
+}
+
+}  // namespace

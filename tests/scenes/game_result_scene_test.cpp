@@ -184,13 +184,27 @@ TEST_F(ResultScene, TheRankingFileIsUpdatedOnTheFirstFrame) {
   EXPECT_EQ(RankingTable[0][1], 280000);
 }
 
+// A ranking that cannot be saved still shows, and the failure is said: on standard error and in
+// a line over the result, for a while.
 TEST_F(ResultScene, AFolderThatCannotBeWrittenStillShowsTheRanking) {
   fs::remove_all(root / "Musics" / "song");
+  saveReport = SaveReport{};
+  testing::internal::CaptureStderr();
   ASSERT_TRUE(RunFrame());
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("rankdate.rnk"), std::string::npos) << said;
+  EXPECT_NE(said.find("not saved"), std::string::npos) << said;
   EXPECT_EQ(RankingTable[0][0], 280000);
   EXPECT_FALSE(fs::exists(root / "Musics" / "song"));
+  kit::ClearTrace();
+  RunUntil(300);
+  EXPECT_TRUE(scenetest::TraceHas("rankdate.rnk")) << "the line is over the result";
   RunUntil(900);
   EXPECT_EQ(SceneCode, SceneResult);
+  kit::ClearTrace();
+  ASSERT_TRUE(RunFrame());
+  EXPECT_FALSE(scenetest::TraceHas("rankdate.rnk")) << "and goes after a while";
+  saveReport = SaveReport{};
 }
 
 }  // namespace

@@ -340,6 +340,56 @@ TEST_F(SelectScene, TheTabHelpIsItsPictureBesideTheKeyGuide) {
   Options = PlayerOptions{};
 }
 
+// The guide of rebound keys stays left of the Tab help, however long the keys' names: closer
+// together, in smaller letters, or with the names cut.
+TEST_F(SelectScene, TheGuideOfReboundKeysNeverRunsIntoTheTabHelp) {
+  Assets.font24 = kit::CreateFont(kGameFontFace, 24, 2, 1, true);
+  Assets.tabHelp = StandInImage();
+  const int shortNames[kButtonCount] = {kit::KeyS, kit::KeyD, kit::KeyK, kit::KeyL, kit::KeyM};
+  const int spaceLast[kButtonCount] = {kit::KeyS, kit::KeyD, kit::KeyK, kit::KeyL, kit::KeySpace};
+  const int longNames[kButtonCount] = {kit::KeySemicolon, kit::KeyApostrophe, kit::KeyNumPadEnter,
+                                       kit::KeyMultiply, kit::KeyCapsLock};
+  AddSongs(kThreeSongs);
+  Enter();
+  ToBrowsing();
+  for (const int* keys : {shortNames, spaceLast, longNames}) {
+    for (int b = 0; b < kButtonCount; b++) Options.keys[b] = keys[b];
+    kit::ClearTrace();
+    Frames(1);
+    int drawn = 0;
+    for (const std::string& line : kit::TraceLog()) {
+      int font = 0;
+      float x = 0, y = 0;
+      const std::size_t at = line.find("DrawText ");
+      const std::size_t text = line.find("text=[");
+      if (at == std::string::npos || text == std::string::npos) continue;
+      if (std::sscanf(line.c_str() + at, "DrawText font=%d x=%f y=%f", &font, &x, &y) != 3)
+        continue;
+      if (y < 724) continue;
+      drawn++;
+      const int right = static_cast<int>(x) + kit::GetTextWidth(line.c_str() + text + 5, font);
+      EXPECT_LE(right, 832 - 16) << line;
+    }
+    EXPECT_EQ(drawn, kButtonCount) << keys[0];
+  }
+  EXPECT_TRUE(scenetest::TraceHas("[Semicolon") || scenetest::TraceHas("[Semi"));
+  Options = PlayerOptions{};
+}
+
+// Tab opens the options during the intro too; the title's last frame, still fading, goes with it.
+TEST_F(SelectScene, TabOpensTheOptionsDuringTheIntro) {
+  AddSongs(kThreeSongs);
+  TitleScreenshot = StandInImage();
+  Enter();
+  Frames(3);
+  ASSERT_LT(selectState.frame, 60);
+  kit::ScriptSetKey(kit::KeyTab, true);
+  ASSERT_TRUE(RunFrame());
+  kit::ScriptSetKey(kit::KeyTab, false);
+  EXPECT_EQ(SceneCode, SceneOptionsInit);
+  EXPECT_EQ(TitleScreenshot, 0);
+}
+
 // Every pixel of the screen (the kit's own size here, smaller than the game's).
 bool ScreenIsWhite() {
   for (int y = 0; y < kScreenHeight; ++y) {

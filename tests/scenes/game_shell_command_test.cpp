@@ -140,6 +140,32 @@ TEST_F(GameCommand, DataNamesTheFolderTheGameWorksAndWritesIn) {
   }
 }
 
+// Setting.txt that cannot be written is said: at start (no default file could be made), over
+// the first scene, and at exit in a box while the window is still there.
+TEST_F(GameCommand, ASettingsFileThatCannotBeSavedIsSaid) {
+  const fs::path data = root / "blocked";
+  // A folder under the name: no file can replace it.
+  fs::create_directories(data / "Setting.txt");
+  fs::create_directories(data / "Musics");
+  saveReport = SaveReport{};
+  const std::size_t boxesBefore = kit::RecordedMessages().size();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunFrames({"kestrune", "--data", data.string()}, 3), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  std::size_t lines = 0;
+  for (std::size_t at = said.find("Setting.txt"); at != std::string::npos;
+       at = said.find("Setting.txt", at + 1))
+    lines++;
+  EXPECT_EQ(lines, 2u) << "at start and at exit: " << said;
+  EXPECT_NE(said.find("not saved"), std::string::npos) << said;
+  ASSERT_EQ(kit::RecordedMessages().size(), boxesBefore + 1);
+  EXPECT_NE(kit::RecordedMessages().back().find("Setting.txt"), std::string::npos)
+      << kit::RecordedMessages().back();
+  EXPECT_TRUE(fs::is_directory(data / "Setting.txt"));
+  fs::current_path(root / "start");
+  saveReport = SaveReport{};
+}
+
 // An install in root/prefix: the staged pictures and sounds, one demo song.
 TEST_F(GameCommand, InstalledTheGameStartsInTheUsersFolderWithTheDemoSongs) {
   const fs::path shared = root / "prefix/share/kestrune";

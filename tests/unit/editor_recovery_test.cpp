@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "editor.h"
 #include "kit.h"
@@ -124,6 +125,41 @@ TEST_F(Backup, ABackupThatCannotBeWrittenIsReported) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(BackUpLevelFile("Level2.txt", "new\r\n"));
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Level2.txt.bak"), std::string::npos);
+}
+
+using OutsideLinks = InFolder;
+
+// An editor folder from a stranger may hold its save's files as links to anywhere: the save,
+// the backup and the recovery file write nothing through them, and the level itself is saved.
+TEST_F(OutsideLinks, TheSaveTheBackupAndTheRecoveryFileStayInTheFolder) {
+  const fs::path outside = folder.string() + "-home";
+  fs::create_directory(outside);
+  WriteFile(outside / ".bashrc", "the user's own");
+  WriteFile("Level0.txt", "100\t,1\t,0\r\n");
+  fs::create_symlink(outside / ".bashrc", "Level0.txt.bak");
+  fs::create_symlink("../" + outside.filename().string() + "/config0.txt", "config0.txt");
+  fs::create_symlink(outside / "Level0.recover.txt", "Level0.recover.txt");
+  SaveNumber = 0;
+  editChart.notes[0] = EditNote{200, 2, 0};
+  editChart.count = 1;
+
+  testing::internal::CaptureStderr();
+  SaveChartFiles();
+  EXPECT_FALSE(WriteRecoveryFile());
+  const std::string said = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(ReadFile("Level0.txt"), LevelBytes());
+  for (const char* link : {"Level0.txt.bak", "config0.txt", "Level0.recover.txt"}) {
+    EXPECT_TRUE(fs::is_symlink(link)) << link;
+    EXPECT_NE(said.find(std::string("the link ") + link), std::string::npos) << said;
+  }
+  EXPECT_EQ(ReadFile(outside / ".bashrc"), "the user's own");
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(outside)) {
+    names.push_back(e.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{".bashrc"});
+  fs::remove_all(outside);
 }
 
 using HugeFiles = InFolder;

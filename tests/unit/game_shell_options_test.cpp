@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kDefaults[kButtonCount] = {kit::KeyD, kit::KeyF, kit::KeyJ, kit::KeyK, kit::KeyL};
 constexpr int kAzerty[kButtonCount] = {kit::KeyS, kit::KeyD, kit::KeyK, kit::KeyL, kit::KeyM};
+constexpr int kCapsLockLast[kButtonCount] = {kit::KeyD, kit::KeyF, kit::KeyJ, kit::KeyK,
+                                             kit::KeyCapsLock};
 
 struct OptionsCase {
   const char* name;
@@ -56,19 +58,38 @@ INSTANTIATE_TEST_SUITE_P(
                     false, false, ""},
         OptionsCase{"UnknownNamesKept", "colour=blue\r\naudio_offset_ms=5\r\nno equals sign\r\n", 5,
                     0, kDefaults, false, true, "colour=blue\nno equals sign\n"},
-        OptionsCase{"KeyThatDoesNotExist", "key3=Banana\n", 0, 0, kDefaults, false, true, ""},
+        OptionsCase{"KeyThatDoesNotExist", "key3=Banana\n", 0, 0, kDefaults, false, true,
+                    "# key3=Banana\n"},
         OptionsCase{"TwoRolesOnOneKey", "key1=S\nkey2=S\nkey3=K\nkey4=L\nkey5=M\n", 0, 0, kDefaults,
                     false, true, ""},
         OptionsCase{"DefaultKeyTakenByAnother", "key1=F\n", 0, 0, kDefaults, false, true, ""},
         OptionsCase{"OffsetOfAMillion", "audio_offset_ms=1000000\nvisual_offset_ms=7\n", 0, 7,
-                    kDefaults, false, true, ""},
+                    kDefaults, false, true, "# audio_offset_ms=1000000\n"},
         OptionsCase{"OffsetJustPastTheBound", "visual_offset_ms=-1001\n", 0, 0, kDefaults, false,
-                    true, ""},
+                    true, "# visual_offset_ms=-1001\n"},
         OptionsCase{"OffsetNotANumber", "audio_offset_ms=12ms\nvisual_offset_ms=\n", 0, 0,
-                    kDefaults, false, true, ""},
+                    kDefaults, false, true, "# audio_offset_ms=12ms\n# visual_offset_ms=\n"},
         OptionsCase{"ReservedKeys", "key1=Escape\nkey2=F12\nkey3=Tab\n", 0, 0, kDefaults, false,
-                    true, ""},
+                    true, "# key1=Escape\n# key2=F12\n# key3=Tab\n"},
         OptionsCase{"JudgementNeitherWord", "judge_at=sometimes\n", 0, 0, kDefaults, false, true,
+                    "# judge_at=sometimes\n"},
+        // As a person writes it: blanks, capitals, a byte-order mark, comments.
+        OptionsCase{"SpacesAroundTheEquals", "audio_offset_ms = 40\n  visual_offset_ms\t=\t-3  \n",
+                    40, -3, kDefaults, false, false, ""},
+        OptionsCase{"NamesInCapitals", "AUDIO_OFFSET_MS=5\nVisual_Offset_Ms=6\nJUDGE_AT=PRESS\n", 5,
+                    6, kDefaults, true, false, ""},
+        OptionsCase{"ValuesWithTrailingBlanks",
+                    "key1=s \nkey2=d\t\nkey3= k\nkey4=l\r\nkey5=m  \r\njudge_at=Press \n", 0, 0,
+                    kAzerty, true, false, ""},
+        OptionsCase{"ByteOrderMark",
+                    "\xEF\xBB\xBF"
+                    "audio_offset_ms=12\r\n",
+                    12, 0, kDefaults, false, false, ""},
+        OptionsCase{"CommentsKeptSilently", "# my headset\naudio_offset_ms=180\n  # later: 200\n",
+                    180, 0, kDefaults, false, false, "# my headset\n# later: 200\n"},
+        OptionsCase{"SettingGivenTwiceTheLaterCounts", "audio_offset_ms=5\nAudio_Offset_Ms = 9\n",
+                    9, 0, kDefaults, false, true, ""},
+        OptionsCase{"CapsLockHasANameNow", "key5=CapsLock\n", 0, 0, kCapsLockLast, false, false,
                     ""},
         OptionsCase{"BinaryJunk", std::string("\xff\x00\x01=\x02\n", 6), 0, 0, kDefaults, false,
                     true, std::string("\xff\x00\x01=\x02\n", 6)}),
@@ -149,7 +170,82 @@ TEST_F(OptionsOnDisk, BadFileSaysSoOnceAndIsRewrittenWhole) {
   WriteOptions();
   EXPECT_EQ(Read("Options.txt"),
             "audio_offset_ms=0\r\nvisual_offset_ms=0\r\nkey1=D\r\nkey2=F\r\nkey3=J\r\n"
-            "key4=K\r\nkey5=L\r\njudge_at=frame\r\nmine=1\r\n");
+            "key4=K\r\nkey5=L\r\njudge_at=frame\r\n# audio_offset_ms=1000000\r\n"
+            "# key2=Nope\r\nmine=1\r\n");
+}
+
+// Every setting, whatever its spelling in the file, is written once: no refused or differently
+// written copy of it stays beside the game's own line.
+TEST_F(OptionsOnDisk, NoSettingIsWrittenTwice) {
+  std::ofstream("Options.txt", std::ios::binary)
+      << "\xEF\xBB\xBF"
+         "AUDIO_OFFSET_MS=5\r\n# mine\r\nkey1=d \r\nkey2 = Banana\r\n"
+         "judge_at=Press\r\naudio_offset_ms = 7\r\n";
+  testing::internal::CaptureStderr();
+  ReadOptions();
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(WriteOptions());
+  const std::string text = Read("Options.txt");
+  for (const char* name : {"audio_offset_ms=", "visual_offset_ms=", "key1=", "key2=", "key3=",
+                           "key4=", "key5=", "judge_at="}) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+      // Only a line's own start counts: "# key2 = Banana" keeps the refused line as a note.
+      if (at == 0 || text[at - 1] == '\n') count++;
+    }
+    EXPECT_EQ(count, 1u) << name << " in\n" << text;
+  }
+  EXPECT_NE(text.find("audio_offset_ms=7\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("AUDIO"), std::string::npos) << text;
+  EXPECT_NE(text.find("judge_at=press\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("# mine\r\n"), std::string::npos) << text;
+}
+
+// A file longer than the game reads is never rewritten: its end would be lost. The settings of
+// its start still count; a change made in the game is said not to be saved.
+TEST_F(OptionsOnDisk, AFileLongerThanItsReadIsNeverRewritten) {
+  std::string bytes = "audio_offset_ms=25\r\n# " + std::string(70000, 'x') + "\r\nkey1=S\r\n";
+  std::ofstream("Options.txt", std::ios::binary) << bytes;
+  testing::internal::CaptureStderr();
+  ReadOptions();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("never rewritten"), std::string::npos) << said;
+  EXPECT_EQ(Options.audioOffsetMs, 25);
+  EXPECT_TRUE(WriteOptions()) << "nothing changed, nothing to say";
+  EXPECT_EQ(Read("Options.txt"), bytes);
+  Options.visualOffsetMs = 5;
+  OptionsToSave = true;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(WriteOptions());
+  const std::string failed = testing::internal::GetCapturedStderr();
+  EXPECT_NE(failed.find("Options.txt"), std::string::npos) << failed;
+  EXPECT_EQ(Read("Options.txt"), bytes);
+}
+
+// A save that fails is said on standard error and in the line over the scene, and reported as
+// failed; the file that was there stays as it was.
+TEST_F(OptionsOnDisk, FailedSavesAreSaid) {
+  struct Case {
+    const char* file;
+    bool (*write)();
+  };
+  const Case cases[] = {{"Options.txt", [] { return WriteOptions(); }},
+                        {"Setting.txt", [] { return WriteSettings(); }}};
+  for (const Case& c : cases) {
+    // A folder under the name cannot be replaced by a file.
+    std::filesystem::create_directory(c.file);
+    OptionsToSave = true;
+    saveReport = SaveReport{};
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(c.write()) << c.file;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(c.file), std::string::npos) << said;
+    EXPECT_NE(said.find("not saved"), std::string::npos) << said;
+    EXPECT_GT(saveReport.framesLeft, 0) << c.file;
+    EXPECT_NE(std::string(saveReport.line).find(c.file), std::string::npos) << saveReport.line;
+    EXPECT_TRUE(std::filesystem::is_directory(c.file));
+  }
+  saveReport = SaveReport{};
 }
 
 TEST_F(OptionsOnDisk, MissingFileGivesTheDefaultsSilentlyAndStaysMissingUnchanged) {

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -34,6 +36,61 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void PutBigEndian(std::string* out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<char>(v >> shift));
+}
+
+std::uint32_t Crc32(const std::string& bytes) {
+  std::uint32_t crc = 0xffffffffu;
+  for (unsigned char b : bytes) {
+    crc ^= b;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void PutChunk(std::string* png, const char* type, const std::string& data) {
+  PutBigEndian(png, static_cast<std::uint32_t>(data.size()));
+  const std::string typed = std::string(type, 4) + data;
+  *png += typed;
+  PutBigEndian(png, Crc32(typed));
+}
+
+// An opaque grey PNG of w x h, its pixels stored without compression, so that its size is that
+// of its pixels.
+std::string GreyPng(int w, int h) {
+  std::string raw;
+  for (int y = 0; y < h; ++y) {
+    raw.push_back('\0');
+    for (int x = 0; x < w; ++x) raw += std::string("\x80\x80\x80\xff", 4);
+  }
+  std::string zlib = "\x78\x01";
+  for (std::size_t at = 0; at < raw.size(); at += 65535) {
+    const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
+    zlib.push_back(at + n == raw.size() ? '\x01' : '\x00');
+    zlib.push_back(static_cast<char>(n & 0xff));
+    zlib.push_back(static_cast<char>(n >> 8));
+    zlib.push_back(static_cast<char>(~n & 0xff));
+    zlib.push_back(static_cast<char>((~n >> 8) & 0xff));
+    zlib += raw.substr(at, n);
+  }
+  std::uint32_t a = 1, b = 0;
+  for (unsigned char c : raw) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  PutBigEndian(&zlib, (b << 16) | a);
+  std::string png = "\x89PNG\r\n\x1a\n";
+  std::string header;
+  PutBigEndian(&header, static_cast<std::uint32_t>(w));
+  PutBigEndian(&header, static_cast<std::uint32_t>(h));
+  header += std::string("\x08\x06\x00\x00\x00", 5);
+  PutChunk(&png, "IHDR", header);
+  PutChunk(&png, "IDAT", zlib);
+  PutChunk(&png, "IEND", "");
+  return png;
 }
 
 // One Japanese character, three bytes in UTF-8.
@@ -297,6 +354,47 @@ TEST_F(SongScan, AMissingCreditImageFailsButTheSongCounts) {
   EXPECT_TRUE(kit::GetImageSize(SongList[0].creditImage, &w, &h));
   EXPECT_EQ(w, 2);
   EXPECT_EQ(SongList[1].creditImage, -1);
+}
+
+struct CreditCase {
+  const char* folder;
+  int w, h;
+  int shownW, shownH;  // 0: not shown
+};
+
+// A credit is held at the plate's size whatever its file's, and one far larger is not decoded.
+TEST_F(SongScan, CreditsAreHeldAtThePlatesSizeOrNotShown) {
+  const CreditCase cases[] = {
+      {"a", 400, 68, 400, 68},
+      {"b", 800, 136, 400, 68},
+      {"c", 1600, 272, 400, 68},
+      {"d", 1700, 68, 0, 0},
+  };
+  for (const CreditCase& c : cases) {
+    AddSong(c.folder, c.folder, false);
+    WriteFile(root / "Musics" / c.folder / "credit.png", GreyPng(c.w, c.h));
+  }
+  for (bool preloaded : {false, true}) {
+    SCOPED_TRACE(preloaded ? "preloaded" : "on the spot");
+    if (preloaded) PreloadSongCredits();
+    const std::string said = ScanWithMessages();
+    ASSERT_EQ(SongCount, 4);
+    for (const CreditCase& c : cases) {
+      const SongEntry* e = Find(c.folder);
+      ASSERT_NE(e, nullptr);
+      int w = 0, h = 0;
+      if (c.shownW == 0) {
+        EXPECT_EQ(e->creditImage, -1) << c.folder;
+        EXPECT_NE(said.find(std::string("Musics\\") + c.folder + "\\credit.png is not shown"),
+                  std::string::npos)
+            << said;
+        continue;
+      }
+      ASSERT_TRUE(kit::GetImageSize(e->creditImage, &w, &h)) << c.folder;
+      EXPECT_EQ(w, c.shownW) << c.folder;
+      EXPECT_EQ(h, c.shownH) << c.folder;
+    }
+  }
 }
 
 TEST_F(SongScan, APipeOrAFolderIsNeitherSettingsNorCredit) {

@@ -205,26 +205,129 @@ TEST(DataFiles, BoundedReadsStopEarlyWhateverTheFileSize) {
   EXPECT_LT(hugefile::BytesReadSoFar() - before, hugefile::kEarlyStopBytes);
 }
 
-TEST(WriteFileAtomic, SavesThroughALinkToItsTarget) {
+// Works in `folder` as the programs do in theirs, and goes back when it ends.
+class WorkIn {
+ public:
+  explicit WorkIn(const std::string& folder) : before_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~WorkIn() { std::filesystem::current_path(before_); }
+
+ private:
+  std::filesystem::path before_;
+};
+
+TEST(WriteFileAtomic, SavesThroughALinkToItsTargetInTheWorkingFolder) {
   const std::string root = MakeTree();
   ::mkdir((root + "/shared").c_str(), 0755);
   Put(root + "/shared/Setting.txt", "old");
-  // A relative link, and a link to that link.
+  // A relative link, a link to that link, a dangling one and a linked folder, all inside.
   ASSERT_EQ(::symlink("../shared/Setting.txt", (root + "/Musics/Setting.txt").c_str()), 0);
   ASSERT_EQ(::symlink("Setting.txt", (root + "/Musics/Again.txt").c_str()), 0);
   ASSERT_EQ(::symlink("Made.txt", (root + "/Musics/Dangling.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("Comet", (root + "/Musics/Alias").c_str()), 0);
+  ASSERT_EQ(::symlink((root + "/shared/Absolute.txt").c_str(), (root + "/Absolute.txt").c_str()),
+            0);
+  const WorkIn here(root);
 
-  ASSERT_TRUE(kit::WriteFileAtomic((root + "/Musics/Again.txt").c_str(), "new"));
-  ASSERT_TRUE(kit::WriteFileAtomic((root + "/Musics/Dangling.txt").c_str(), "made"));
+  ASSERT_TRUE(kit::WriteFileAtomic("Musics/Again.txt", "new"));
+  ASSERT_TRUE(kit::WriteFileAtomic("Musics/Dangling.txt", "made"));
+  ASSERT_TRUE(kit::WriteFileAtomic("Musics\\Alias\\rankdate.rnk", "scores"));
+  ASSERT_TRUE(kit::WriteFileAtomic("Absolute.txt", "absolute"));
 
   EXPECT_EQ(Slurp(root + "/shared/Setting.txt"), "new");
   EXPECT_EQ(Slurp(root + "/Musics/Made.txt"), "made");
+  EXPECT_EQ(Slurp(root + "/Musics/Comet/rankdate.rnk"), "scores");
+  EXPECT_EQ(Slurp(root + "/shared/Absolute.txt"), "absolute");
   for (const char* link : {"/Musics/Setting.txt", "/Musics/Again.txt", "/Musics/Dangling.txt"}) {
     EXPECT_TRUE(S_ISLNK(StatOf(root + link).st_mode)) << link;
   }
-  EXPECT_EQ(Names(root + "/shared"), std::vector<std::string>{"Setting.txt"});
-  EXPECT_EQ(Names(root + "/Musics"), (std::vector<std::string>{"Again.txt", "Comet", "Dangling.txt",
-                                                               "Made.txt", "Setting.txt"}));
+  EXPECT_EQ(Names(root + "/shared"), (std::vector<std::string>{"Absolute.txt", "Setting.txt"}));
+  EXPECT_EQ(Names(root + "/Musics"),
+            (std::vector<std::string>{"Again.txt", "Alias", "Comet", "Dangling.txt", "Made.txt",
+                                      "Setting.txt"}));
+}
+
+struct OutsideLinkCase {
+  const char* name;     // what is saved, in the working folder
+  const char* link;     // the link made on the way
+  const char* target;   // what it points to; "@" stands for the folder outside
+  const char* created;  // a file in the folder outside that a followed save would make
+};
+
+// A song pack or an editor folder from a stranger may hold links to anywhere: a save through one
+// that leads out of the working folder, or to nowhere, writes nothing and names the link.
+TEST(WriteFileAtomic, ALinkLeadingOutOfTheWorkingFolderIsRefusedAndNamed) {
+  const std::string root = MakeTree();
+  const std::string game = root + "/game";
+  const std::string outside = root + "/home";
+  ::mkdir(game.c_str(), 0755);
+  ::mkdir((game + "/Musics").c_str(), 0755);
+  ::mkdir((game + "/Musics/Song").c_str(), 0755);
+  ::mkdir(outside.c_str(), 0755);
+  Put(outside + "/.bashrc", "the user's own");
+  // clang-format off
+  const OutsideLinkCase cases[] = {
+      {"Musics/Song/rankdate.rnk", "Musics/Song/rankdate.rnk", "../../../home/.bashrc", ""},
+      {"Level0.txt.bak", "Level0.txt.bak", "@/.bashrc", ""},
+      {"Setting.txt", "Setting.txt", "../home/made-by-a-save", "made-by-a-save"},
+      {"config0.txt", "config0.txt", "@/made-too", "made-too"},
+      {"Level0.recover.txt", "Level0.recover.txt", "@/no/such/folder/x", ""},
+      {"Musics/Song/Setting.txt", "Musics/Song/Setting.txt", "../../../home/.bashrc", ""},
+      // A linked folder on the way.
+      {"Musics/Away/rankdate.rnk", "Musics/Away", "@", "rankdate.rnk"},
+      {"Musics\\Away\\.bashrc", "Musics/Away", "@", ""},
+      // A link that leaves and one that comes back in through it.
+      {"Level1.txt", "Level1.txt", "Musics/Away/.bashrc", ""},
+  };
+  // clang-format on
+  for (const OutsideLinkCase& c : cases) {
+    std::string target = c.target;
+    if (target[0] == '@') target = outside + target.substr(1);
+    const std::string link = game + "/" + c.link;
+    struct stat made;
+    if (::lstat(link.c_str(), &made) == 0) continue;  // made for an earlier case
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << c.link;
+  }
+  const WorkIn here(game);
+  for (const OutsideLinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(kit::WriteFileAtomic(c.name, "the program's bytes"));
+    std::FILE* opened = kit::OpenFile(c.name, "wb");
+    EXPECT_EQ(opened, nullptr);
+    if (opened) std::fclose(opened);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(std::string("the link ") + c.link), std::string::npos) << said;
+    EXPECT_TRUE(S_ISLNK(StatOf(game + "/" + c.link).st_mode));
+    if (c.created[0]) {
+      EXPECT_NE(::access((outside + "/" + c.created).c_str(), F_OK), 0);
+    }
+  }
+  EXPECT_EQ(Slurp(outside + "/.bashrc"), "the user's own");
+  EXPECT_EQ(Names(outside), std::vector<std::string>{".bashrc"});
+}
+
+TEST(RemoveFile, TakesALinkAwayButNeverAFileThroughALinkedFolderOutside) {
+  const std::string root = MakeTree();
+  const std::string game = root + "/game";
+  const std::string outside = root + "/home";
+  ::mkdir(game.c_str(), 0755);
+  ::mkdir(outside.c_str(), 0755);
+  Put(outside + "/Level0.recover.txt", "the user's own");
+  ASSERT_EQ(::symlink(outside.c_str(), (game + "/Away").c_str()), 0);
+  ASSERT_EQ(
+      ::symlink((outside + "/Level0.recover.txt").c_str(), (game + "/Level0.recover.txt").c_str()),
+      0);
+  const WorkIn here(game);
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(kit::RemoveFile("Away/Level0.recover.txt"));
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("the link Away"), std::string::npos);
+  EXPECT_TRUE(kit::RemoveFile("Level0.recover.txt"));
+
+  EXPECT_EQ(Slurp(outside + "/Level0.recover.txt"), "the user's own");
+  EXPECT_EQ(Names(game), std::vector<std::string>{"Away"});
 }
 
 TEST(WriteFileAtomic, KeepsTheModeOfTheFileItReplaces) {

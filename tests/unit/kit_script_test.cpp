@@ -87,15 +87,29 @@ TEST(ParseScript, PressesBetweenFramesKeepTheirFraction) {
 }
 
 TEST(ParseScript, MistakesAreReportedWithTheirLine) {
-  const char* bad[] = {"x tap D",         "1 tap",       "1 tap Nope", "1 hold D 0", "1 move 3",
-                       "1 press middle2", "1 fly",       "-1 quit",    "1 quit now", "1.5 up D",
-                       "1.5 move 3 4",    "1.5x down D", "nan down D", "-0.5 down D"};
+  const char* bad[] = {"x tap D", "1 tap", "1 tap Nope", "1 hold D 0", "1 move 3",
+                       "1 press middle2", "1 fly", "-1 quit", "1 quit now", "1.5 up D",
+                       "1.5 move 3 4", "1.5x down D", "nan down D", "-0.5 down D",
+                       // Numbers an int cannot hold are refused, not wrapped round.
+                       "4294967306 quit", "2147483648 tap D", "99999999999999999999 quit",
+                       "1 move 4294967296 0", "1 move 0 -2147483649", "1 wheel 9999999999",
+                       "2147483647 hold D 5", "1 hold D 4294967296"};
   for (const char* text : bad) {
     std::vector<kit::ScriptEvent> events;
     std::string error;
     EXPECT_FALSE(kit::ParseScript(std::string("0 tap D\n") + text, &events, &error)) << text;
     EXPECT_EQ(error.rfind("line 2:", 0), 0u) << error;
   }
+}
+
+TEST(ParseScript, TheLargestFrameIsTakenAndOneMoreIsNamed) {
+  std::vector<kit::ScriptEvent> events;
+  std::string error;
+  ASSERT_TRUE(kit::ParseScript("2147483647 quit\n", &events, &error)) << error;
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].frame, 2147483647);
+  EXPECT_FALSE(kit::ParseScript("0 tap D\n4294967306 quit\n", &events, &error));
+  EXPECT_NE(error.find("line 2: the frame 4294967306 is out of range"), std::string::npos) << error;
 }
 
 // Runs a loop that is ready every `work` seconds on a fake clock for `seconds` and counts the

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kit.h"
+#include "support/huge_file.h"
 #include "support/ogg_fixture.h"
 
 namespace {
@@ -407,6 +408,87 @@ TEST_F(Sound, TruncatedOrMissingFilesGiveMinusOne) {
   EXPECT_EQ(kit::LoadSound((folder_ + "/missing.ogg").c_str(), 3), -1);
   EXPECT_EQ(kit::LoadSound(folder_.c_str(), 3), -1);
   EXPECT_EQ(kit::LoadSound(nullptr, 3), -1);
+}
+
+// A load on a helper thread gives the sound LoadSound gives, and one of a file that cannot be
+// played stays silent; both take plays and volumes like any other.
+TEST_F(Sound, ABackgroundLoadGivesTheSameSound) {
+  const std::string path = ToneOgg("tone.ogg", 44100, 2, 6 * 44100);
+  std::vector<float> heard[2];
+  for (int background = 0; background < 2; ++background) {
+    const int sound =
+        background ? kit::LoadSoundInBackground(path.c_str(), 2) : kit::LoadSound(path.c_str(), 2);
+    ASSERT_GT(sound, 0);
+    EXPECT_EQ(kit::GetSoundLength(sound), 6 * 44100);
+    EXPECT_EQ(kit::GetSoundRate(sound), 44100);
+    kit::SetSoundVolume(sound, 200);
+    kit::PlaySound(sound, kit::PlayLoop, true);
+    EXPECT_EQ(kit::IsSoundPlaying(sound), 1);
+    heard[background] = Render(kRenderRate / 2);
+    kit::FreeSound(sound);
+  }
+  EXPECT_GT(Rms(heard[0]), 0.01);
+  EXPECT_EQ(heard[0], heard[1]);
+
+  const int missing = kit::LoadSoundInBackground((folder_ + "/missing.ogg").c_str(), 1);
+  ASSERT_GT(missing, 0);
+  kit::PlaySound(missing, kit::PlayLoop, true);
+  EXPECT_EQ(kit::IsSoundPlaying(missing), 0);
+  EXPECT_EQ(kit::GetSoundLength(missing), -1);
+  EXPECT_EQ(kit::CopySound(missing), -1);
+  EXPECT_EQ(Rms(Render(kFrameRenderFrames)), 0.0);
+  kit::FreeSound(missing);
+}
+
+struct PaddingCase {
+  const char* name;
+  std::string after;  // what follows the last page
+  bool plays;
+};
+
+// Bytes after the last page are no part of the sound: a little is passed over, and a file whose
+// end holds no page at all is refused at once, however much follows, without being read.
+TEST_F(Sound, WhatFollowsTheLastPageIsPassedOverOrTheFileRefusedUnread) {
+  const std::string good = ToneOgg("good.ogg", 44100, 2, 10 * 44100);
+  std::ifstream in(good, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const int whole = kit::LoadSound(good.c_str(), 1);
+  ASSERT_NE(whole, -1);
+  const long length = kit::GetSoundLength(whole);
+  kit::FreeSound(whole);
+  const PaddingCase cases[] = {
+      {"nothing", "", true},
+      {"a tag", "TAG" + std::string(125, 'x'), true},
+      {"100 KB of zeros", std::string(100 << 10, '\0'), true},
+      {"a page cut short", bytes.substr(bytes.find("OggS", bytes.size() / 2), 2000), true},
+      {"a page's capture and junk", "OggS" + std::string(4000, '\x7f'), true},
+      {"400 MB of zeros", std::string(), false},
+  };
+  for (const PaddingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder_ + "/padded.ogg";
+    if (c.plays) {
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes << c.after;
+    } else {
+      ASSERT_TRUE(hugefile::MakeHugeFile(path, bytes));
+    }
+    const long long before = hugefile::BytesReadSoFar();
+    ::testing::internal::CaptureStderr();
+    const int sound = kit::LoadSound(path.c_str(), 1);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const long long read = hugefile::BytesReadSoFar() - before;
+    if (!c.plays) {
+      EXPECT_EQ(sound, -1);
+      EXPECT_NE(said.find(path), std::string::npos) << said;
+      if (before >= 0) {
+        EXPECT_LT(read, hugefile::kEarlyStopBytes);
+      }
+      continue;
+    }
+    ASSERT_NE(sound, -1);
+    EXPECT_EQ(kit::GetSoundLength(sound), length);
+    kit::FreeSound(sound);
+  }
 }
 
 // Every audio packet of an Ogg file turned into one that is no audio (its first bit set), each

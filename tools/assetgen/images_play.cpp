@@ -360,8 +360,10 @@ void MakeIntroBand(const std::string& path) {
   SaveCanvas(c, path);
 }
 
-void MakeReadySign(const std::string& path) {
-  Canvas c = NewPictureCanvas(PictureReady);
+// With keys false, the sign without its English line of the default keys: the game letters the
+// bound keys' names there.
+void MakeReadySign(const std::string& path, PictureId id, bool keys) {
+  Canvas c = NewPictureCanvas(id);
   cairo_t* cr = c.cr;
   TextStyle big{Face::SerifBold, 66, {1, 1, 1, 1}, kInk, 4, Hex(0xFFFFFF, 0.5), 10, 4};
   double w = 0;
@@ -370,7 +372,7 @@ void MakeReadySign(const std::string& path) {
   TextStyle jp{Face::Mincho, 26, {1, 1, 1, 1}, kInk, 2.5, {0, 0, 0, 0}, 0, 3};
   DrawText(cr, "準備はいいですか", 24 + w + 24, 50, jp);
   TextStyle en{Face::SerifItalic, 16, Hex(0xF4E6B8), kInk, 2};
-  DrawText(cr, "five keys  —  D F J K L", 24 + w + 24, 76, en);
+  if (keys) DrawText(cr, "five keys  —  D F J K L", 24 + w + 24, 76, en);
   SaveCanvas(c, path);
 }
 
@@ -396,7 +398,8 @@ void MakePlayImages(const std::string& g) {
   MakeGradeLabels(g, PictureGradeLabels, false);
   MakeExplosion(PicturePath(g, PictureExplosion));
   MakeIntroBand(PicturePath(g, PictureIntroBand));
-  MakeReadySign(PicturePath(g, PictureReady));
+  MakeReadySign(PicturePath(g, PictureReady), PictureReady, true);
+  MakeReadySign(PicturePath(g, PictureReadyBlank), PictureReadyBlank, false);
 }
 
 // Used by the result images as well: the six judgement labels with their seals.

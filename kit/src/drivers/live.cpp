@@ -1,8 +1,12 @@
 // live.cpp -- the live driver: an SDL2 window, real input events, and frames paced at 60 a second
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <thread>
 
 #include "internal.h"
@@ -24,6 +28,10 @@ struct LiveState {
   // KESTRUNE_FRAME_LOG: one line per present with its moment, for the frame rate measurements.
   std::FILE* frameLog = nullptr;
   bool frameLogHeaded = false;
+  // The X server's time of the key event SDL just handed over as a system event; the key event
+  // SDL makes of it comes next.
+  bool serverTimeFresh = false;
+  std::uint32_t serverTimeMs = 0;
 };
 LiveState live;
 
@@ -106,6 +114,51 @@ void ClosePad(SDL_JoystickID id) {
   }
 }
 
+// An X server stamps each event in milliseconds of CLOCK_MONOTONIC as the event arrives, however
+// long the program takes to pump it; a server on another clock (another machine) is told by an
+// age no pumping could explain, and SDL's own stamp is kept then.
+constexpr double kLongestServerAgeMs = 2000.0;
+constexpr double kServerClockSlackMs = 2.0;
+
+// The moment on Now()'s clock at which an event stamped `serverMs` by the server arrived; below
+// 0 when the stamp is not on this machine's clock.
+double MomentOfServerTime(std::uint32_t serverMs) {
+  timespec now{};
+  if (::clock_gettime(CLOCK_MONOTONIC, &now) != 0) return -1.0;
+  const double nowMs = static_cast<double>(now.tv_sec) * 1000.0 + now.tv_nsec / 1e6;
+  const double clockMoment = Now();
+  // The stamp counts whole milliseconds on 32 bits: the press came within the millisecond after
+  // it, on average halfway through.
+  const std::uint32_t wholeNow = static_cast<std::uint32_t>(static_cast<std::uint64_t>(nowMs));
+  const double fraction = nowMs - std::floor(nowMs);
+  const double ageMs =
+      static_cast<double>(static_cast<std::int32_t>(wholeNow - serverMs)) + fraction - 0.5;
+  if (ageMs < -kServerClockSlackMs || ageMs > kLongestServerAgeMs) return -1.0;
+  return clockMoment - std::max(0.0, ageMs) / 1000.0;
+}
+
+// Keeps the X server's time of a key event that SDL passes on as a system event.
+void TakeSystemEvent(const SDL_Event& event) {
+  const SDL_SysWMmsg* msg = event.syswm.msg;
+  if (!msg || msg->subsystem != SDL_SYSWM_X11) return;
+  const XEvent& x = msg->msg.x11.event;
+  if (x.type != KeyPress && x.type != KeyRelease) return;
+  live.serverTimeFresh = true;
+  live.serverTimeMs = static_cast<std::uint32_t>(x.xkey.time);
+}
+
+// The moment a key event happened: the X server's stamp of it when there is one, else SDL's,
+// which is when the kit pumped it.
+double KeyMoment(const SDL_Event& event) {
+  if (live.serverTimeFresh) {
+    const double moment = MomentOfServerTime(live.serverTimeMs);
+    if (moment >= 0.0) return moment;
+  }
+  // SDL stamps the event in whole milliseconds of its own tick count when the system hands it
+  // over; the press happened that long before now.
+  return Now() - static_cast<double>(SDL_GetTicks() - event.key.timestamp) / 1000.0;
+}
+
 // The kit's input event for an SDL event; false for events that hold no key or button.
 bool ToInputEvent(const SDL_Event& event, InputEvent* out) {
   switch (event.type) {
@@ -113,9 +166,7 @@ bool ToInputEvent(const SDL_Event& event, InputEvent* out) {
     case SDL_KEYUP:
       out->kind = event.type == SDL_KEYDOWN ? InputEvent::KeyDown : InputEvent::KeyUp;
       out->code = event.key.keysym.scancode;
-      // SDL stamps the event in whole milliseconds of its own tick count when the system hands it
-      // over; the press happened that long before now.
-      out->moment = Now() - static_cast<double>(SDL_GetTicks() - event.key.timestamp) / 1000.0;
+      out->moment = KeyMoment(event);
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -179,14 +230,29 @@ void HandleWindowEvent(const SDL_Event& event) {
 // The renderer and samples head the log (known only once the renderer is up), then one present
 // a line: its moment in seconds of the performance counter, then of the wall clock (which a
 // script can set beside the moment it started the program).
+double WallNow() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+void LogHead() {
+  if (live.frameLogHeaded) return;
+  std::fprintf(live.frameLog, "# renderer %s samples %d\n", RendererName(), RendererSamples());
+  live.frameLogHeaded = true;
+}
+
 void LogFrame() {
-  if (!live.frameLogHeaded) {
-    std::fprintf(live.frameLog, "# renderer %s samples %d\n", RendererName(), RendererSamples());
-    live.frameLogHeaded = true;
-  }
-  const double wall =
-      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-  std::fprintf(live.frameLog, "%.6f %.6f\n", Now(), wall);
+  LogHead();
+  std::fprintf(live.frameLog, "%.6f %.6f\n", Now(), WallNow());
+  std::fflush(live.frameLog);
+}
+
+// A key going down, as a comment line of the frame log: its scan code, then the moment it was
+// stamped with on the wall clock, then the wall clock as the kit took it.
+void LogKeyDown(const InputEvent& input) {
+  LogHead();
+  const double wall = WallNow();
+  std::fprintf(live.frameLog, "# key %d %.6f %.6f\n", input.code, wall - (Now() - input.moment),
+               wall);
   std::fflush(live.frameLog);
 }
 
@@ -217,6 +283,9 @@ bool LiveCreateWindow(const char* titleUtf8, int w, int h, bool windowed, bool r
   }
   SDL_GL_MakeCurrent(window, context);
   ChooseSwapInterval();
+  // Under X the server's own stamp of each key event comes with it.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && SDL_strcmp(driver, "x11") == 0) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   const char* logPath = SDL_getenv("KESTRUNE_FRAME_LOG");
   if (logPath && *logPath) {
     live.frameLog = std::fopen(logPath, "w");
@@ -229,9 +298,19 @@ int LiveProcessMessages() {
   BeginInputStep();
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_SYSWMEVENT) {
+      TakeSystemEvent(event);
+      continue;
+    }
     HandleWindowEvent(event);
     InputEvent input;
-    if (ToInputEvent(event, &input)) ApplyInputEvent(input);
+    if (ToInputEvent(event, &input)) {
+      if (live.frameLog && input.kind == InputEvent::KeyDown && event.key.repeat == 0) {
+        LogKeyDown(input);
+      }
+      ApplyInputEvent(input);
+    }
+    live.serverTimeFresh = false;
   }
   return live.closed ? 1 : 0;
 }
