@@ -42,8 +42,12 @@ void DrawGrid() {
     if (measurePending) DrawGridLine(measureY, measureColour);
     measurePending = false;
   };
+  const bool snap = SnapColoursShown();
   GridLines(CursorTime, gridSettings, [&](int y, GridLineKind kind) {
-    if (kind == GridSubDivision) {
+    if (snap && kind != GridMeasure) {
+      // Each line in the colour of the division it falls on; measure lines stay as they are.
+      DrawGridLine(y, SnapColour(SnapDivisionOf(TimeAtY(CursorTime, y), gridSettings)));
+    } else if (kind == GridSubDivision) {
       DrawGridLine(y, subColour);
     } else if (kind == GridDivision) {
       flushDivision();
@@ -95,7 +99,9 @@ void DrawNotes() {
       kit::DrawBox(x - 4, y - 6, x + 4, y + 1, black, false);
       kit::DrawBox(x - 5, y - 7, x + 5, y + 2, white, false);
     }
-    kit::DrawBox(x - 3, y - 5, x + 3, y, EditLaneColours[n.lane], true);
+    const unsigned colour = SnapColoursShown() ? SnapColour(SnapDivisionOf(n.time, gridSettings))
+                                               : EditLaneColours[n.lane];
+    kit::DrawBox(x - 3, y - 5, x + 3, y, colour, true);
   }
 }
 

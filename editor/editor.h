@@ -436,6 +436,19 @@ double MeasureTicksAtCursor();
 // held), Home to 0, End to the end of the music.
 void RunNavigationKeys();
 
+//---------------------------------------------------------------- snapcolour.cpp
+
+// C shows the snap colours (off at start): notes and grid lines are painted by the finest beat
+// division they fall on, 1/1, 1/2, 1/3, 1/4, 1/6, 1/8, 1/12 or 1/16, grey for none of them.
+constexpr int kSnapKinds = 8;
+bool SnapColoursShown();
+void RunSnapColourKey();
+void ResetSnapColours();
+// The coarsest division of the beat (1, 2, 3, 4, 6, 8, 12, 16) one of whose lines, written at
+// its nearest tick, is `tick`, in the grid's tempo (the map's section there); 0 for none.
+int SnapDivisionOf(std::int32_t tick, const GridSettings& grid);
+unsigned SnapColour(int division);
+
 //---------------------------------------------------------------- testplay.cpp
 
 // The lane speed a test play runs at: the editor knows no song's own speed.

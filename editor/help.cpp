@@ -31,7 +31,7 @@ constexpr HelpLine kHelpLines[] = {
     {"  + Shift", "曲の頭から / その場で止める  From start / Stay"},
     {"  + Ctrl", "メトロノーム付きで再生  With metronome"},
     {"先頭", "カーソルを 0 へ  Cursor to 0"},
-    {"Ctrl+W", "波形の表示 / 非表示  Waveform on / off"},
+    {"Ctrl+W  /  C", "波形 / スナップ色の表示  Waveform / Snap colours"},
     {"F5", "1 小節前からゲームでテストプレイ  Test play"},
     {"R (Shift+R)  /  N", "再生速度 100-25% / ノーツ音  Rate / Note clicks"},
     {"左ドラッグ", "ノーツを置く（上へ引くと長さ）  Place a note"},

@@ -90,6 +90,7 @@ void ResetEditorState() {
   HideHelp();
   ResetPlaybackRate();
   ResetNoteSounds();
+  ResetSnapColours();
 }
 
 bool StartEditor() {
@@ -135,6 +136,7 @@ void RunEditorHandlers() {
   RunRateKey();
   RunNoteSoundKey();
   RunNavigationKeys();
+  RunSnapColourKey();
   RunFileNumberRows();
   if (!Held(editorInput.left)) DragMode = DragNone;
   RunEditArea();

@@ -1,5 +1,5 @@
 // editor_navigate_scene_test.cpp -- PageUp / PageDown a measure of the tempo at the cursor, Home
-// and End the music's start and end; none of them while the music plays
+// and End the music's start and end, none of them while the music plays; C's snap colours
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,7 +27,9 @@ class EditorFolder : public testing::Environment {
     for (const char* name : {"music0.ogg", "Level0.txt", "config0.txt"}) {
       fs::copy_file(staged / name, name);
     }
-    kit::UseScriptedDriver(kit::ScriptedOptions{});
+    kit::ScriptedOptions options;
+    options.trace = true;
+    kit::UseScriptedDriver(options);
     StartEditor();
   }
   void TearDown() override { kit::Shutdown(); }
@@ -80,4 +82,22 @@ TEST_F(EditorNavigate, WhileTheMusicPlaysTheKeysDoNothing) {
   Chord({kit::KeyHome});
   EXPECT_GT(CursorTime, 500);
   Chord({kit::KeySpace});
+}
+
+TEST_F(EditorNavigate, CPaintsNotesByTheirDivisionAndCAgainTakesItAway) {
+  gridSettings = GridSettings{};  // 60 BPM: an eighth at 50
+  editChart.count = 1;
+  editChart.notes[0] = EditNote{50, 1, 0};
+  CursorTime = ResumeTime = 0;
+  auto eighthShown = [] {
+    kit::ClearTrace();
+    Step();
+    return scenetest::TraceHas("col=4070ff");
+  };
+  EXPECT_FALSE(eighthShown());
+  Chord({kit::KeyC});
+  EXPECT_TRUE(SnapColoursShown());
+  EXPECT_TRUE(eighthShown());
+  Chord({kit::KeyC});
+  EXPECT_FALSE(eighthShown());
 }
