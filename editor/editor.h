@@ -449,6 +449,24 @@ void ResetSnapColours();
 int SnapDivisionOf(std::int32_t tick, const GridSettings& grid);
 unsigned SnapColour(int division);
 
+//---------------------------------------------------------------- selection.cpp
+
+// The grid line nearest before / after time t (t itself when there is none), as snapping finds
+// lines: with the grid's settings or its tempo map.
+std::int32_t GridTimeBefore(std::int32_t t);
+std::int32_t GridTimeAfter(std::int32_t t);
+// Lanes 1..5 become 5..1; bar lines stay. Then the chart is sorted (a note moved onto another of
+// the same time and lane takes its place once).
+void MirrorSelection();
+// Each selected note to the grid line after (direction 1) or before (-1) its time, not below 0.
+void ShiftSelectionInTime(int direction);
+// Every selected play note a lane right (1) or left (-1); false, nothing moved, when one would
+// leave lanes 1..5.
+bool ShiftSelectionLanes(int direction);
+// M mirrors; Ctrl+Up / Ctrl+Down a grid line later / earlier, Ctrl+Right / Ctrl+Left a lane
+// (repeating while held). Each press, held or not, is one step of the edit history.
+void RunSelectionTools();
+
 //---------------------------------------------------------------- testplay.cpp
 
 // The lane speed a test play runs at: the editor knows no song's own speed.

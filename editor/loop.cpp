@@ -137,6 +137,7 @@ void RunEditorHandlers() {
   RunNoteSoundKey();
   RunNavigationKeys();
   RunSnapColourKey();
+  RunSelectionTools();
   RunFileNumberRows();
   if (!Held(editorInput.left)) DragMode = DragNone;
   RunEditArea();
