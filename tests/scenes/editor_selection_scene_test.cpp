@@ -106,6 +106,14 @@ TEST_F(EditorSelection, MMirrorsTheSelectedPlayLanes) {
               if (n->lane >= 1) n->lane = 6 - n->lane;
             })));
   ExpectOneUndoStepBack();
+  // Every lane at once.
+  SelectAllNotes();
+  start = Chart();
+  Chord({kit::KeyM});
+  EXPECT_EQ(Rows(Chart()), Rows(Expect([](EditNote* n) {
+              if (n->lane >= 1) n->lane = 6 - n->lane;
+            })));
+  ExpectOneUndoStepBack();
 }
 
 TEST_F(EditorSelection, CtrlUpAndDownMoveEachSelectedNoteToTheNextGridLine) {
