@@ -196,5 +196,6 @@ void DrawEditorScreen() {
   kit::SetClip(0, 0, kEditorWidth, kEditorHeight);
   DrawPanels();
   DrawPlaybackRate();
+  DrawTappedTempo();
   DrawHelpPanel();
 }

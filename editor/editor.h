@@ -467,6 +467,16 @@ bool ShiftSelectionLanes(int direction);
 // (repeating while held). Each press, held or not, is one step of the edit history.
 void RunSelectionTools();
 
+//---------------------------------------------------------------- taptempo.cpp
+
+// T tapped on the beats: the mean tempo of the latest taps (up to 16; a pause over 2 s starts
+// anew) is written in the BPM row beside its value; Shift+T takes it as the BPM (with a tempo
+// map, the section at the cursor's, to a hundredth) and starts anew.
+double TappedTempo();  // 0 before two taps
+void RunTapTempoKeys();
+void DrawTappedTempo();
+void ResetTapTempo();
+
 //---------------------------------------------------------------- testplay.cpp
 
 // The lane speed a test play runs at: the editor knows no song's own speed.

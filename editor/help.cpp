@@ -44,7 +44,7 @@ constexpr HelpLine kHelpLines[] = {
     {"リスト  左 / 右", "ノーツを選択 / その時間へ  Select / Go to"},
     {"シークバー", "曲の位置へ移動  Seek"},
     {"パネル  左 / 右", "値 +1 / -1（押し続けで連続）  Value up / down"},
-    {"Ctrl+T  (+Shift)", "カーソルにテンポ区間を追加 / 削除  Tempo section"},
+    {"T / Shift+T  Ctrl+T", "タップ / 採用、区間追加（Shift 削除） Tap, Section"},
     {"Escape", "終了（未保存なら確認）  Quit"},
 };
 constexpr int kHelpLineCount = static_cast<int>(sizeof kHelpLines / sizeof kHelpLines[0]);

@@ -91,6 +91,7 @@ void ResetEditorState() {
   ResetPlaybackRate();
   ResetNoteSounds();
   ResetSnapColours();
+  ResetTapTempo();
 }
 
 bool StartEditor() {
@@ -138,6 +139,7 @@ void RunEditorHandlers() {
   RunNavigationKeys();
   RunSnapColourKey();
   RunSelectionTools();
+  RunTapTempoKeys();
   RunFileNumberRows();
   if (!Held(editorInput.left)) DragMode = DragNone;
   RunEditArea();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -181,4 +182,43 @@ TEST_F(EditorTempo, ADamagedMapIsNamedSetAsideAndTheSingleTempoUsed) {
                 "be read）"}));
   EXPECT_TRUE(fs::is_directory("tempo9.txt"));
   EXPECT_FALSE(gridSettings.tempo);
+}
+
+// Taps every `frames` frames (60 a second on the scripted clock), `count` of them.
+void Tap(int count, int frames) {
+  for (int i = 0; i < count; i++) {
+    Chord({kit::KeyT});
+    Step(frames - 2);
+  }
+}
+
+TEST_F(EditorTempo, TapsOnTheBeatsGiveTheirMeanTempoAndShiftTTakesIt) {
+  EXPECT_EQ(TappedTempo(), 0.0);
+  Tap(1, 30);
+  EXPECT_EQ(TappedTempo(), 0.0);
+  Tap(4, 30);  // half a second apart
+  EXPECT_NEAR(TappedTempo(), 120.0, 1e-9);
+  kit::ClearTrace();
+  Step();
+  EXPECT_TRUE(TraceHas("text=tap 120.0"));
+  kit::ScriptSetKey(kit::KeyLShift, true);
+  Chord({kit::KeyT});
+  kit::ScriptSetKey(kit::KeyLShift, false);
+  EXPECT_EQ(gridSettings.bpm, 120);
+  EXPECT_EQ(TappedTempo(), 0.0);
+  // A pause of over two seconds starts anew; with a map the section at the cursor takes it.
+  Tap(3, 25);
+  Step(150);
+  Tap(3, 40);  // 90 a minute
+  EXPECT_NEAR(TappedTempo(), 90.0, 1e-9);
+  auto map = std::make_shared<TempoMap>();
+  map->sections = {{0, 120, 4}, {300, 60, 3}};
+  gridSettings.tempo = map;
+  CursorTime = 500;
+  kit::ScriptSetKey(kit::KeyLShift, true);
+  Chord({kit::KeyT});
+  kit::ScriptSetKey(kit::KeyLShift, false);
+  EXPECT_EQ(gridSettings.tempo->sections[1].bpm, 90.0);
+  EXPECT_EQ(gridSettings.tempo->sections[0].bpm, 120.0);
+  EXPECT_EQ(gridSettings.bpm, 120);
 }
