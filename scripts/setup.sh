@@ -16,10 +16,13 @@ packages=(
   libcairo2-dev libglm-dev
   libgtest-dev libbenchmark-dev
   xvfb xfonts-base xdotool x11-apps x11-utils imagemagick
+  # a window manager for the end-to-end run of full screen, which only a window manager grants
+  openbox
   # taskset, with which the measuring scripts hold a run to two processors
   util-linux
-  # the Debian package's dependency list; checks of the menu entries and AppStream metadata
-  dpkg-dev appstream desktop-file-utils
+  # the Debian package's dependency list and hardening flags; checks of the menu entries and
+  # AppStream metadata; the package's manual pages and its lintian check
+  dpkg-dev appstream desktop-file-utils help2man lintian
 )
 
 missing=()

@@ -42,6 +42,7 @@ enum OptionsRow : int {
   RowJudgement,
   RowCalibrateAudio,
   RowCalibrateVisual,
+  RowLibrary,  // the first 16 songs or the whole library; labelled in text, not in the pictures
   kOptionsRows,
 };
 enum OptionsMode : int { ModeBrowse, ModeRebind, ModeCalibrate, ModeProposal };

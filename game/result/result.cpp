@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 
 #include "kit.h"
 #include "play/playresult.h"
 #include "shell/shell.h"
+#include "songs/songs.h"
 
 ResultState resultState;
 
@@ -224,8 +226,13 @@ void ResultStep() {
   if (t == 568 && resultState.cleared) kit::PlaySound(Assets.soundFanfare, kit::PlayOnce, true);
   if (t >= 580) DrawLabels(t);
   if (t >= 700) DrawFigures(t);
-  if (t == 0 && resultState.playedSong != nullptr)
+  if (t == 0 && resultState.playedSong != nullptr) {
     UpdateRanking(*resultState.playedSong, resultState.playedLevel, playResult.score);
+    // The whole library keeps each play beside the ranking; the first 16 keep the ranking alone.
+    if (LibraryMode())
+      RecordPlay(resultState.playedSong->folder, resultState.playedLevel, playResult.score,
+                 static_cast<std::int64_t>(std::time(nullptr)));
+  }
   if (t >= 824) DrawRanking(t);
   if (t < 180) DrawOpeningFade(t);
 

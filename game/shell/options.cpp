@@ -21,6 +21,7 @@ constexpr const char* kAudioOffsetName = "audio_offset_ms";
 constexpr const char* kVisualOffsetName = "visual_offset_ms";
 constexpr const char* kKeyNames[kButtonCount] = {"key1", "key2", "key3", "key4", "key5"};
 constexpr const char* kJudgeName = "judge_at";
+constexpr const char* kLibraryName = "library";
 
 // Whole milliseconds with an optional sign, within the offset bounds.
 bool ParseOffset(const std::string& value, int* out) {
@@ -62,6 +63,7 @@ enum SettingSeen : int {
   SeenVisual,
   SeenKey1,
   SeenJudge = SeenKey1 + kButtonCount,
+  SeenLibrary,
   kSettingsSeen
 };
 
@@ -126,6 +128,14 @@ PlayerOptions ParseOptions(const std::string& bytes, std::string* kept, std::str
       }
       continue;
     }
+    if (name == kLibraryName) {
+      see(SeenLibrary, name);
+      const std::string word = Lowered(value);
+      o.libraryAll = word == "all";
+      if (word != "all" && word != "16")
+        refuse(line, name + "=" + value + " is neither 16 nor all, 16 used");
+      continue;
+    }
     bool isKey = false;
     for (int b = 0; b < kButtonCount; ++b) {
       if (name != kKeyNames[b]) continue;
@@ -167,6 +177,8 @@ std::string FormatOptions(const PlayerOptions& o, const std::string& kept) {
         std::string(kKeyNames[b]) + "=" + (key ? key : kit::KeyNameOf(kDefaultPlayKeys[b])) + "\n";
   }
   text += std::string(kJudgeName) + "=" + (o.judgeAtPress ? "press" : "frame") + "\n";
+  // Written only when set, so that the file of a player who never chose it stays as it was.
+  if (o.libraryAll) text += std::string(kLibraryName) + "=all\n";
   return text + kept;
 }
 
@@ -189,7 +201,10 @@ void ReadOptions() {
   Options = ParseOptions(bytes, &OptionsKeptLines, &parseProblems);
   if (!parseProblems.empty()) AddProblem(&problems, parseProblems);
   OptionsToSave = OptionsReadWhole;
-  if (!problems.empty()) std::fprintf(stderr, "kestrune: %s: %s\n", kOptionsPath, problems.c_str());
+  if (!problems.empty()) {
+    std::fprintf(stderr, "kestrune: %s: %s\n", kOptionsPath, problems.c_str());
+    ShowOptionsProblems(problems);
+  }
 }
 
 bool WriteOptions() {

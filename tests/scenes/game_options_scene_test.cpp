@@ -113,6 +113,25 @@ TEST_F(OptionsScene, ArrowsMoveAndChangeAndTabGoesBackToTheSelect) {
   EXPECT_EQ(scenetest::ReadFile("Options.txt").substr(0, 20), "audio_offset_ms=23\r\n");
 }
 
+// The library row switches between the first 16 songs and the whole library, written as
+// library=all and left out again at the default.
+TEST_F(OptionsScene, TheLibraryRowSwitchesToTheWholeLibraryAndBack) {
+  ToRow(RowLibrary);
+  kit::ClearTrace();
+  Tap(kit::KeyReturn);
+  EXPECT_TRUE(Options.libraryAll);
+  EXPECT_TRUE(scenetest::TraceHas("text=曲の一覧  Song library"));
+  Tap(kit::KeyTab);
+  EXPECT_NE(scenetest::ReadFile("Options.txt").find("library=all\r\n"), std::string::npos);
+  SceneCode = SceneOptionsInit;
+  ASSERT_TRUE(RunFrame());
+  ToRow(RowLibrary);
+  Tap(kit::KeyLeft);
+  EXPECT_FALSE(Options.libraryAll);
+  Tap(kit::KeyTab);
+  EXPECT_EQ(scenetest::ReadFile("Options.txt").find("library="), std::string::npos);
+}
+
 TEST_F(OptionsScene, EscapeGoesBackWithoutEndingTheGame) {
   kit::ScriptSetKey(kit::KeyEscape, true);
   ASSERT_TRUE(RunFrame());
@@ -307,11 +326,12 @@ TEST_F(OptionsScene, DrawsItsFrameLabelsAndCursorPictures) {
   ASSERT_TRUE(RunFrame());
   ASSERT_GT(Assets.optionsFrame, 0) << "the pictures are taken in on the first visit";
   EXPECT_TRUE(Drawn(Assets.optionsFrame));
-  for (int row = 0; row < kOptionsRows; row++) {
+  for (int row = 0; row < RowLibrary; row++) {
     EXPECT_TRUE(Drawn(Assets.optionsLabels[row])) << row;
   }
-  const std::string cursorAtRow = " DrawImage h=" + std::to_string(Assets.optionsCursor) +
-                                  " x=72 y=" + std::to_string(126 + RowJudgement * 40) + " ";
+  const std::string cursorAtRow =
+      " DrawImage h=" + std::to_string(Assets.optionsCursor) +
+      " x=72 y=" + std::to_string(126 + RowJudgement * (400 / kOptionsRows)) + " ";
   EXPECT_TRUE(scenetest::TraceHas(cursorAtRow));
   EXPECT_FALSE(scenetest::TraceHas(" DrawBox ")) << "no plain boxes";
 }

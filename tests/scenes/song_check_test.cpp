@@ -8,6 +8,7 @@
 #include <string>
 
 #include "song.h"
+#include "support/huge_file.h"
 #include "support/ogg_fixture.h"
 #include "support/scene_fixture.h"
 
@@ -141,6 +142,47 @@ TEST_F(SongFolder, MusicThatIsNotAt44100IsTold) {
                     p.message.find("48000 Hz") != std::string::npos);
   }
   EXPECT_TRUE(told) << Listed(report);
+}
+
+// An Ogg file followed by megabytes of zeros is read as the game's loader reads it: only its
+// tail is searched for the last page, never the whole padding.
+TEST(SongCheckOgg, ZerosAfterTheLastPageAreNeverReadWhole) {
+  const fs::path dir = fs::path(testing::TempDir()) / "check_padded_ogg";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string tone = OggTone(440.0f, 1.0f);
+  const songtool::MusicFacts plain = [&] {
+    WriteFile(dir / "plain.ogg", tone);
+    return songtool::ReadOggFacts((dir / "plain.ogg").string());
+  }();
+  ASSERT_TRUE(plain.readable) << plain.problem;
+  struct Case {
+    const char* name;
+    std::string head;
+    bool readable;
+  };
+  const Case cases[] = {
+      {"padded.ogg", tone + std::string(100 * 1024, '\0'), true},
+      {"huge.ogg", tone, false},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = dir / c.name;
+    if (c.readable) {
+      WriteFile(file, c.head);
+    } else {
+      ASSERT_TRUE(hugefile::MakeHugeFile(file.string(), c.head));
+    }
+    const long long before = hugefile::BytesReadSoFar();
+    const songtool::MusicFacts facts = songtool::ReadOggFacts(file.string());
+    const long long read = hugefile::BytesReadSoFar() - before;
+    EXPECT_EQ(facts.readable, c.readable) << c.name << ": " << facts.problem;
+    if (c.readable) {
+      EXPECT_EQ(facts.frames, plain.frames) << c.name;
+    }
+    if (before >= 0) {
+      EXPECT_LT(read, hugefile::kEarlyStopBytes) << c.name;
+    }
+  }
 }
 
 TEST_F(SongFolder, AClearRateAboveAPerfectPlayIsOutOfReach) {

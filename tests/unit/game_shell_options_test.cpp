@@ -26,6 +26,7 @@ struct OptionsCase {
   bool press;
   bool problem;      // one line on standard error
   std::string kept;  // lines written back after the game's own
+  bool libraryAll = false;
 };
 
 class OptionsFile : public testing::TestWithParam<OptionsCase> {};
@@ -39,6 +40,7 @@ TEST_P(OptionsFile, ReadsWhatIsGoodAndDefaultsTheRest) {
   EXPECT_EQ(o.visualOffsetMs, c.visual);
   for (int b = 0; b < kButtonCount; ++b) EXPECT_EQ(o.keys[b], c.keys[b]) << "button " << b;
   EXPECT_EQ(o.judgeAtPress, c.press);
+  EXPECT_EQ(o.libraryAll, c.libraryAll);
   EXPECT_EQ(!problems.empty(), c.problem) << problems;
   EXPECT_EQ(problems.find('\n'), std::string::npos) << problems;
   EXPECT_EQ(kept, c.kept);
@@ -91,6 +93,12 @@ INSTANTIATE_TEST_SUITE_P(
                     9, 0, kDefaults, false, true, ""},
         OptionsCase{"CapsLockHasANameNow", "key5=CapsLock\n", 0, 0, kCapsLockLast, false, false,
                     ""},
+        OptionsCase{"LibraryAll", "library=all\n", 0, 0, kDefaults, false, false, "", true},
+        OptionsCase{"LibrarySixteen", "library=16\r\n", 0, 0, kDefaults, false, false, ""},
+        OptionsCase{"LibraryNeitherWord", "library=everything\n", 0, 0, kDefaults, false, true,
+                    "# library=everything\n"},
+        OptionsCase{"LibraryAnyCaseAndBlanks", " Library = ALL \n", 0, 0, kDefaults, false, false,
+                    "", true},
         OptionsCase{"BinaryJunk", std::string("\xff\x00\x01=\x02\n", 6), 0, 0, kDefaults, false,
                     true, std::string("\xff\x00\x01=\x02\n", 6)}),
     [](const testing::TestParamInfo<OptionsCase>& test) { return test.param.name; });
@@ -108,6 +116,7 @@ TEST(OptionsText, WrittenTextReadsBackTheSameWithTheKeptLines) {
   for (int b = 0; b < kButtonCount; ++b) o.keys[b] = kAzerty[b];
   o.keys[4] = kit::KeySemicolon;
   o.judgeAtPress = true;
+  o.libraryAll = true;
   const std::string text = FormatOptions(o, "future=1\n");
   std::string kept, problems;
   const PlayerOptions back = ParseOptions(text, &kept, &problems);
@@ -115,6 +124,7 @@ TEST(OptionsText, WrittenTextReadsBackTheSameWithTheKeptLines) {
   EXPECT_EQ(back.visualOffsetMs, o.visualOffsetMs);
   for (int b = 0; b < kButtonCount; ++b) EXPECT_EQ(back.keys[b], o.keys[b]) << "button " << b;
   EXPECT_EQ(back.judgeAtPress, o.judgeAtPress);
+  EXPECT_EQ(back.libraryAll, o.libraryAll);
   EXPECT_EQ(kept, "future=1\n");
 }
 

@@ -16,11 +16,10 @@
 #include "songs/songs.h"
 
 // Where the installed programs' data lie, from the installed tool's folder.
-#ifndef KESTRUNE_SONG_GAME_DATA
-#define KESTRUNE_SONG_GAME_DATA "../share/kestrune"
-#endif
-#ifndef KESTRUNE_SONG_EDITOR_DATA
-#define KESTRUNE_SONG_EDITOR_DATA "../share/kestrune/editor"
+// The installed game's data, relative to the programs' folder: the first of these folders
+// (separated by ':') that holds a Date/, as the game itself takes it.
+#ifndef KESTRUNE_INSTALLED_DATA
+#define KESTRUNE_INSTALLED_DATA "../share/kestrune"
 #endif
 
 namespace songtool {
@@ -126,7 +125,7 @@ bool DefaultGameFolder(const std::string& programFolder, std::string* folder, st
     return false;
   }
   // The game's own rule: its data folder, made with the demo songs, when it is installed.
-  kit::DataFolderSetup setup = GameDataFolders(KESTRUNE_SONG_GAME_DATA, "");
+  kit::DataFolderSetup setup = GameDataFolders(KESTRUNE_INSTALLED_DATA, "");
   setup.program = "kestrune-song";
   setup.programFolder = programFolder;
   const kit::DataFolderResult place = kit::EnterDataFolder(setup);
@@ -149,8 +148,16 @@ bool DefaultGameFolder(const std::string& programFolder, std::string* folder, st
 
 bool DefaultEditorFolder(const std::string& programFolder, std::string* folder,
                          std::string* error) {
-  const std::string installed = programFolder + "/" + KESTRUNE_SONG_EDITOR_DATA + "/Date";
-  if (IsDirectory(programFolder + "/Date") || !IsDirectory(installed)) {
+  bool installed = false;
+  const std::string folders = KESTRUNE_INSTALLED_DATA;
+  for (std::size_t at = 0; at <= folders.size();) {
+    std::size_t end = folders.find(':', at);
+    if (end == std::string::npos) end = folders.size();
+    const std::string data = folders.substr(at, end - at);
+    installed = installed || IsDirectory(programFolder + "/" + data + "/editor/Date");
+    at = end + 1;
+  }
+  if (IsDirectory(programFolder + "/Date") || !installed) {
     *error = "beside a build the editor's folder must be named";
     return false;
   }

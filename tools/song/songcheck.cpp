@@ -311,26 +311,25 @@ void CheckLibrary(const std::string& musics, const std::string& shown, const Che
 
 MusicFacts ReadOggFacts(const std::string& path) {
   MusicFacts facts;
-  OggVorbis_File file;
   std::string why;
-  std::FILE* f = OpenStreamForReading(path, &why);
-  if (f == nullptr) {
+  // Opened as the game's loader opens it: only a regular file, and only up to the last Ogg page
+  // of its tail, so that a file padded with megabytes of zeros is read as quickly as the game
+  // reads it.
+  const int fd = OpenForReading(path, &why);
+  if (fd < 0) {
     facts.problem = "it cannot be opened (" + why + ")";
     return facts;
   }
-  if (ov_open_callbacks(f, &file, nullptr, 0, OV_CALLBACKS_DEFAULT) != 0) {
-    std::fclose(f);
-    facts.problem = "it is not an Ogg Vorbis file";
+  ::close(fd);
+  kit::SoundFileFacts sound;
+  if (!kit::ReadSoundFileFacts(path.c_str(), &sound, &why)) {
+    facts.problem = why;
     return facts;
   }
-  const vorbis_info* info = ov_info(&file, -1);
-  facts.frames = ov_pcm_total(&file, -1);
-  facts.rate = info != nullptr ? static_cast<int>(info->rate) : 0;
-  facts.channels = info != nullptr ? info->channels : 0;
-  float** pcm = nullptr;
-  int section = 0;
-  long first = ov_read_float(&file, &pcm, 1024, &section);
-  ov_clear(&file);
+  facts.frames = sound.frames;
+  facts.rate = sound.rate;
+  facts.channels = sound.channels;
+  const long first = sound.firstFramesDecode ? 1 : 0;
   if (facts.channels < 1 || facts.channels > kMaxChannels) {
     facts.problem = std::to_string(facts.channels) + " channels; the game plays mono or stereo";
   } else if (facts.rate < 1 || facts.rate > kMaxRate) {
