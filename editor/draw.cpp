@@ -197,5 +197,6 @@ void DrawEditorScreen() {
   DrawPanels();
   DrawPlaybackRate();
   DrawTappedTempo();
+  DrawDensity();
   DrawHelpPanel();
 }

@@ -477,6 +477,23 @@ void RunTapTempoKeys();
 void DrawTappedTempo();
 void ResetTapTempo();
 
+//---------------------------------------------------------------- density.cpp
+
+// I shows the chart's density (off at start): beside the seek bar, each of its rows' notes per
+// second over the stretch of the song it stands for, and at the top of the timeline a line of
+// the play notes, the long notes and the densest second (its count and where it begins).
+struct ChartCounts {
+  int notes = 0;
+  int longNotes = 0;
+  int densest = 0;  // the most play notes whose heads lie within one second (100 ticks)
+  std::int32_t densestFrom = 0;
+};
+bool DensityShown();
+void RunDensityKey();
+ChartCounts CountChart();
+void DrawDensity();
+void ResetDensity();
+
 //---------------------------------------------------------------- testplay.cpp
 
 // The lane speed a test play runs at: the editor knows no song's own speed.

@@ -32,7 +32,7 @@ constexpr HelpLine kHelpLines[] = {
     {"  + Shift", "曲の頭から / その場で止める  From start / Stay"},
     {"  + Ctrl", "メトロノーム付きで再生  With metronome"},
     {"先頭 Home  /  End", "カーソルを 0 / 曲の終わりへ  Cursor to 0 / End"},
-    {"Ctrl+W  /  C", "波形 / スナップ色の表示  Waveform / Snap colours"},
+    {"Ctrl+W  /  C  /  I", "波形 / スナップ色 / 密度  Wave / Snap / Density"},
     {"F5", "1 小節前からゲームでテストプレイ  Test play"},
     {"R (Shift+R)  /  N", "再生速度 100-25% / ノーツ音  Rate / Note clicks"},
     {"左ドラッグ", "ノーツを置く（上へ引くと長さ）  Place a note"},

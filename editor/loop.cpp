@@ -92,6 +92,7 @@ void ResetEditorState() {
   ResetNoteSounds();
   ResetSnapColours();
   ResetTapTempo();
+  ResetDensity();
 }
 
 bool StartEditor() {
@@ -143,6 +144,7 @@ void RunEditorHandlers() {
   RunSnapColourKey();
   RunSelectionTools();
   RunTapTempoKeys();
+  RunDensityKey();
   RunFileNumberRows();
   if (!Held(editorInput.left)) DragMode = DragNone;
   RunEditArea();

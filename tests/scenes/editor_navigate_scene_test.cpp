@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "chart.h"
 #include "editor.h"
@@ -100,4 +101,25 @@ TEST_F(EditorNavigate, CPaintsNotesByTheirDivisionAndCAgainTakesItAway) {
   EXPECT_TRUE(eighthShown());
   Chord({kit::KeyC});
   EXPECT_FALSE(eighthShown());
+}
+
+TEST_F(EditorNavigate, IShowsTheDensityBesideTheSeekBarAndTheChartsCounts) {
+  auto drawn = [] {
+    kit::ClearTrace();
+    Step();
+    return scenetest::TraceHas("text=notes ");
+  };
+  EXPECT_FALSE(drawn());
+  Chord({kit::KeyI});
+  EXPECT_TRUE(DensityShown());
+  EXPECT_TRUE(drawn());
+  const ChartCounts c = CountChart();
+  EXPECT_GT(c.notes, 0);
+  EXPECT_TRUE(scenetest::TraceHas("text=notes " + std::to_string(c.notes) + "  long " +
+                                  std::to_string(c.longNotes)));
+  EXPECT_TRUE(scenetest::TraceHas("text=densest " + std::to_string(c.densest) + "/s at " +
+                                  std::to_string(c.densestFrom)));
+  EXPECT_TRUE(scenetest::TraceHas("DrawBox x1=240"));
+  Chord({kit::KeyI});
+  EXPECT_FALSE(drawn());
 }

@@ -1,7 +1,9 @@
-// editor_snapcolour_test.cpp -- the beat division a tick falls on, in a single tempo and a map
+// editor_snapcolour_test.cpp -- the beat division a tick falls on, in a single tempo and a map;
+// the chart's counts the density line shows
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "chart.h"
 #include "editor.h"
@@ -36,4 +38,34 @@ TEST(SnapColours, EachTickFallsOnTheCoarsestDivisionWhoseLineIsWrittenThere) {
       }
     }
   }
+}
+
+TEST(ChartDensity, CountsTheNotesTheLongNotesAndTheDensestSecond) {
+  const struct {
+    std::vector<EditNote> notes;
+    int notesWanted, longWanted, densest, from;
+  } cases[] = {
+      {{}, 0, 0, 0, 0},
+      {{{0, 1, 0}, {50, 0, 0}, {99, 2, 30}, {100, 3, 0}},
+       3,
+       1,
+       2,
+       0},  // 0 and 100 lie a second apart
+      // Bar lines count for nothing; the densest second begins where its first note lies.
+      {{{0, 1, 0}, {300, 2, 0}, {320, 0, 0}, {350, 3, 10}, {350, 4, 0}, {399, 5, 0}, {400, 1, 0}},
+       6,
+       1,
+       4,
+       300},
+  };
+  for (const auto& c : cases) {
+    editChart.count = 0;
+    for (const EditNote& n : c.notes) editChart.notes[editChart.count++] = n;
+    const ChartCounts counts = CountChart();
+    EXPECT_EQ(counts.notes, c.notesWanted);
+    EXPECT_EQ(counts.longNotes, c.longWanted);
+    EXPECT_EQ(counts.densest, c.densest);
+    EXPECT_EQ(counts.densestFrom, c.from);
+  }
+  editChart.count = 0;
 }
