@@ -4,6 +4,7 @@
 
 #include "options/options.h"
 #include "play/play.h"
+#include "practice/practice.h"
 #include "result/result.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
@@ -57,6 +58,8 @@ void RunScene() {
       TitleStep();
       break;
     case SceneTitleInit:
+      // A practice play left by F12 or by its notice is over.
+      playOptions.practice = false;
       PreloadSongCredits();
       TitleInit();
       SceneCode = SceneTitle;
@@ -80,6 +83,14 @@ void RunScene() {
       break;
     case SceneOptions:
       OptionsStep();
+      break;
+    case ScenePracticeInit:
+      PracticeInit();
+      SceneCode = ScenePractice;
+      PracticeStep();
+      break;
+    case ScenePractice:
+      PracticeStep();
       break;
     case ScenePlayLoad:
       // The load takes its whole frame and hands over itself: to the play, or to the notice.
@@ -121,6 +132,7 @@ bool RunFrame() {
   static bool escapeTaken = false;
   const bool escape = kit::CheckKey(kit::KeyEscape) == 1;
   if (escape && SceneCode == SceneOptions && OptionsTakesEscape()) escapeTaken = true;
+  if (escape && PracticeTakesEscape()) escapeTaken = true;
   if (!escape) escapeTaken = false;
   if (escape && !escapeTaken) return false;
   // F12 takes effect in this same frame: the title set-up runs below. In the boot's frame the

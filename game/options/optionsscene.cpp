@@ -115,6 +115,10 @@ void Browse(const char now[kit::kKeyCount]) {
     Options.libraryAll = !Options.libraryAll;
     OptionsToSave = true;
   }
+  if (s.row == RowHitErrorBar && (enter || (s.heldFrames == 1 && by != 0))) {
+    Options.hitErrorBar = !Options.hitErrorBar;
+    OptionsToSave = true;
+  }
   if (!enter) return;
   if (s.row >= RowKey1 && s.row <= RowKey5) {
     s.mode = ModeRebind;
@@ -256,6 +260,9 @@ void RowValue(int row, char* text, int size) {
       std::snprintf(text, size, "%s",
                     Options.judgeAtPress ? "押した瞬間 / the press" : "フレーム / the frame");
       return;
+    case RowHitErrorBar:
+      std::snprintf(text, size, "%s", Options.hitErrorBar ? "オン / on" : "オフ / off");
+      return;
     case RowCalibrateAudio:
     case RowCalibrateVisual:
       std::snprintf(text, size, "Enter");
@@ -293,6 +300,11 @@ void ComposeRowHelp(int row, const char* keysJa, const char* keysEn,
                     "フレーム: 押しを見たフレームで / 押した瞬間: その瞬間で");
       std::snprintf(lines[1], kHelpBytes, "the frame: a press is judged at the frame that sees it");
       std::snprintf(lines[2], kHelpBytes, "(about 8 ms late on average); the press: at its moment");
+      return;
+    case RowHitErrorBar:
+      std::snprintf(lines[0], kHelpBytes, "判定ラインの下に押しのずれを表示 (早い: 左 / 遅い: 右)");
+      std::snprintf(lines[1], kHelpBytes, "on: a bar under the judgement line shows each press,");
+      std::snprintf(lines[2], kHelpBytes, "early left, late right, and their mean.  Enter, ←→");
       return;
     case RowCalibrateAudio:
       std::snprintf(lines[0], kHelpBytes, "Enter で 16 回のクリック: 鳴るたびに %s", keysJa);

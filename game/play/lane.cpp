@@ -105,7 +105,7 @@ void DrawNoteBodies() {
   kit::Vertex3D quad[kQuadVertices];
   for (int k = playState.firstLive; k < WindowEnd(); k++) {
     const Note& n = chart.notes[k];
-    float head = LaneX(n.time, 0, DrawClock(), playState.playSpeed);
+    float head = LaneX(n.time, 0, DrawClock(), LaneSpeed());
     if (n.lane == 0) {
       MakeStrip(head - 0.05f, head + 0.05f, 0.02f, -5.0f, 5.0f, kit::Colour8{255, 255, 255, 255},
                 quad);
@@ -123,7 +123,7 @@ void DrawNoteBodies() {
                         lit ? LaneColourLight[b] : LaneColour[b], true);
     }
     if (n.length != 0) {
-      float tail = LaneX(n.time, n.length, DrawClock(), playState.playSpeed);
+      float tail = LaneX(n.time, n.length, DrawClock(), LaneSpeed());
       MakeStrip(tail, head, 0.01f, z + 0.2f, z - 0.2f,
                 lit ? LaneVertexColourLight[b] : LaneVertexColour[b], quad);
       kit::DrawTriangles3D(quad, kQuadVertices, Assets.longNoteBody, true);
@@ -159,8 +159,8 @@ void DrawNoteGlows() {
     if (n.lane < 1 || n.lane > kLaneCount) continue;
     kit::SetBlend(kit::BlendAdd, 32);
     if (n.length == 0) continue;
-    float head = LaneX(n.time, 0, DrawClock(), playState.playSpeed);
-    float tail = LaneX(n.time, n.length, DrawClock(), playState.playSpeed);
+    float head = LaneX(n.time, 0, DrawClock(), LaneSpeed());
+    float tail = LaneX(n.time, n.length, DrawClock(), LaneSpeed());
     float z = LaneZ(n.lane);
     MakeStrip(tail + 2.0f, head - 2.0f, 0.02f, z + 2.0f, z - 2.0f, LaneVertexColour[n.lane - 1],
               quad);
@@ -181,9 +181,9 @@ void DrawPopups() {
 
 }  // namespace
 
-float LaneX(std::int32_t time, std::int32_t length, float clock, std::int32_t speed) {
+float LaneX(std::int32_t time, std::int32_t length, float clock, float speed) {
   float ahead = clock - static_cast<float>(time) - static_cast<float>(length);
-  float x = static_cast<float>(speed) * ahead;
+  float x = speed * ahead;
   x = x / -60.0f;
   x = x / 0.1f;
   x = x / 100.0f;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "play/play.h"
+#include "replay/timing.h"
 #include "shell/shell.h"
 
 Chart chart;
@@ -31,9 +32,15 @@ void DrawPaperSheet() {
 
 void SetPlayOffsets(int musicRate) {
   const int rate = musicRate > 0 ? musicRate : 44100;
-  playState.ticksPerSecond = static_cast<double>(rate) / kTickFrames;
-  playState.audioOffsetTicks = MsToTicks(Options.audioOffsetMs, rate);
-  playState.visualOffsetTicks = MsToTicks(Options.visualOffsetMs, rate);
+  // In hundredths, exact: at 1.00 every figure is the one of the music's own rate.
+  const double percent = playOptions.ratePercent;
+  playState.ticksPerSecond = static_cast<double>(rate) * percent / (100.0 * kTickFrames);
+  // The song's own offset adds to the player's.
+  const int audioMs = Options.audioOffsetMs + playOptions.songOffsetMs;
+  playState.audioOffsetTicks =
+      static_cast<float>(audioMs * (rate * percent) / (1000.0 * kTickFrames * 100.0));
+  playState.visualOffsetTicks = static_cast<float>(Options.visualOffsetMs * (rate * percent) /
+                                                   (1000.0 * kTickFrames * 100.0));
 }
 
 void ResetPlayState(std::int32_t speed, std::int32_t clearRate) {
@@ -42,6 +49,8 @@ void ResetPlayState(std::int32_t speed, std::int32_t clearRate) {
   // A speed of 0 would put the horizon and the pass limit at infinity.
   playState = PlayState{.playSpeed = speed == 0 ? 1 : speed, .playClearRate = clearRate};
   playResult = PlayResult{};
+  ResetPlayTiming();
+  hitErrorBar = HitErrorBar{};
 }
 
 bool LoadChartFile(const char* path, std::int32_t offset, OverlapCuts* cuts) {
@@ -99,6 +108,9 @@ void PlayInit() {
     std::snprintf(path, sizeof path, "Musics\\%s\\level%d.txt", song->folder, level + 1);
   }
   if (song != nullptr && LoadChartFile(path, song->chartOffset)) {
+    RememberChartLanes();
+    if (playOptions.random) playOptions.randomSeed = FreshRandomSeed();
+    ApplyLaneMods();
     std::snprintf(path, sizeof path, "Musics\\%s\\music.ogg", song->folder);
     MusicHandle = kit::LoadSound(path, 3);
     if (MusicHandle == -1) {
@@ -106,7 +118,14 @@ void PlayInit() {
       MusicHandle = kit::LoadSound(path, 3);
     }
     kit::SetSoundVolume(MusicHandle, Settings.volume);
-    SetPlayOffsets(kit::GetSoundRate(MusicHandle));
+    playOptions.songOffsetMs = SongOffsetMs(song->folder);
+    const int ownRate = kit::GetSoundRate(MusicHandle);
+    if (playOptions.ratePercent != kPlainRatePercent) {
+      kit::SetSoundRate(MusicHandle, PlaybackRate(ownRate, playOptions.ratePercent));
+    }
+    SetPlayOffsets(ownRate);
+    BeginIntroKeys();
+    if (playOptions.practice && MusicHandle != -1) PreparePracticePlay();
     // The reset above set every toneVolume to 0.
     for (int i = 0; i < kLaneCount; i++) {
       // Silent from the first sample: the play raises the volume at a press.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "chart.h"
+#include "play/playoptions.h"
 #include "play/playresult.h"
 
 constexpr int kLaneCount = kChartLanes;  // play lanes 1..5, one per button
@@ -73,7 +74,8 @@ constexpr int kIntroFrames = 400;
 // Resets the chart, the effect pools, the play state and the play result, one assignment each;
 // hitBurst and PlayScreenshot stay.
 void ResetPlayState(std::int32_t speed, std::int32_t clearRate);
-// The player's offsets (Options) in ticks of a music of this rate (44.1 kHz when unknown).
+// The player's offsets (Options) in ticks of a music of this rate (44.1 kHz when unknown), played
+// at playOptions' rate: a real millisecond then holds more or fewer of the music's ticks.
 void SetPlayOffsets(int musicRate);
 // Reads the level file at path into chart, each record shifted by offset, sorted, overlap
 // applied and totals computed. False when the file cannot be opened (chart left empty). The
@@ -101,7 +103,8 @@ void JudgeInput();
 //---------------------------------------------------------------- playstep.cpp
 
 // The look-ahead horizon and the pass limit in ticks for a speed.
-double HorizonTicks(std::int32_t speed);
+// The horizon follows the lane's drawn speed (LaneSpeed), the pass limit the level's own.
+double HorizonTicks(double speed);
 double PassTicks(std::int32_t speed);
 // Sets each lane sound's volume from its button's hold count.
 void UpdateLaneSounds();
@@ -116,18 +119,63 @@ float MsToTicks(int ms, int rate);
 // clock takes clockSample and the song's end is looked for, then the presses and holds are judged
 // on the new clock. PlayStep runs it each frame; tests and benchmarks drive the play through it.
 void AdvancePlay(float clockSample, void (*drawFrame)());
+// Stops the play's sounds, keeps its last frame and hands over: to the result, or after a
+// practice play to its set-up.
+void EndPlay();
 void PlayStep();  // scene 31
+
+//---------------------------------------------------------------- bot.cpp
+
+// The bot's view of one play lane: the chart positions it will press, in time order.
+struct BotLane {
+  std::int32_t targets[kMaxNotes] = {};
+  std::int32_t count = 0;
+  std::int32_t next = 0;
+  float holdUntil = -1.0f;  // the tail of the long note being held
+  bool down = false;        // the key as the previous frame left it
+};
+struct Bot {
+  BotLane lanes[kLaneCount];
+};
+// Every note of the loaded chart as the bot's targets.
+void PlanBot(Bot* bot);
+// The bot's keys for the frame judged at clock t (step: the clock's ticks in a frame), pressing
+// each note when that frame is nearer to it than the next; pressed[i] is the chart position lane
+// i+1 presses in this frame, or -1.
+void BotKeys(Bot* bot, float t, double step, bool down[kLaneCount], int pressed[kLaneCount]);
 
 //---------------------------------------------------------------- lane.cpp
 
 // Where a record's head (or tail, with length) lies along the lane, in world units.
-float LaneX(std::int32_t time, std::int32_t length, float clock, std::int32_t speed);
+float LaneX(std::int32_t time, std::int32_t length, float clock, float speed);
 // The centre across the lane of play lane 1..5 (3.2 .. -3.2).
 float LaneZ(int lane);
 // The 2D x of a lane index 0..4 where effects are placed on the judgement line (y 632).
 constexpr int kEffectLineY = 632;
 constexpr int EffectX(int laneIndex) { return 155 + 116 * laneIndex; }
 void DrawLane();
+
+//---------------------------------------------------------------- hitbar.cpp
+
+// The hit-error bar (drawn when Options.hitErrorBar): the last presses' distances, reset by the
+// chart load, added by the judge.
+constexpr int kHitBarTicks = 64;
+constexpr int kHitBarFadeFrames = 120;  // two seconds
+constexpr int kHitBarCentre = EffectX(2);
+constexpr double kHitBarPixelsPerMs = 2.0;
+struct HitBarTick {
+  float distanceMs = 0.0f;  // late positive
+  std::int32_t frame = -1;  // playState.frame of the press's judgement; -1 none
+};
+struct HitErrorBar {
+  HitBarTick ticks[kHitBarTicks];
+  std::int32_t next = 0;  // the slot the next press takes
+};
+extern HitErrorBar hitErrorBar;
+void AddHitBarTick(float distanceMs);
+// The bar's x of a distance, held inside the widest window.
+int HitBarX(double distanceMs);
+void DrawHitErrorBar();
 
 //---------------------------------------------------------------- caps.cpp
 

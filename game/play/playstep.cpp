@@ -2,12 +2,11 @@
 #include <cstdint>
 
 #include "play/play.h"
+#include "replay/timing.h"
 #include "shell/shell.h"
 
-namespace {
-
 void EndPlay() {
-  SceneCode = SceneResultInit;
+  SceneCode = playOptions.practice ? ScenePracticeInit : SceneResultInit;
   for (int i = 0; i < kLaneCount; i++) kit::StopSound(LaneSounds[i]);
   kit::StopSound(MusicHandle);
   kit::FreeSound(MusicHandle);
@@ -16,6 +15,8 @@ void EndPlay() {
   PlayScreenshot = kit::MakeScreenImage(kScreenWidth, kScreenHeight, false);
   kit::CaptureScreen(0, 0, kScreenWidth, kScreenHeight, PlayScreenshot);
 }
+
+namespace {
 
 // Everything drawn over the background, with the clock and the window of the frame's start.
 void DrawPlayFrame() {
@@ -29,14 +30,16 @@ void DrawPlayFrame() {
   kit::SetBlend(kit::BlendOpaque, 0);
   DrawLane();
   kit::SetBlend(kit::BlendOpaque, 0);
+  if (Options.hitErrorBar) DrawHitErrorBar();
   if (playState.frame < kIntroFrames) DrawIntro();
   DrawGaugeAndScore();
+  DrawPlayMarks();
   DrawFadeIn();
 }
 
 }  // namespace
 
-double HorizonTicks(std::int32_t speed) { return 22800.000339746475 / speed; }
+double HorizonTicks(double speed) { return 22800.000339746475 / speed; }
 double PassTicks(std::int32_t speed) { return 1200.0000178813934 / speed; }
 
 void UpdateLaneSounds() {
@@ -65,7 +68,7 @@ void MovePlayWindow() {
   std::int32_t& horizonEnd = playState.horizonEnd;
   std::int32_t& firstLive = playState.firstLive;
   const float playTime = playState.playTime;
-  double horizon = HorizonTicks(playState.playSpeed);
+  double horizon = HorizonTicks(LaneSpeed());
   while (horizonEnd < kMaxNotes && chart.notes[horizonEnd].time - horizon < playTime) {
     horizonEnd++;
   }
@@ -92,17 +95,26 @@ void AdvancePlay(float clockSample, void (*drawFrame)()) {
     playState.playTime = clockSample - playState.audioOffsetTicks;
     if (kit::IsSoundPlaying(MusicHandle) == 0) EndPlay();
   }
-  if (playState.playTime != 0.0f) JudgeInput();
+  if (playState.playTime != 0.0f) {
+    JudgeInput();
+    bool down[kLaneCount] = {};
+    for (int i = 0; i < kLaneCount; i++) down[i] = ButtonState[i].held >= 1;
+    RecordTimingReleases(down, playState.playTime);
+  }
   playState.frame++;
   playState.comboFlash -= 4;
 }
 
 void PlayStep() {
   DrawPlayBackground();
+  if (playState.frame <= kIntroFrames) TakeIntroKeys();
   if (playState.frame == kIntroFrames && playState.musicWaiting != 0) {
-    kit::PlaySound(MusicHandle, kit::PlayOnce, true);
+    // A practice play's music starts where its count-in is.
+    kit::PlaySound(MusicHandle, kit::PlayOnce, !playOptions.practice);
     playState.musicWaiting = 0;
   }
+  if (playOptions.autoPlay) TakeBotButtons();
   UpdateLaneSounds();
   AdvancePlay(SamplePlayClock(), DrawPlayFrame);
+  if (playOptions.practice) StepPracticePlay();
 }

@@ -1,8 +1,12 @@
-// ranking.cpp -- the three best scores of each level, kept in the song's rankdate.rnk
+// ranking.cpp -- the three best scores of each level, kept in the song's rankdate.rnk, and those
+// of each level at each other rate, kept in a file of their own
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "kit.h"
+#include "play/playoptions.h"
 #include "result/result.h"
 #include "shell/shell.h"
 
@@ -65,4 +69,66 @@ void UpdateRanking(const SongEntry& e, int level, std::int32_t newScore) {
   EnterRankingScore(opened ? &bytes : nullptr, level, newScore, RankingTable);
   // A failed write leaves the old file whole and is said; the scores still show for this play.
   SaveFile(path, RankingFileBytes(RankingTable), "the scores");
+}
+
+std::string RateRankingPath(const SongEntry& e, int level, std::int32_t ratePercent) {
+  char name[48] = {};
+  const int rate = std::clamp(ratePercent, kMinRatePercent, kMaxRatePercent);
+  std::snprintf(name, sizeof name, "ranking-level%d-x%d.%02d.txt", (level & (kLevelCount - 1)) + 1,
+                rate / 100, rate % 100);
+  // Built whole, never cut: a long folder name must not send the scores to another file.
+  return std::string("Musics\\") + e.folder + "\\" + name;
+}
+
+void EnterRateScore(const std::string* fileBytes, std::int32_t newScore,
+                    std::int32_t places[kRateRankingPlaces]) {
+  std::int32_t row[kRateRankingPlaces + 1] = {};
+  int count = 0;
+  if (fileBytes != nullptr) {
+    // One score a line; a line that is no whole number counts as nothing.
+    std::size_t start = 0;
+    while (start < fileBytes->size() && count < kRateRankingPlaces) {
+      std::size_t end = fileBytes->find('\n', start);
+      if (end == std::string::npos) end = fileBytes->size();
+      const std::string line = fileBytes->substr(start, end - start);
+      start = end + 1;
+      char* after = nullptr;
+      const long v = std::strtol(line.c_str(), &after, 10);
+      const bool whole = !line.empty() && (*after == '\0' || *after == '\r');
+      if (whole && v >= 0 && v <= kLargestValue) row[count++] = static_cast<std::int32_t>(v);
+    }
+  }
+  row[count++] = newScore;
+  // Equal scores are never swapped, so a new score sorts below the stored ones it equals.
+  std::stable_sort(row, row + count, [](std::int32_t a, std::int32_t b) { return a > b; });
+  for (int k = 0; k < kRateRankingPlaces; ++k) places[k] = k < count ? row[k] : 0;
+}
+
+std::string RateRankingBytes(const std::int32_t places[kRateRankingPlaces]) {
+  std::string text;
+  for (int k = 0; k < kRateRankingPlaces; ++k) text += std::to_string(places[k]) + "\n";
+  return text;
+}
+
+void UpdateRateRanking(const SongEntry& e, int level, std::int32_t ratePercent,
+                       std::int32_t newScore) {
+  const std::string path = RateRankingPath(e, level, ratePercent);
+  std::string bytes;
+  const bool opened = kit::ReadFileHead(path.c_str(), kRateRankingFileBytes, &bytes);
+  std::int32_t places[kRateRankingPlaces] = {};
+  EnterRateScore(opened ? &bytes : nullptr, newScore, places);
+  for (auto& row : RankingTable)
+    for (std::int32_t& slot : row) slot = 0;
+  for (int k = 0; k < kRateRankingPlaces; ++k)
+    RankingTable[level & (kLevelCount - 1)][k] = places[k];
+  SaveFile(path.c_str(), kit::ToCrLf(RateRankingBytes(places)), "the scores at this rate");
+}
+
+void ShowRanking(const SongEntry& e, int level) {
+  char path[kSongPathBytes] = {};
+  std::snprintf(path, sizeof path, "Musics\\%s\\rankdate.rnk", e.folder);
+  std::string bytes;
+  const bool opened = kit::ReadFileHead(path, kRankingFileBytes, &bytes);
+  // A score below every other one enters the spare slot, which is never shown or written.
+  EnterRankingScore(opened ? &bytes : nullptr, level, -1, RankingTable);
 }

@@ -1,13 +1,17 @@
-// result.cpp -- the result scene: the score, the verdict, the judgement figures and the ranking
+// result.cpp -- the result scene: the score, the verdict, the judgement figures and the ranking;
+// Tab on the complete result shows the play's timing page
 #include "result/result.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 #include "kit.h"
+#include "play/playoptions.h"
 #include "play/playresult.h"
+#include "replay/timing.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
 
@@ -130,6 +134,51 @@ void DrawFigures(int t) {
   if (t < 764) kit::SetBlend(kit::BlendOpaque, 0);
 }
 
+// The play as written enters the song's ranking; at another rate, the rate's own.
+void EnterPlayRanking() {
+  const SongEntry& song = *resultState.playedSong;
+  if (PlaysAsWritten(playOptions)) {
+    UpdateRanking(song, resultState.playedLevel, playResult.score);
+    return;
+  }
+  // A modded play enters nothing; the level's own three best are shown as they are.
+  if (HasMods(playOptions)) {
+    ShowRanking(song, resultState.playedLevel);
+    return;
+  }
+  UpdateRateRanking(song, resultState.playedLevel, playOptions.ratePercent, playResult.score);
+}
+
+// Beside the ranking, how the play differed from the level as written; nothing when it did not.
+void DrawPlayedMarks() {
+  if (PlaysAsWritten(playOptions)) return;
+  const unsigned gold = kit::Colour(236, 200, 110);
+  const unsigned dim = kit::Colour(190, 196, 230);
+  constexpr int kLeft = 690, kPitch = 28;
+  int y = 548;
+  if (playOptions.ratePercent != kPlainRatePercent) {
+    char rate[16] = {};
+    FormatRate(playOptions.ratePercent, rate, sizeof rate);
+    char text[64] = {};
+    std::snprintf(text, sizeof text, "速さ %s", rate);
+    kit::DrawText(kLeft, y, text, gold, Assets.font24);
+    y += kPitch;
+    // The windows are the chart's ticks, so a faster rate judges tighter in real time.
+    kit::DrawText(kLeft, y, "判定幅は譜面の tick のまま", dim, Assets.font24);
+    y += kPitch;
+    kit::DrawText(kLeft, y, "windows in chart ticks", dim, Assets.font24);
+    y += kPitch;
+  }
+  char lines[kModLines][kModLineBytes] = {};
+  const int count = DescribeMods(playOptions, false, lines);
+  for (int i = 0; i < count; i++, y += kPitch)
+    kit::DrawText(kLeft, y, lines[i], gold, Assets.font24);
+  kit::DrawText(kLeft, y, HasMods(playOptions) ? "ランキング対象外" : "この速さの自己ベスト", dim,
+                Assets.font24);
+  kit::DrawText(kLeft, y + kPitch, HasMods(playOptions) ? "not ranked" : "best three at this rate",
+                dim, Assets.font24);
+}
+
 void DrawRanking(int t) {
   if (t > 856) {
     kit::DrawImage(153, 540, Assets.rankingPanel, true);
@@ -175,19 +224,27 @@ int VerdictCell(bool isCleared, std::int32_t maxCombo, std::int32_t noteCount) {
 void ResultInit() {
   // Every comet free; their places are set when they start.
   resultState = ResultState{};
+  timingPage = TimingPage{};
+  timingPage.tabWasDown = kit::CheckKey(kit::KeyTab) == 1;
   for (ConfettiPiece& piece : resultState.confetti) {
     piece.y = static_cast<float>(GameRandom() % kScreenHeight);
     RestartConfetti(piece);
   }
   playResult.missCount += CountUnhitNotes();
+  FinishPlayTiming();
   resultState.playedSong = CurrentSongEntry();
   resultState.playedLevel = CurrentLevelIndex();
-  resultState.cleared =
-      IsCleared(playResult.score, ClearRateOfPlay(), std::max(ChartMaxScore(), 1));
+  resultState.cleared = playOptions.noFail || IsCleared(playResult.score, ClearRateOfPlay(),
+                                                        std::max(ChartMaxScore(), 1));
 }
 
 void ResultStep() {
   const int t = resultState.frame;
+  // The timing page stands over the complete result, which waits for it.
+  if (TimingPageOpens(t >= kSkipBefore) || timingPage.open) {
+    TimingPageStep();
+    return;
+  }
   const std::int32_t maxScore = std::max(ChartMaxScore(), 1);
 
   kit::DrawImage(0, 0, Assets.titleSky, true);
@@ -227,13 +284,17 @@ void ResultStep() {
   if (t >= 580) DrawLabels(t);
   if (t >= 700) DrawFigures(t);
   if (t == 0 && resultState.playedSong != nullptr) {
-    UpdateRanking(*resultState.playedSong, resultState.playedLevel, playResult.score);
+    // The timing first: when both fail, the line over the result names the scores.
+    SavePlayTiming(*resultState.playedSong, resultState.playedLevel,
+                   CurrentTimingPlay(playResult.score));
+    EnterPlayRanking();
     // The whole library keeps each play beside the ranking; the first 16 keep the ranking alone.
     if (LibraryMode())
       RecordPlay(resultState.playedSong->folder, resultState.playedLevel, playResult.score,
                  static_cast<std::int64_t>(std::time(nullptr)));
   }
   if (t >= 824) DrawRanking(t);
+  if (t >= 580) DrawPlayedMarks();
   if (t < 180) DrawOpeningFade(t);
 
   if (AskButton(kQueryAnyPress) && t > kButtonsFrom) {

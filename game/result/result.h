@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "replay/timing.h"
 #include "shell/shell.h"
 
 //---------------------------------------------------------------- result.cpp
@@ -43,6 +44,50 @@ int VerdictCell(bool cleared, std::int32_t maxCombo, std::int32_t noteCount);
 void ResultInit();  // scene 40
 void ResultStep();  // scene 41
 
+//---------------------------------------------------------------- timingpage.cpp
+
+// A play's timing in figures: the hits' distances in ms (late positive).
+constexpr int kProposalLeastPresses = 50;
+constexpr double kProposalLeastMeanMs = 3.0;
+struct TimingSummary {
+  int presses = 0;
+  int misses = 0;
+  double meanMs = 0.0;
+  double sdMs = 0.0;
+  int early = 0;
+  int late = 0;
+  double laneMeanMs[kChartLanes] = {};
+  int laneCount[kChartLanes] = {};
+  // With the mean beyond 3 ms over 50 presses or more: the audio offset moved by the mean, whole.
+  bool proposes = false;
+  int proposedMs = 0;
+};
+TimingSummary SummarizeTiming(const TimingPlay& play);
+
+// The page over the complete result, opened and closed with Tab.
+struct TimingPage {
+  bool open = false;
+  bool tabWasDown = false;
+  bool enterWasDown = false;
+  bool taken = false;  // the proposed offset was taken
+  TimingPlay play;
+  TimingSummary summary;
+  double lastMs = 1.0;  // the latest moment of the play, the graph's right end
+};
+extern TimingPage timingPage;
+constexpr int kTimingHistogramBins = 60;
+// Where the page draws: a moment across the graph, a distance up it (late above), a distance's
+// histogram bin and its x (the widest window spans both).
+int TimingGraphX(double songMs, double lastMs);
+int TimingGraphY(double distanceMs);
+int TimingHistogramBin(double distanceMs);
+int TimingHistogramX(double distanceMs);
+// Whether Tab went down in this frame on the complete result, the page then opened with the
+// play's timing.
+bool TimingPageOpens(bool complete);
+// Draws the page; Enter takes the proposed offset (written to Options.txt), Tab closes it.
+void TimingPageStep();
+
 //---------------------------------------------------------------- ranking.cpp
 
 // Slots 0..2 mirror the file, slot 3 is where a new score enters.
@@ -56,3 +101,20 @@ std::string RankingFileBytes(const std::int32_t table[4][4]);
 // Reads Musics\<folder>\rankdate.rnk, enters the score, writes the file back through a
 // temporary file (a folder that cannot be written keeps its old file) and leaves RankingTable.
 void UpdateRanking(const SongEntry& e, int level, std::int32_t newScore);
+
+// The level's three best from rankdate.rnk into RankingTable, the file left as it is: a modded
+// play's result shows them without entering its score.
+void ShowRanking(const SongEntry& e, int level);
+// A play at another rate than 1.00 keeps its own three best in the song's folder, one file a level
+// and rate: ranking-level<N>-x<rate>.txt, one score a line, best first (rankdate.rnk is untouched).
+constexpr int kRateRankingPlaces = 3;
+constexpr std::size_t kRateRankingFileBytes = 256;
+std::string RateRankingPath(const SongEntry& e, int level, std::int32_t ratePercent);
+// The three best after entering newScore, from the file's bytes (nullptr when there is none).
+void EnterRateScore(const std::string* fileBytes, std::int32_t newScore,
+                    std::int32_t places[kRateRankingPlaces]);
+std::string RateRankingBytes(const std::int32_t places[kRateRankingPlaces]);
+// Reads the rate's file, enters the score, writes it back and leaves the three in RankingTable's
+// row of the level (the other rows 0), which the result shows.
+void UpdateRateRanking(const SongEntry& e, int level, std::int32_t ratePercent,
+                       std::int32_t newScore);

@@ -1,4 +1,5 @@
-// options.cpp -- reads and writes Options.txt: the player's offsets, play keys and judgement moment
+// options.cpp -- reads and writes Options.txt: the player's offsets, play keys, judgement moment
+// the play's hit-error bar and scroll time
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,6 +23,8 @@ constexpr const char* kVisualOffsetName = "visual_offset_ms";
 constexpr const char* kKeyNames[kButtonCount] = {"key1", "key2", "key3", "key4", "key5"};
 constexpr const char* kJudgeName = "judge_at";
 constexpr const char* kLibraryName = "library";
+constexpr const char* kHitErrorBarName = "hit_error_bar";
+constexpr const char* kScrollName = "scroll_ms";
 
 // Whole milliseconds with an optional sign, within the offset bounds.
 bool ParseOffset(const std::string& value, int* out) {
@@ -64,6 +67,8 @@ enum SettingSeen : int {
   SeenKey1,
   SeenJudge = SeenKey1 + kButtonCount,
   SeenLibrary,
+  SeenHitErrorBar,
+  SeenScroll,
   kSettingsSeen
 };
 
@@ -136,6 +141,30 @@ PlayerOptions ParseOptions(const std::string& bytes, std::string* kept, std::str
         refuse(line, name + "=" + value + " is neither 16 nor all, 16 used");
       continue;
     }
+    if (name == kHitErrorBarName) {
+      see(SeenHitErrorBar, name);
+      const std::string word = Lowered(value);
+      o.hitErrorBar = word == "on";
+      if (word != "on" && word != "off") {
+        refuse(line, name + "=" + value + " is neither on nor off, off used");
+      }
+      continue;
+    }
+    if (name == kScrollName) {
+      see(SeenScroll, name);
+      char* after = nullptr;
+      const long v = value.size() <= 8 ? std::strtol(value.c_str(), &after, 10) : -1;
+      const bool whole = !value.empty() && after != nullptr && *after == '\0';
+      if (whole && (v == 0 || (v >= kMinScrollMs && v <= kMaxScrollMs))) {
+        o.scrollMs = static_cast<int>(v);
+      } else {
+        o.scrollMs = 0;
+        refuse(line, name + "=" + value + " is neither 0 nor a whole number of ms from " +
+                         std::to_string(kMinScrollMs) + " to " + std::to_string(kMaxScrollMs) +
+                         ", 0 used");
+      }
+      continue;
+    }
     bool isKey = false;
     for (int b = 0; b < kButtonCount; ++b) {
       if (name != kKeyNames[b]) continue;
@@ -179,6 +208,9 @@ std::string FormatOptions(const PlayerOptions& o, const std::string& kept) {
   text += std::string(kJudgeName) + "=" + (o.judgeAtPress ? "press" : "frame") + "\n";
   // Written only when set, so that the file of a player who never chose it stays as it was.
   if (o.libraryAll) text += std::string(kLibraryName) + "=all\n";
+  if (o.hitErrorBar) text += std::string(kHitErrorBarName) + "=on\n";
+  // Written once set, so that a file of the song's own speed reads as it always has.
+  if (o.scrollMs != 0) text += std::string(kScrollName) + "=" + std::to_string(o.scrollMs) + "\n";
   return text + kept;
 }
 
@@ -221,4 +253,11 @@ bool WriteOptions() {
 const char* PlayKeyName(int button) {
   const char* name = kit::KeyNameOf(Options.keys[button]);
   return name ? name : "?";
+}
+
+bool IsPlayKeyBound(int scanCode) {
+  for (int b = 0; b < kButtonCount; ++b) {
+    if (Options.keys[b] == scanCode) return true;
+  }
+  return false;
 }

@@ -22,6 +22,8 @@ enum SceneCodes : int {
   SceneSelect = 21,
   SceneOptionsInit = 22,
   SceneOptions = 23,
+  ScenePracticeInit = 24,
+  ScenePractice = 25,
   ScenePlayLoad = 30,
   ScenePlay = 31,
   SceneResultInit = 40,
@@ -93,7 +95,13 @@ struct PlayerOptions {
   // false: the first 16 song folders, as the game has always listed them; true: every song
   // folder, packs included, with the library's cache, search and sorts.
   bool libraryAll = false;
+  bool hitErrorBar = false;  // the play draws each press's distance under the judgement line
+  // The ms from a note's first sight at the horizon to the judgement line, whatever the song's
+  // speed and the rate; 0 scrolls at the song's own speed.
+  int scrollMs = 0;
 };
+constexpr int kMinScrollMs = 200;
+constexpr int kMaxScrollMs = 10000;
 // Read once before the kit starts, changed by the options screen, written at exit.
 extern PlayerOptions Options;
 // Lines of the file this game does not know, written back after its own.
@@ -113,6 +121,8 @@ bool WriteOptions();
 PlayerOptions ParseOptions(const std::string& bytes, std::string* kept, std::string* problems);
 // The file's text with "\n" line ends: the game's lines in a fixed order, then `kept`.
 std::string FormatOptions(const PlayerOptions& options, const std::string& kept);
+// Whether a play button has the key: it is then the button's in every scene.
+bool IsPlayKeyBound(int scanCode);
 // Escape, F12 and Tab keep their own roles, and a key without a name cannot be saved.
 bool KeyRefusedForPlay(int scanCode);
 // The name of the key bound to a button ("D").
@@ -220,7 +230,7 @@ struct AssetTable {
   // The options screen, taken in on its first visit (LoadOptionsPictures): the frame, a label a
   // row, the row cursor, the beat marker at rest and lit.
   int optionsFrame = -1, optionsCursor = -1;
-  int optionsLabels[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int optionsLabels[11] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   int optionsBeat[2] = {-1, -1};
   // The button caps lettered with rebound keys (ButtonCapsImage), the keys they show, and the
   // faces of their lettering from the largest size down.

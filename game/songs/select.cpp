@@ -444,6 +444,17 @@ void SelectStep() {
     if (AskButton(kQueryAnyPress)) selectState.frame = kIntroFrames;
     return;
   }
+  // P opens the practice set-up of the chosen level while browsing (a P bound to a button is the
+  // button's).
+  static bool practiceWasDown = false;
+  const bool practiceKey = kit::CheckKey(kit::KeyP) == 1;
+  const bool openPractice = practiceKey && !practiceWasDown && selectState.ConfirmCounter == 0 &&
+                            SongCount > 0 && !IsPlayKeyBound(kit::KeyP);
+  practiceWasDown = practiceKey;
+  if (openPractice) {
+    SceneCode = ScenePracticeInit;
+    return;
+  }
   if (selectState.ConfirmCounter != 0) {
     Confirm();
   } else {

@@ -103,6 +103,12 @@ TEST_F(OptionsScene, ArrowsMoveAndChangeAndTabGoesBackToTheSelect) {
   ToRow(RowJudgement);
   Tap(kit::KeyReturn);
   EXPECT_TRUE(Options.judgeAtPress);
+  ToRow(RowHitErrorBar);
+  Tap(kit::KeyReturn);
+  EXPECT_TRUE(Options.hitErrorBar);
+  Tap(kit::KeyLeft);
+  Tap(kit::KeyRight);
+  EXPECT_TRUE(Options.hitErrorBar) << "each arrow turns it over";
   // Held, the value runs on after a moment.
   ToRow(RowAudioOffset);
   Tap(kit::KeyRight, 40);
@@ -111,6 +117,7 @@ TEST_F(OptionsScene, ArrowsMoveAndChangeAndTabGoesBackToTheSelect) {
   // Back in the select, which a Tab still held does not leave again.
   EXPECT_EQ(SceneCode, SceneSelect);
   EXPECT_EQ(scenetest::ReadFile("Options.txt").substr(0, 20), "audio_offset_ms=23\r\n");
+  EXPECT_NE(scenetest::ReadFile("Options.txt").find("\r\nhit_error_bar=on\r\n"), std::string::npos);
 }
 
 // The library row switches between the first 16 songs and the whole library, written as

@@ -184,6 +184,50 @@ TEST_F(ResultScene, TheRankingFileIsUpdatedOnTheFirstFrame) {
   EXPECT_EQ(RankingTable[0][1], 280000);
 }
 
+// A play at another rate keeps its own three best, and rankdate.rnk stays as it was; the result
+// shows the rate's ranking and says the rate.
+TEST_F(ResultScene, APlayAtAnotherRateEntersTheRatesOwnRankingOnly) {
+  const std::string before(48, '\x07');
+  std::ofstream(root / "Musics" / "song" / "rankdate.rnk", std::ios::binary) << before;
+  std::ofstream(root / "Musics" / "song" / "ranking-level1-x1.50.txt", std::ios::binary)
+      << "290000\r\n100\r\n";
+  playOptions.ratePercent = 150;
+  ASSERT_TRUE(RunFrame());
+  RunUntil(600);
+  playOptions = PlayOptions{};
+  EXPECT_EQ(ReadFile(root / "Musics" / "song" / "rankdate.rnk"), before);
+  EXPECT_EQ(ReadFile(root / "Musics" / "song" / "ranking-level1-x1.50.txt"),
+            "290000\r\n280000\r\n100\r\n");
+  EXPECT_EQ(RankingTable[0][1], 280000);
+  EXPECT_TRUE(scenetest::TraceHas("x1.50"));
+}
+
+// A modded play, at any rate, enters no ranking: the files stay as they were, the level's own
+// three best are shown and the mods are said.
+TEST_F(ResultScene, AModdedPlayEntersNoRanking) {
+  std::string before;
+  for (int k = 0; k < 12; ++k) before += std::string("\x10\x27\x00\x00", 4);  // 10000 each
+  std::ofstream(root / "Musics" / "song" / "rankdate.rnk", std::ios::binary) << before;
+  const PlayOptions cases[] = {{.mirror = true},
+                               {.random = true},
+                               {.noFail = true},
+                               {.autoPlay = true},
+                               {.ratePercent = 150, .mirror = true}};
+  for (const PlayOptions& c : cases) {
+    playOptions = c;
+    SceneCode = SceneResultInit;
+    resultState = ResultState{};
+    ASSERT_TRUE(RunFrame());
+    RunUntil(600);
+    EXPECT_EQ(ReadFile(root / "Musics" / "song" / "rankdate.rnk"), before);
+    EXPECT_EQ(RankingTable[0][0], 10000);
+    EXPECT_EQ(RankingTable[0][2], 10000);
+    EXPECT_TRUE(scenetest::TraceHas("not ranked"));
+  }
+  playOptions = PlayOptions{};
+  EXPECT_FALSE(fs::exists(root / "Musics" / "song" / "ranking-level1-x1.50.txt"));
+}
+
 // A ranking that cannot be saved still shows, and the failure is said: on standard error and in
 // a line over the result, for a while.
 TEST_F(ResultScene, AFolderThatCannotBeWrittenStillShowsTheRanking) {

@@ -103,6 +103,28 @@ INSTANTIATE_TEST_SUITE_P(
                     true, std::string("\xff\x00\x01=\x02\n", 6)}),
     [](const testing::TestParamInfo<OptionsCase>& test) { return test.param.name; });
 
+// The bar is off unless the file says on; any other word is refused and kept behind "# ". It is
+// written only when on, so that the file of a player who never chose it stays as it was.
+TEST(OptionsText, HitErrorBarIsOnOnlyWhenSaid) {
+  struct Case {
+    const char* bytes;
+    bool on;
+    bool problem;
+  };
+  for (const Case c :
+       {Case{"", false, false}, Case{"hit_error_bar=on\n", true, false},
+        Case{"Hit_Error_Bar = ON \r\n", true, false}, Case{"hit_error_bar=off\n", false, false},
+        Case{"hit_error_bar=yes\n", false, true}}) {
+    std::string kept, problems;
+    const PlayerOptions o = ParseOptions(c.bytes, &kept, &problems);
+    EXPECT_EQ(o.hitErrorBar, c.on) << c.bytes;
+    EXPECT_EQ(!problems.empty(), c.problem) << c.bytes;
+    EXPECT_EQ(FormatOptions(o, "").find("hit_error_bar=on\n") != std::string::npos, c.on)
+        << c.bytes;
+    EXPECT_EQ(FormatOptions(o, "").find("hit_error_bar=off"), std::string::npos) << c.bytes;
+  }
+}
+
 TEST(OptionsText, DefaultsAreWrittenInAFixedOrder) {
   EXPECT_EQ(FormatOptions(PlayerOptions{}, ""),
             "audio_offset_ms=0\nvisual_offset_ms=0\nkey1=D\nkey2=F\nkey3=J\nkey4=K\nkey5=L\n"
@@ -126,6 +148,33 @@ TEST(OptionsText, WrittenTextReadsBackTheSameWithTheKeptLines) {
   EXPECT_EQ(back.judgeAtPress, o.judgeAtPress);
   EXPECT_EQ(back.libraryAll, o.libraryAll);
   EXPECT_EQ(kept, "future=1\n");
+}
+
+// The scroll time is 0 (the song's own speed) or 200..10000 ms; it is written once it is set.
+TEST(OptionsText, TheScrollTimeIsReadWithinItsBoundsAndWrittenOnceSet) {
+  struct Case {
+    const char* line;
+    int scrollMs;
+    bool refused;
+  };
+  const Case cases[] = {{"scroll_ms=850\n", 850, false}, {"SCROLL_MS = 200\r\n", 200, false},
+                        {"scroll_ms=0\n", 0, false},     {"scroll_ms=10000\n", 10000, false},
+                        {"scroll_ms=199\n", 0, true},    {"scroll_ms=10001\n", 0, true},
+                        {"scroll_ms=fast\n", 0, true},   {"scroll_ms=\n", 0, true},
+                        {"scroll_ms=-500\n", 0, true}};
+  for (const Case& c : cases) {
+    std::string kept, problems;
+    const PlayerOptions o = ParseOptions(c.line, &kept, &problems);
+    EXPECT_EQ(o.scrollMs, c.scrollMs) << c.line;
+    EXPECT_EQ(!problems.empty(), c.refused) << c.line << problems;
+    EXPECT_EQ(kept.rfind("# scroll_ms", 0) == 0, c.refused) << c.line;
+  }
+  PlayerOptions o;
+  EXPECT_EQ(FormatOptions(o, "").find("scroll_ms"), std::string::npos);
+  o.scrollMs = 1250;
+  std::string kept, problems;
+  EXPECT_EQ(ParseOptions(FormatOptions(o, ""), &kept, &problems).scrollMs, 1250);
+  EXPECT_NE(FormatOptions(o, "").find("judge_at=frame\nscroll_ms=1250\n"), std::string::npos);
 }
 
 TEST(OptionsKeys, EveryNamedKeyButTheGamesOwnCanBeBound) {

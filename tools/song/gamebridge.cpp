@@ -25,69 +25,7 @@
 namespace songtool {
 namespace {
 
-// The bot's view of one play lane: the notes it will press, in time order.
-struct BotLane {
-  std::vector<int> targets;  // chart positions
-  std::size_t next = 0;
-  float holdUntil = -1.0f;  // the tail of the long note being held
-  bool down = false;        // the key as the previous frame left it
-};
-
 void CopyText(const char* field, std::string* out) { *out = field; }
-
-// The lanes' targets: every note of a lane in time order, one press for notes of one lane at
-// one time, as a player has one finger on each key.
-void PlanTargets(BotLane lanes[kPlayLanes]) {
-  int last = std::min(chart.lineCount, kMaxNotes - 1);
-  for (int k = 0; k <= last; k++) {
-    const Note& n = chart.notes[k];
-    if (n.lane < 1 || n.lane > kPlayLanes || n.time == kSpareTime) continue;
-    lanes[n.lane - 1].targets.push_back(k);
-  }
-  for (int i = 0; i < kPlayLanes; i++) {
-    std::vector<int>& t = lanes[i].targets;
-    std::stable_sort(t.begin(), t.end(),
-                     [](int a, int b) { return chart.notes[a].time < chart.notes[b].time; });
-    t.erase(std::unique(t.begin(), t.end(),
-                        [](int a, int b) { return chart.notes[a].time == chart.notes[b].time; }),
-            t.end());
-  }
-}
-
-// Whether a press now (clock t, next frame's clock t + step) is the best the note can get.
-bool PressDue(float t, double step, std::int32_t noteTime) {
-  return static_cast<double>(t) + step / 2.0 >= static_cast<double>(noteTime);
-}
-
-// The key of one lane for the frame judged at clock t; records the presses' targets.
-bool LaneKey(BotLane& lane, float t, double step, std::vector<int>* pressed) {
-  // Notes already out of every judgement window are given up.
-  while (lane.next < lane.targets.size() &&
-         t - static_cast<float>(chart.notes[lane.targets[lane.next]].time) >= 15.0f) {
-    lane.next++;
-  }
-  bool hasNext = lane.next < lane.targets.size();
-  std::int32_t nextTime = hasNext ? chart.notes[lane.targets[lane.next]].time : 0;
-  if (hasNext && PressDue(t, step, nextTime)) {
-    // A press needs the key up in the frame before: release now, press in the next frame.
-    if (lane.down) {
-      lane.holdUntil = -1.0f;
-      return false;
-    }
-    int k = lane.targets[lane.next++];
-    pressed->push_back(k);
-    const Note& n = chart.notes[k];
-    lane.holdUntil = n.length > 0 ? static_cast<float>(n.time + n.length) : -1.0f;
-    return true;
-  }
-  if (lane.holdUntil > t) {
-    // Let go one frame early when the next note falls due in the next frame.
-    bool nextDue = hasNext && PressDue(static_cast<float>(t + step), step, nextTime);
-    return !nextDue;
-  }
-  lane.holdUntil = -1.0f;
-  return false;
-}
 
 void ReleaseKeys() {
   for (int i = 0; i < kButtonCount; i++) kit::ScriptSetKey(ButtonKeys[i], false);
@@ -232,21 +170,21 @@ BotResult PlayLevelWithBot(const std::string& folder, const std::string& setting
   // The intro, the music and a margin: a play that runs longer has gone wrong.
   long bound = kIntroFrames + (rate > 0 ? length * 60 / rate : 0) + 600;
 
-  BotLane lanes[kPlayLanes];
-  PlanTargets(lanes);
+  // The game's own bot; static, as its lanes hold a whole chart's positions.
+  static Bot bot;
+  PlanBot(&bot);
   std::vector<std::pair<int, float>> presses;  // chart position, clock of its press
-  std::vector<int> pressed;
   while (SceneCode == ScenePlay && result.frames < bound) {
     // The clock this frame's judgement reads: the music's position, unchanged until Present.
     bool judged = playState.frame > kIntroFrames;
     float t = judged ? SamplePlayClock() : 0.0f;
-    pressed.clear();
+    bool down[kPlayLanes] = {};
+    int pressed[kPlayLanes] = {};
+    if (judged) BotKeys(&bot, t, step, down, pressed);
     for (int i = 0; i < kPlayLanes; i++) {
-      bool down = judged && LaneKey(lanes[i], t, step, &pressed);
-      lanes[i].down = down;
-      kit::ScriptSetKey(ButtonKeys[i], down);
+      kit::ScriptSetKey(ButtonKeys[i], down[i]);
+      if (pressed[i] >= 0 && judged) presses.emplace_back(pressed[i], t);
     }
-    for (int k : pressed) presses.emplace_back(k, t);
     RunFrame();
     result.frames++;
   }

@@ -1,0 +1,240 @@
+// game_practice_scene_test.cpp -- practice on the scripted driver: the set-up from the select's
+// P, a section that starts after its count-in, loops and ends where asked, with presses judged on
+// their ticks at rates 0.5 and 1.5, Backspace back to the set-up, and no ranking touched
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kit.h"
+#include "play/play.h"
+#include "practice/practice.h"
+#include "scenes.h"
+#include "shell/shell.h"
+#include "songs/songs.h"
+#include "support/game_player.h"
+#include "support/ogg_fixture.h"
+#include "support/scene_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRate = 24000;
+constexpr int kFirstNote = 300;
+constexpr int kNoteGap = 20;
+constexpr int kNotes = 100;  // ticks 300 .. 2280
+constexpr int kSectionStart = 1000, kSectionEnd = 1500;
+constexpr int kSectionNotes = (kSectionEnd - kSectionStart) / kNoteGap;  // 25
+
+class Practice : public scenetest::ScriptedSceneTest {
+ protected:
+  void SetUp() override {
+    std::string pattern = testing::TempDir() + "kestrune-practice-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    previous = fs::current_path();
+    fs::current_path(root);
+    kit::ScriptedOptions options;
+    options.skipDrawing = true;
+    kit::UseScriptedDriver(options);
+    kit::SetScreenSize(1024, 768);
+    ASSERT_TRUE(kit::Init());
+    Assets = AssetTable{};
+    for (ButtonHold& b : ButtonState) b = ButtonHold{};
+    for (int& sound : LaneSounds) sound = -1;
+    SongEntry& song = scenetest::ChooseOnlySong("Song");
+    song.speed[0] = 100;
+    song.clearRate[0] = 7000;
+    song.stars[0] = 3;
+    song.bpm = 0;  // steps of 0.1 s
+    std::string level;
+    for (int n = 0; n < kNotes; n++) {
+      level += std::to_string(kFirstNote + n * kNoteGap) + "\t," + std::to_string(n % 5 + 1) +
+               "\t,0\t\r\n";
+    }
+    scenetest::WriteFile(root / "Musics" / "Song" / "level1.txt", level);
+    std::vector<float> pcm(static_cast<std::size_t>(30 * kRate), 0.0f);
+    for (std::size_t k = 0; k < pcm.size(); ++k) pcm[k] = 0.1f * std::sin(0.05f * k);
+    scenetest::WriteFile(root / "Musics" / "Song" / "music.ogg", EncodeOgg(pcm, kRate, 1, 0.0f));
+    practiceState = PracticeState{};
+  }
+  void TearDown() override {
+    Options = PlayerOptions{};
+    playOptions = PlayOptions{};
+    practiceState = PracticeState{};
+    MusicHandle = -1;
+    if (PlayScreenshot != 0) kit::FreeImage(PlayScreenshot);
+    PlayScreenshot = 0;
+    SongCount = 0;
+    StopScriptedKit();
+  }
+  void Tap(int key) {
+    kit::ScriptSetKey(key, true);
+    ASSERT_TRUE(RunFrame());
+    kit::ScriptSetKey(key, false);
+    ASSERT_TRUE(RunFrame());
+  }
+  // Opens the set-up and sets the section to kSectionStart..kSectionEnd.
+  void SetUpSection(bool loop) {
+    SceneCode = ScenePracticeInit;
+    ASSERT_TRUE(RunFrame());
+    ASSERT_EQ(SceneCode, ScenePractice);
+    ASSERT_TRUE(practiceState.loaded);
+    ASSERT_EQ(practiceState.stepTicks, 10);
+    practiceState.startStep = kSectionStart / 10;
+    practiceState.endStep = kSectionEnd / 10;
+    practiceState.loop = loop;
+  }
+
+  struct Run {
+    int judgedBefore = 0;    // presses judged before the section's start
+    double firstClock = -1;  // the music's position (ticks) at the first frame it runs
+    int passes = 0;
+  };
+  // Starts the practice play and presses every note exactly at its moment; Backspace once
+  // `passes` passes are done (or the play ends by itself).
+  Run PlaySection(int passes) {
+    Options.judgeAtPress = true;
+    Tap(kit::KeyReturn);
+    Run run;
+    EXPECT_EQ(SceneCode, ScenePlay);
+    const double ticksPerFrame = kRate * playOptions.ratePercent / 100.0 / 60.0 / 441.0;
+    int frames = 0;
+    while (SceneCode == ScenePlay && frames++ < 20000) {
+      for (int b = 0; b < kButtonCount; b++) kit::ScriptSetKey(Options.keys[b], false);
+      kit::ScriptSetKey(kit::KeyBack, false);
+      if (playState.musicWaiting == 0) {
+        const double clock = kit::GetSoundPosition(MusicHandle) / 441.0;
+        if (run.firstClock < 0) run.firstClock = clock;
+        for (int n = 0; n < kNotes; n++) {
+          const double t = kFirstNote + n * kNoteGap;
+          if (t <= clock - ticksPerFrame || t > clock) continue;
+          kit::ScriptKeyDownBefore(Options.keys[n % 5], (clock - t) / ticksPerFrame);
+        }
+        if (practicePlay.passes >= passes) kit::ScriptSetKey(kit::KeyBack, true);
+      }
+      EXPECT_TRUE(RunFrame());
+      if (practicePlay.passes == 0 && playState.playTime < kSectionStart - 15) {
+        run.judgedBefore = playState.hitOffsetCount;
+      }
+    }
+    kit::ScriptSetKey(kit::KeyBack, false);
+    run.passes = practicePlay.passes;
+    return run;
+  }
+};
+
+TEST_F(Practice, ASectionStartsAfterItsCountInLoopsAndEndsWhereAskedAtEveryRate) {
+  for (int rate : {50, 150}) {
+    SCOPED_TRACE(rate);
+    playOptions.ratePercent = rate;
+    SetUpSection(true);
+    const Run run = PlaySection(2);
+    EXPECT_EQ(SceneCode, ScenePracticeInit) << "Backspace ends it back to the set-up";
+    ASSERT_TRUE(RunFrame());
+    EXPECT_EQ(SceneCode, ScenePractice);
+    // 4 beats at 120 a minute without a tempo: 200 ticks of 100 a second, in 24 kHz ticks.
+    const double countIn = 200 * kRate / 44100.0;
+    EXPECT_NEAR(run.firstClock, kSectionStart - countIn, 3.0);
+    EXPECT_EQ(run.judgedBefore, 0) << "nothing before the section is judged";
+    EXPECT_EQ(run.passes, 2);
+    // Two whole passes, and the third begun: every pressed note of the section on its tick.
+    const PracticeState& s = practiceState;
+    EXPECT_TRUE(s.hasResult);
+    EXPECT_GE(s.gradeCount[0], 2 * kSectionNotes);
+    EXPECT_EQ(s.gradeCount[1] + s.gradeCount[2] + s.gradeCount[3], 0);
+    EXPECT_EQ(s.missCount, 0);
+    EXPECT_LT(std::fabs(s.meanOffsetMs), 0.5);
+    EXPECT_EQ(s.startStep, kSectionStart / 10) << "the settings are kept";
+    EXPECT_TRUE(s.loop);
+  }
+  EXPECT_FALSE(fs::exists(root / "Musics" / "Song" / "rankdate.rnk"));
+  EXPECT_FALSE(fs::exists(root / "Musics" / "Song" / "ranking-level1-x0.50.txt"));
+}
+
+TEST_F(Practice, WithoutTheLoopTheSectionEndsAtItsEndWithItsNotesOnly) {
+  SetUpSection(false);
+  const Run run = PlaySection(99);
+  EXPECT_EQ(run.passes, 1);
+  ASSERT_TRUE(RunFrame());
+  EXPECT_EQ(SceneCode, ScenePractice);
+  EXPECT_EQ(practiceState.gradeCount[0], kSectionNotes);
+  EXPECT_EQ(practiceState.missCount, 0);
+  EXPECT_FALSE(fs::exists(root / "Musics" / "Song" / "rankdate.rnk"));
+}
+
+TEST_F(Practice, MissedNotesOfTheSectionAreCountedAndTheSetUpStepsBySections) {
+  SetUpSection(false);
+  Options.judgeAtPress = true;
+  Tap(kit::KeyReturn);
+  int frames = 0;
+  while (SceneCode == ScenePlay && frames++ < 20000) ASSERT_TRUE(RunFrame());
+  ASSERT_TRUE(RunFrame());
+  EXPECT_EQ(practiceState.missCount, kSectionNotes);
+  EXPECT_EQ(practiceState.hitCount, 0);
+  // The rows: Start moves by a step (Shift: ten) and never reaches the end.
+  practiceState.row = RowStart;
+  Tap(kit::KeyRight);
+  EXPECT_EQ(practiceState.startStep, kSectionStart / 10 + 1);
+  practiceState.startStep = practiceState.endStep - 1;
+  Tap(kit::KeyRight);
+  EXPECT_EQ(practiceState.startStep, practiceState.endStep - 1);
+  practiceState.row = RowRate;
+  Tap(kit::KeyLeft);
+  EXPECT_EQ(playOptions.ratePercent, 95);
+  Tap(kit::KeyEscape);
+  EXPECT_TRUE(SceneCode == SceneSelectInit || SceneCode == SceneSelect) << SceneCode;
+  EXPECT_FALSE(playOptions.practice);
+}
+
+// The auto mod plays every pass of a looped section, the first and those after it.
+TEST_F(Practice, AutoPlaysEveryPassOfTheLoop) {
+  playOptions.autoPlay = true;
+  SetUpSection(true);
+  Tap(kit::KeyReturn);
+  int frames = 0;
+  while (SceneCode == ScenePlay && frames++ < 20000) {
+    kit::ScriptSetKey(kit::KeyBack, practicePlay.passes >= 3);
+    ASSERT_TRUE(RunFrame());
+  }
+  kit::ScriptSetKey(kit::KeyBack, false);
+  ASSERT_TRUE(RunFrame());
+  EXPECT_EQ(practiceState.passes, 3);
+  EXPECT_GE(practiceState.gradeCount[0], 3 * kSectionNotes);
+  EXPECT_EQ(practiceState.missCount, 0);
+}
+
+TEST_F(Practice, TheSelectsPOpensTheSetUpOfTheChosenLevel) {
+  // Browsing the select (its set-up would scan the folders, which hold no song files here).
+  SceneCode = SceneSelect;
+  selectState = SelectState{};
+  selectState.frame = 400;
+  ASSERT_TRUE(RunFrame());
+  Options.keys[0] = kit::KeyP;
+  Tap(kit::KeyP);
+  EXPECT_EQ(SceneCode, SceneSelect) << "a P bound to a button is the button's";
+  Options.keys[0] = kit::KeyD;
+  Tap(kit::KeyP);
+  EXPECT_TRUE(SceneCode == ScenePractice || SceneCode == ScenePracticeInit);
+  ASSERT_TRUE(RunFrame());
+  EXPECT_EQ(practiceState.song, &SongList[0]);
+  EXPECT_EQ(practiceState.level, 0);
+}
+
+TEST(PracticeDensity, NotesFallInTheirBinsAcrossTheLevel) {
+  chart = Chart{};
+  const Note notes[] = {{0, 1, 0, 1, 1}, {0, 0, 0, 1, 1}, {499, 2, 0, 1, 1}, {999, 3, 0, 1, 1}};
+  for (int k = 0; k < 4; k++) chart.notes[k] = notes[k];
+  chart.lineCount = 4;
+  PracticeState s;
+  s.lastTick = 1000;
+  CountDensity(&s);
+  EXPECT_EQ(s.density[0], 1) << "bar lines are not notes";
+  EXPECT_EQ(s.density[kDensityBins * 499 / 1000], 1);
+  EXPECT_EQ(s.density[kDensityBins - 1], 1);
+}
+
+}  // namespace
