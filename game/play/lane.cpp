@@ -152,8 +152,16 @@ void DrawButtonLights() {
   kit::SetColourMultiplier(255, 255, 255);
 }
 
+// The glows of every long note in view, gathered for one draw: all share one blend and image.
+struct GlowBatch {
+  kit::Vertex3D vertices[kMaxNotes * kQuadVertices];
+  int counts[kMaxNotes];
+  int quads = 0;
+};
+GlowBatch glowBatch;
+
 void DrawNoteGlows() {
-  kit::Vertex3D quad[kQuadVertices];
+  glowBatch.quads = 0;
   for (int k = playState.firstLive; k < WindowEnd(); k++) {
     const Note& n = chart.notes[k];
     if (n.lane < 1 || n.lane > kLaneCount) continue;
@@ -163,9 +171,11 @@ void DrawNoteGlows() {
     float tail = LaneX(n.time, n.length, DrawClock(), playState.playSpeed);
     float z = LaneZ(n.lane);
     MakeStrip(tail + 2.0f, head - 2.0f, 0.02f, z + 2.0f, z - 2.0f, LaneVertexColour[n.lane - 1],
-              quad);
-    kit::DrawTriangles3D(quad, kQuadVertices, Assets.longNoteGlow, true);
+              glowBatch.vertices + glowBatch.quads * kQuadVertices);
+    glowBatch.counts[glowBatch.quads++] = kQuadVertices;
   }
+  kit::DrawTriangleRuns3D(glowBatch.vertices, glowBatch.counts, glowBatch.quads,
+                          Assets.longNoteGlow, true);
 }
 
 void DrawPopups() {

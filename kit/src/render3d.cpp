@@ -122,6 +122,7 @@ struct View3D {
   bool depthTest = false;
   bool depthWrite = false;
   bool fog = false;
+  bool cullBack = false;
   float fogStart = 0.0f, fogEnd = 1000.0f;
   glm::vec3 fogColour{0.0f};
 };
@@ -149,6 +150,11 @@ struct SphereRec {
   GLuint vao = 0, vbo = 0, ibo = 0;
   int indexCount = 0;
 };
+// What one sphere of an instanced draw reads: its centre and radius, then its colour.
+struct SphereInstance {
+  float place[4];
+  float tint[4];
+};
 // The values of the shader's uniforms; they live in our program object, which nothing else
 // touches, so a draw sends only those that changed since the last one.
 struct Uniforms3D {
@@ -174,6 +180,9 @@ struct Gl3D {
   GLsizeiptr streamSize = 0, streamUsed = 0;
   MeshRec meshes[kMaxMeshes];
   SphereRec spheres[kMaxSphereDivisions + 1];
+  // The per-sphere places and colours of an instanced draw, refilled by every draw.
+  GLuint instanceVbo = 0;
+  std::vector<SphereInstance> instances;
   // The runs of visible chunks of the mesh being drawn, kept between draws to spare allocations.
   std::vector<GLsizei> runCounts;
   std::vector<const void*> runOffsets;
@@ -332,6 +341,17 @@ bool BuildSphere(int divisions, SphereRec* rec) {
   glVertexAttribPointer(AttribPos, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
   glEnableVertexAttribArray(AttribNorm);
   glVertexAttribPointer(AttribNorm, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+  // Each instance reads its place and colour from the instance buffer.
+  glBindBuffer(GL_ARRAY_BUFFER, gl3d.instanceVbo);
+  const GLsizei stride = sizeof(SphereInstance);
+  glEnableVertexAttribArray(AttribPlace);
+  glVertexAttribPointer(AttribPlace, 4, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(offsetof(SphereInstance, place)));
+  glVertexAttribDivisor(AttribPlace, 1);
+  glEnableVertexAttribArray(AttribTint);
+  glVertexAttribPointer(AttribTint, 4, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(offsetof(SphereInstance, tint)));
+  glVertexAttribDivisor(AttribTint, 1);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, rec->ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(GLushort)),
                indices.data(), GL_STATIC_DRAW);
@@ -374,7 +394,13 @@ void Begin3D(const detail::ImageRec* image, bool transparent) {
     glDisable(GL_DEPTH_TEST);
   }
   glDepthMask(view3d.depthWrite ? GL_TRUE : GL_FALSE);
-  glDisable(GL_CULL_FACE);
+  if (view3d.cullBack) {
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+  } else {
+    glDisable(GL_CULL_FACE);
+  }
 
   Uniforms3D u;
   u.view = ViewMatrix();
@@ -663,6 +689,7 @@ void SetLighting(bool on) { view3d.lighting = on; }
 void SetDepthTest(bool on) { view3d.depthTest = on; }
 void SetDepthWrite(bool on) { view3d.depthWrite = on; }
 void SetFog(bool on) { view3d.fog = on; }
+void SetCullBackFaces(bool on) { view3d.cullBack = on; }
 
 void SetFogRange(float start, float end) {
   view3d.fogStart = start;
@@ -690,6 +717,42 @@ void DrawTriangles3D(const Vertex3D* vertices, int count, int image, bool transp
   PlainInstanceDefaults();
   GLint first = StreamVertices(vertices, count);
   if (first >= 0) glDrawArrays(GL_TRIANGLES, first, count);
+  End3D();
+}
+
+void DrawTriangleRuns3D(const Vertex3D* vertices, const int* counts, int runs, int image,
+                        bool transparent) {
+  if (!gl3d.ready || vertices == nullptr || counts == nullptr || runs <= 0) return;
+  const detail::ImageRec* rec = nullptr;
+  if (!ResolveImage(image, &rec)) return;
+  // Each list draws its whole triangles, as DrawTriangles3D would; the lists stay end to end.
+  int total = 0;
+  for (int i = 0; i < runs; ++i) {
+    const int whole = counts[i] - counts[i] % 3;
+    if (whole > 0 && detail::TraceOn()) {
+      char args[64] = {};
+      std::snprintf(args, sizeof args, "%d n=%d", image, whole);
+      TraceDraw3D("DrawTriangles3D", args);
+    }
+    if (counts[i] > 0) total += counts[i];
+  }
+  if (total <= 0 || detail::DrawingSkipped()) return;
+  Begin3D(rec, transparent);
+  glBindVertexArray(gl3d.streamVao);
+  PlainInstanceDefaults();
+  GLint first = StreamVertices(vertices, total);
+  if (first >= 0) {
+    bool whole = true;
+    for (int i = 0; i < runs; ++i) whole = whole && counts[i] % 3 == 0;
+    if (whole) {
+      glDrawArrays(GL_TRIANGLES, first, total);
+    } else {
+      for (int i = 0, at = first; i < runs; at += std::max(counts[i], 0), ++i) {
+        const int n = counts[i] - counts[i] % 3;
+        if (n > 0) glDrawArrays(GL_TRIANGLES, at, n);
+      }
+    }
+  }
   End3D();
 }
 
@@ -749,25 +812,41 @@ void DrawMesh(int mesh, int image, bool transparent) {
 }
 
 void DrawSphere3D(Vec3 centre, float radius, int divisions, unsigned colour, bool filled) {
-  if (!gl3d.ready || !(radius > 0.0f)) return;
+  const Sphere3D sphere{centre, radius, colour};
+  DrawSpheres3D(&sphere, 1, divisions, filled);
+}
+
+void DrawSpheres3D(const Sphere3D* spheres, int count, int divisions, bool filled) {
+  if (!gl3d.ready || spheres == nullptr || count <= 0) return;
   int d = divisions < kMinSphereDivisions
               ? kMinSphereDivisions
               : (divisions > kMaxSphereDivisions ? kMaxSphereDivisions : divisions);
-  if (detail::TraceOn()) {
-    char args[128] = {};
-    std::snprintf(args, sizeof args, "%.3f %.3f %.3f r=%.3f div=%d col=%06x fill=%d", centre.x,
-                  centre.y, centre.z, radius, divisions, colour & 0xFFFFFFu, filled ? 1 : 0);
-    TraceDraw3D("DrawSphere3D", args);
+  gl3d.instances.clear();
+  for (int i = 0; i < count; ++i) {
+    const Sphere3D& s = spheres[i];
+    if (!(s.radius > 0.0f)) continue;
+    if (detail::TraceOn()) {
+      char args[128] = {};
+      std::snprintf(args, sizeof args, "%.3f %.3f %.3f r=%.3f div=%d col=%06x fill=%d", s.centre.x,
+                    s.centre.y, s.centre.z, s.radius, divisions, s.colour & 0xFFFFFFu,
+                    filled ? 1 : 0);
+      TraceDraw3D("DrawSphere3D", args);
+    }
+    SphereInstance instance = {
+        {s.centre.x, s.centre.y, s.centre.z, s.radius},
+        {float((s.colour >> 16) & 0xFFu) / 255.0f, float((s.colour >> 8) & 0xFFu) / 255.0f,
+         float(s.colour & 0xFFu) / 255.0f, 1.0f}};
+    gl3d.instances.push_back(instance);
   }
-  if (detail::DrawingSkipped()) return;
+  if (gl3d.instances.empty() || detail::DrawingSkipped()) return;
   Begin3D(nullptr, false);
   SphereRec& sphere = gl3d.spheres[d];
   if (sphere.vao == 0) BuildSphere(d, &sphere);
   glBindVertexArray(sphere.vao);
-  // One sphere is the cached unit sphere placed and coloured by constant attributes.
-  glVertexAttrib4f(AttribPlace, centre.x, centre.y, centre.z, radius);
-  glVertexAttrib4f(AttribTint, float((colour >> 16) & 0xFFu) / 255.0f,
-                   float((colour >> 8) & 0xFFu) / 255.0f, float(colour & 0xFFu) / 255.0f, 1.0f);
+  // Each sphere is the cached unit sphere placed and coloured by its instance's attributes.
+  glBindBuffer(GL_ARRAY_BUFFER, gl3d.instanceVbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(gl3d.instances.size() * sizeof(SphereInstance)),
+               gl3d.instances.data(), GL_STREAM_DRAW);
   glVertexAttrib4f(AttribDif, 1.0f, 1.0f, 1.0f, 1.0f);
   glVertexAttrib2f(AttribUv, 0.0f, 0.0f);
   if (filled) {
@@ -779,7 +858,8 @@ void DrawSphere3D(Vec3 centre, float radius, int divisions, unsigned colour, boo
   } else {
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
   }
-  glDrawElements(GL_TRIANGLES, sphere.indexCount, GL_UNSIGNED_SHORT, nullptr);
+  glDrawElementsInstanced(GL_TRIANGLES, sphere.indexCount, GL_UNSIGNED_SHORT, nullptr,
+                          GLsizei(gl3d.instances.size()));
   if (filled) {
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
@@ -847,6 +927,7 @@ void Init3D() {
 
   gl3d.streamSize = kStreamBytes;
   gl3d.streamUsed = 0;
+  glGenBuffers(1, &gl3d.instanceVbo);
   glGenVertexArrays(1, &gl3d.streamVao);
   glGenBuffers(1, &gl3d.streamVbo);
   glBindVertexArray(gl3d.streamVao);
@@ -872,6 +953,7 @@ void Shutdown3D() {
   }
   glDeleteVertexArrays(1, &gl3d.streamVao);
   glDeleteBuffers(1, &gl3d.streamVbo);
+  glDeleteBuffers(1, &gl3d.instanceVbo);
   glDeleteTextures(1, &gl3d.white);
   glDeleteProgram(gl3d.program);
   gl3d = Gl3D{};
