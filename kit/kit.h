@@ -306,6 +306,14 @@ struct Sphere3D {
   unsigned colour = 0;
 };
 void DrawSpheres3D(const Sphere3D* spheres, int count, int divisions, bool filled);
+// Between BeginBatch3D and EndBatch3D, DrawSphere3D and DrawTriangles3D are traced when called and
+// drawn together at the next FlushBatch3D, EndBatch3D or any other drawing or change of the draw
+// state: first the spheres, then the triangle lists, those of one image and transparency in one
+// draw in their order, the images in the order they came. The caller flushes wherever that order
+// would change a pixel (a translucent list drawn before a sphere it covers, say).
+void BeginBatch3D();
+void FlushBatch3D();
+void EndBatch3D();
 // Leaves out the triangles that turn their back (counter-clockwise on the screen) to the camera
 // in DrawTriangles3D and DrawMesh, for closed or one-sided surfaces; off by default.
 void SetCullBackFaces(bool on);

@@ -191,6 +191,28 @@ struct Gl3D {
 };
 Gl3D gl3d;
 
+// The 3D drawing queued between BeginBatch3D and EndBatch3D: spheres of one division count and
+// fill, and triangle lists end to end, each with its image and transparency.
+struct QueuedList {
+  int image = kUntextured;
+  bool transparent = false;
+  int first = 0, count = 0;
+};
+struct Batch3D {
+  bool open = false;
+  bool drawing = false;  // the queue is being drawn: draws go straight through
+  std::vector<Sphere3D> spheres;
+  int divisions = 0;
+  bool filled = false;
+  std::vector<Vertex3D> vertices;
+  std::vector<QueuedList> lists;
+  std::vector<Vertex3D> merged;  // one image's lists, gathered for its draw
+  std::vector<int> mergedCounts;
+};
+Batch3D batch3d;
+
+bool Batching3D() { return batch3d.open && !batch3d.drawing; }
+
 float TargetW() {
   int w = detail::TargetWidth();
   return w > 0 ? float(w) : 1024.0f;
@@ -666,6 +688,7 @@ int CollectVisibleRuns(const MeshRec& mesh, GLuint* minVertex, GLuint* maxVertex
 }  // namespace
 
 void SetCamera(Vec3 eye, Vec3 target, Vec3 up) {
+  detail::Flush3DBatch();
   view3d.eye = glm::vec3(eye.x, eye.y, eye.z);
   view3d.target = glm::vec3(target.x, target.y, target.z);
   view3d.up = glm::vec3(up.x, up.y, up.z);
@@ -673,6 +696,7 @@ void SetCamera(Vec3 eye, Vec3 target, Vec3 up) {
 }
 
 void SetCameraNearFar(float nearDist, float farDist) {
+  detail::Flush3DBatch();
   // A perspective needs a near plane in front of the eye and a far plane beyond it.
   if (!(nearDist > 0.0f) || !(farDist > nearDist)) return;
   view3d.nearDist = nearDist;
@@ -680,23 +704,51 @@ void SetCameraNearFar(float nearDist, float farDist) {
 }
 
 void SetCameraScreenCentre(float x, float y) {
+  detail::Flush3DBatch();
   view3d.centreX = x;
   view3d.centreY = y;
   view3d.defaultCentre = false;
 }
 
-void SetLighting(bool on) { view3d.lighting = on; }
-void SetDepthTest(bool on) { view3d.depthTest = on; }
-void SetDepthWrite(bool on) { view3d.depthWrite = on; }
-void SetFog(bool on) { view3d.fog = on; }
-void SetCullBackFaces(bool on) { view3d.cullBack = on; }
+void SetLighting(bool on) {
+  detail::Flush3DBatch();
+  view3d.lighting = on;
+}
+void SetDepthTest(bool on) {
+  detail::Flush3DBatch();
+  view3d.depthTest = on;
+}
+void SetDepthWrite(bool on) {
+  detail::Flush3DBatch();
+  view3d.depthWrite = on;
+}
+void SetFog(bool on) {
+  detail::Flush3DBatch();
+  view3d.fog = on;
+}
+void SetCullBackFaces(bool on) {
+  detail::Flush3DBatch();
+  view3d.cullBack = on;
+}
+
+void BeginBatch3D() {
+  detail::Flush3DBatch();
+  batch3d.open = true;
+}
+void FlushBatch3D() { detail::Flush3DBatch(); }
+void EndBatch3D() {
+  detail::Flush3DBatch();
+  batch3d.open = false;
+}
 
 void SetFogRange(float start, float end) {
+  detail::Flush3DBatch();
   view3d.fogStart = start;
   view3d.fogEnd = end;
 }
 
 void SetFogColour(int r, int g, int b) {
+  detail::Flush3DBatch();
   auto unit = [](int c) { return float(c < 0 ? 0 : (c > 255 ? 255 : c)) / 255.0f; };
   view3d.fogColour = glm::vec3(unit(r), unit(g), unit(b));
 }
@@ -712,6 +764,16 @@ void DrawTriangles3D(const Vertex3D* vertices, int count, int image, bool transp
     TraceDraw3D("DrawTriangles3D", args);
   }
   if (detail::DrawingSkipped()) return;
+  if (Batching3D()) {
+    QueuedList list;
+    list.image = image;
+    list.transparent = transparent;
+    list.first = int(batch3d.vertices.size());
+    list.count = count;
+    batch3d.vertices.insert(batch3d.vertices.end(), vertices, vertices + count);
+    batch3d.lists.push_back(list);
+    return;
+  }
   Begin3D(rec, transparent);
   glBindVertexArray(gl3d.streamVao);
   PlainInstanceDefaults();
@@ -720,8 +782,11 @@ void DrawTriangles3D(const Vertex3D* vertices, int count, int image, bool transp
   End3D();
 }
 
-void DrawTriangleRuns3D(const Vertex3D* vertices, const int* counts, int runs, int image,
-                        bool transparent) {
+namespace {
+
+// The lists end to end in one draw; traced as a DrawTriangles3D call each when `trace`.
+void DrawRuns(const Vertex3D* vertices, const int* counts, int runs, int image, bool transparent,
+              bool trace) {
   if (!gl3d.ready || vertices == nullptr || counts == nullptr || runs <= 0) return;
   const detail::ImageRec* rec = nullptr;
   if (!ResolveImage(image, &rec)) return;
@@ -729,7 +794,7 @@ void DrawTriangleRuns3D(const Vertex3D* vertices, const int* counts, int runs, i
   int total = 0;
   for (int i = 0; i < runs; ++i) {
     const int whole = counts[i] - counts[i] % 3;
-    if (whole > 0 && detail::TraceOn()) {
+    if (trace && whole > 0 && detail::TraceOn()) {
       char args[64] = {};
       std::snprintf(args, sizeof args, "%d n=%d", image, whole);
       TraceDraw3D("DrawTriangles3D", args);
@@ -754,6 +819,14 @@ void DrawTriangleRuns3D(const Vertex3D* vertices, const int* counts, int runs, i
     }
   }
   End3D();
+}
+
+}  // namespace
+
+void DrawTriangleRuns3D(const Vertex3D* vertices, const int* counts, int runs, int image,
+                        bool transparent) {
+  detail::Flush3DBatch();
+  DrawRuns(vertices, counts, runs, image, transparent, true);
 }
 
 int CreateMesh(const Vertex3D* vertices, int count) {
@@ -811,6 +884,10 @@ void DrawMesh(int mesh, int image, bool transparent) {
   End3D();
 }
 
+namespace {
+void DrawSpheresNow(const Sphere3D* spheres, int count, int divisions, bool filled, bool trace);
+}  // namespace
+
 void DrawSphere3D(Vec3 centre, float radius, int divisions, unsigned colour, bool filled) {
   const Sphere3D sphere{centre, radius, colour};
   DrawSpheres3D(&sphere, 1, divisions, filled);
@@ -821,11 +898,42 @@ void DrawSpheres3D(const Sphere3D* spheres, int count, int divisions, bool fille
   int d = divisions < kMinSphereDivisions
               ? kMinSphereDivisions
               : (divisions > kMaxSphereDivisions ? kMaxSphereDivisions : divisions);
+  if (Batching3D()) {
+    for (int i = 0; i < count; ++i) {
+      const Sphere3D& s = spheres[i];
+      if (!(s.radius > 0.0f)) continue;
+      if (detail::TraceOn()) {
+        char args[128] = {};
+        std::snprintf(args, sizeof args, "%.3f %.3f %.3f r=%.3f div=%d col=%06x fill=%d",
+                      s.centre.x, s.centre.y, s.centre.z, s.radius, divisions,
+                      s.colour & 0xFFFFFFu, filled ? 1 : 0);
+        TraceDraw3D("DrawSphere3D", args);
+      }
+      if (detail::DrawingSkipped()) continue;
+      // The queue holds spheres of one kind; another kind draws what came before first.
+      if (!batch3d.spheres.empty() && (batch3d.divisions != d || batch3d.filled != filled)) {
+        detail::Flush3DBatch();
+      }
+      batch3d.divisions = d;
+      batch3d.filled = filled;
+      batch3d.spheres.push_back(s);
+    }
+    return;
+  }
+  DrawSpheresNow(spheres, count, divisions, filled, true);
+}
+
+namespace {
+
+void DrawSpheresNow(const Sphere3D* spheres, int count, int divisions, bool filled, bool trace) {
+  int d = divisions < kMinSphereDivisions
+              ? kMinSphereDivisions
+              : (divisions > kMaxSphereDivisions ? kMaxSphereDivisions : divisions);
   gl3d.instances.clear();
   for (int i = 0; i < count; ++i) {
     const Sphere3D& s = spheres[i];
     if (!(s.radius > 0.0f)) continue;
-    if (detail::TraceOn()) {
+    if (trace && detail::TraceOn()) {
       char args[128] = {};
       std::snprintf(args, sizeof args, "%.3f %.3f %.3f r=%.3f div=%d col=%06x fill=%d", s.centre.x,
                     s.centre.y, s.centre.z, s.radius, divisions, s.colour & 0xFFFFFFu,
@@ -868,6 +976,8 @@ void DrawSpheres3D(const Sphere3D* spheres, int count, int divisions, bool fille
   }
   End3D();
 }
+
+}  // namespace
 
 Vec3 WorldToScreen(Vec3 p) {
   glm::vec4 clip = ProjectionMatrix() * ViewMatrix() * glm::vec4(p.x, p.y, p.z, 1.0f);
@@ -958,9 +1068,45 @@ void Shutdown3D() {
   glDeleteProgram(gl3d.program);
   gl3d = Gl3D{};
   view3d = View3D{};
+  batch3d = Batch3D{};
+}
+
+void Flush3DBatch() {
+  if (!batch3d.open || batch3d.drawing) return;
+  if (batch3d.spheres.empty() && batch3d.lists.empty()) return;
+  batch3d.drawing = true;
+  if (!batch3d.spheres.empty()) {
+    DrawSpheresNow(batch3d.spheres.data(), int(batch3d.spheres.size()), batch3d.divisions,
+                   batch3d.filled, false);
+  }
+  // The lists of each image and transparency in one draw, the images in the order they came.
+  std::vector<QueuedList>& lists = batch3d.lists;
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    if (lists[i].count < 0) continue;  // drawn with an earlier list of its image
+    batch3d.merged.clear();
+    batch3d.mergedCounts.clear();
+    for (std::size_t j = i; j < lists.size(); ++j) {
+      QueuedList& list = lists[j];
+      if (list.count < 0 || list.image != lists[i].image ||
+          list.transparent != lists[i].transparent) {
+        continue;
+      }
+      const Vertex3D* from = batch3d.vertices.data() + list.first;
+      batch3d.merged.insert(batch3d.merged.end(), from, from + list.count);
+      batch3d.mergedCounts.push_back(list.count);
+      if (j != i) list.count = -1;
+    }
+    DrawRuns(batch3d.merged.data(), batch3d.mergedCounts.data(), int(batch3d.mergedCounts.size()),
+             lists[i].image, lists[i].transparent, false);
+  }
+  batch3d.spheres.clear();
+  batch3d.vertices.clear();
+  batch3d.lists.clear();
+  batch3d.drawing = false;
 }
 
 void Reset3DCamera() {
+  Flush3DBatch();
   view3d.defaultCamera = true;
   view3d.defaultCentre = true;
   view3d.nearDist = kDefaultNear;
