@@ -267,8 +267,12 @@ void DrawNoteGlows() {
               glowBatch.vertices + glowBatch.quads * kQuadVertices);
     glowBatch.counts[glowBatch.quads++] = kQuadVertices;
   }
+  // The glows lie in one plane: writing depth among themselves, overlapping ones would fight
+  // over it, each hiding parts of the others. Added up they keep what additive blending keeps.
+  kit::SetDepthWrite(false);
   kit::DrawTriangleRuns3D(glowBatch.vertices, glowBatch.counts, glowBatch.quads,
                           Assets.longNoteGlow, true);
+  kit::SetDepthWrite(true);
 }
 
 void DrawPopups() {
