@@ -905,8 +905,8 @@ void DrawSpheres3D(const Sphere3D* spheres, int count, int divisions, bool fille
       if (detail::TraceOn()) {
         char args[128] = {};
         std::snprintf(args, sizeof args, "%.3f %.3f %.3f r=%.3f div=%d col=%06x fill=%d",
-                      s.centre.x, s.centre.y, s.centre.z, s.radius, divisions,
-                      s.colour & 0xFFFFFFu, filled ? 1 : 0);
+                      s.centre.x, s.centre.y, s.centre.z, s.radius, divisions, s.colour & 0xFFFFFFu,
+                      filled ? 1 : 0);
         TraceDraw3D("DrawSphere3D", args);
       }
       if (detail::DrawingSkipped()) continue;
