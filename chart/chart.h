@@ -33,7 +33,8 @@ struct ChartRecords {
   int lineCount = 0;     // records completed by a line feed
   bool hasTail = false;  // a tail record follows at notes[lineCount]
 };
-// Digit runs beyond 2147483647 are clamped to it; records with a lane above 5 are dropped.
+// Digit runs beyond 2147483647 are clamped to it; records with a lane above 5 are dropped, their
+// lines still counting toward the 4096 that are read.
 void ReadChartBytes(const std::string& bytes, ChartRecords* out);
 // The same read, piece by piece, so that a file is fetched only as far as it is read: the record
 // being read between two pieces, and whether reading has ended.
@@ -41,7 +42,8 @@ constexpr int kChartFields = 3;
 struct ChartScan {
   std::int64_t fields[kChartFields] = {0, 0, 0};
   int field = 0;
-  bool full = false;   // kMaxNotes records were read
+  int lines = 0;       // line feeds read, dropped records' included
+  bool full = false;   // kMaxNotes lines were read
   bool ended = false;  // full, or a 0xFF byte was read: the rest of the file does not count
 };
 void BeginChartScan(ChartScan* scan, ChartRecords* out);
@@ -58,10 +60,24 @@ struct ChartTotals {
   std::int32_t maxScore = 1;
   std::int32_t noteCount = 0;
 };
+// One cut the overlap rule made: the record at position `cut` went from length `before` to
+// `after` because the record at position `by` begins in its lane before it ends.
+struct OverlapCut {
+  int cut = 0;
+  int by = 0;
+  std::int32_t before = 0;
+  std::int32_t after = 0;
+};
+// Every record is cut at most once, by the next record of its lane.
+struct OverlapCuts {
+  int count = 0;
+  OverlapCut cuts[kMaxNotes];
+};
 // Walks notes[0..count) in order applying the overlap rule (a long note is cut where the next
 // record of its lane begins) and sums the flawless score: per note its uncut length, 100 and the
-// position bonus (k + 95) / 50. The sum is clamped to the 32-bit range.
-ChartTotals ApplyOverlapRule(Note* notes, int count);
+// position bonus (k + 95) / 50. The sum is clamped to the 32-bit range. Each cut that changed a
+// length is told in `cuts` when given, for the tools that explain a chart.
+ChartTotals ApplyOverlapRule(Note* notes, int count, OverlapCuts* cuts = nullptr);
 // One level file line, "time<TAB>,lane<TAB>,length" and a line feed, appended to text.
 void AppendLevelLine(std::string* text, std::int32_t time, std::int32_t lane, std::int32_t length);
 // The level text (LF line ends) of notes[0..count), one line each in order.

@@ -36,10 +36,12 @@ bool ScanChartPiece(const char* piece, std::size_t size, ChartScan* scan, ChartR
     if (c == 0xFF) {
       scan->ended = true;
     } else if (c == '\n') {
+      // Every line feed counts toward the limit, a dropped record's too.
       if (KeepRecord(scan->fields, &out->notes[out->lineCount])) out->lineCount++;
+      scan->lines++;
       scan->fields[0] = scan->fields[1] = scan->fields[2] = 0;
       scan->field = 0;
-      scan->full = out->lineCount == kMaxNotes;
+      scan->full = scan->lines == kMaxNotes;
       scan->ended = scan->full;
     } else if (c == ',') {
       scan->field++;
@@ -68,7 +70,8 @@ void SortNotesByTime(Note* notes, int count) {
                    [](const Note& a, const Note& b) { return a.time < b.time; });
 }
 
-ChartTotals ApplyOverlapRule(Note* notes, int count) {
+ChartTotals ApplyOverlapRule(Note* notes, int count, OverlapCuts* cuts) {
+  if (cuts != nullptr) cuts->count = 0;
   // Per lane 1..5: the end and position of the last record seen in it.
   std::int64_t laneEnd[kChartLanes + 1] = {};
   int laneLast[kChartLanes + 1] = {-1, -1, -1, -1, -1, -1};
@@ -81,7 +84,11 @@ ChartTotals ApplyOverlapRule(Note* notes, int count) {
     if (last >= 0 && n.time < laneEnd[n.lane]) {
       // The game's tail record stays unsorted and may begin before the note it cuts: such a
       // note keeps no length rather than a negative one.
+      const std::int32_t before = notes[last].length;
       notes[last].length = std::max(n.time - notes[last].time, 0);
+      if (cuts != nullptr && notes[last].length != before && cuts->count < kMaxNotes) {
+        cuts->cuts[cuts->count++] = OverlapCut{last, k, before, notes[last].length};
+      }
     }
     laneLast[n.lane] = k;
     laneEnd[n.lane] = static_cast<std::int64_t>(n.time) + n.length;

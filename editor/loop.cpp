@@ -94,6 +94,9 @@ bool StartEditor() {
   MakeEditorColours();
   kit::SetWindowTitle("KestruneScoreMaker");
   kit::SetWindowed(true);
+  // The class the menu entry names as its StartupWMClass, so that docks show the editor's icon.
+  kit::SetWindowClass("org.kestrune.KestruneScoreMaker");
+  kit::SetWindowIcon("Date/icon.png");
   kit::SetScreenSize(kEditorWidth, kEditorHeight);
   // Closing the window with unsaved changes asks first.
   kit::SetCloseGuard(true);

@@ -70,6 +70,11 @@ int KestruneCommand(int argc, char** argv, const char* installedData) {
     data = value;
     dataGiven = true;
   }
-  if (kit::EnterDataFolder(GameDataFolders(installedData, data)) == kit::DataFailed) return 1;
-  return KestruneMain();
+  // From here on what standard error says is kept in the log too.
+  if (GameLogWanted) StartGameLog();
+  int status = 1;
+  if (kit::EnterDataFolder(GameDataFolders(installedData, data)) != kit::DataFailed)
+    status = KestruneMain();
+  StopGameLog();
+  return status;
 }

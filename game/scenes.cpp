@@ -110,6 +110,11 @@ void RunScene() {
 }
 
 bool RunFrame() {
+  // F11 or Alt+Enter swapped full screen and window: Setting.txt keeps the choice at once.
+  if (kit::TakeWindowModeChange()) {
+    Settings.windowed = kit::IsWindowed() ? 1 : 0;
+    WriteSettings();
+  }
   if (kit::ClearScreen() != 0) return false;
   if (PollButtons() != 0) return false;
   // The options screen takes Escape as "back"; the press that left it does not end the program.
@@ -144,6 +149,8 @@ int KestruneMain() {
     }
   }
   StopBootWork();
+  // A scan under way stops and keeps what it read in the cache, written whole.
+  StopLibraryScan();
   // The window is still there: a save that fails now is said in a box as well.
   std::string failed;
   if (!WriteSettings()) failed += std::string(saveReport.line) + "\n";

@@ -23,6 +23,19 @@ void SetMultisample(int samples);           // 0 or 1 = off
 void SetWindowTitle(const char* title);     // CP932 or UTF-8
 void SetScreenSize(int width, int height);  // the draw target's size in pixels
 void SetResizable(bool resizable);          // picture scaled and letterboxed into the window
+// Before Init: the window's class (X11's WM_CLASS, Wayland's app id), which a desktop matches
+// with its menu entry's StartupWMClass; SDL_VIDEO_X11_WMCLASS and SDL_VIDEO_WAYLAND_WMCLASS
+// set by the user still win.
+void SetWindowClass(const char* name);
+// Before Init: the window's icon, a PNG data file read when the window opens (a live window
+// only); a missing one is named on standard error and the window has none.
+void SetWindowIcon(const char* pngPath);
+// Full screen and window swap places at once (before Init: for the start). In a live window
+// F11 and Alt+Enter do this themselves, and those presses reach the program as no key.
+void ToggleFullScreen();
+bool IsWindowed();
+// True once after each toggle, so that the program can keep the choice.
+bool TakeWindowModeChange();
 // The samples the draw target got from Init (0 = none); see ChooseMultisample.
 int GetMultisample();
 // True for a GL_RENDERER string of Mesa's software rasterisers (llvmpipe, softpipe) and the like.
@@ -156,6 +169,17 @@ struct InputEvent {
 void BeginInputStep();
 void ApplyInputEvent(const InputEvent& event);
 
+// Typed text, as the system's keyboard layout and input method compose it (Japanese included):
+// while on, each piece the system hands over is kept until taken, in UTF-8.
+void StartTextInput();
+void StopTextInput();
+bool TextInputOn();
+// The text typed since the last call, then forgotten.
+std::string TakeTextInput();
+// What the live driver hears from the system as text; tests hand it text the same way. Ignored
+// while text input is off.
+void AddTextInput(const char* utf8);
+
 //---------------------------------------------------------------- 2D drawing
 
 // The 32-bit screen colour value of (r, g, b): red in bits 16..23, green 8..15, blue 0..7.
@@ -203,6 +227,10 @@ void DrawTriangleF(float x1, float y1, float x2, float y2, float x3, float y3, u
 // whose file the helper has not begun decodes it itself). Shutdown drops what was never loaded.
 // It may be called before Init, so that the decoding goes on while the window opens.
 void PreloadImages(const char* const* paths, int count);
+// Whether the helper has decoded this preloaded file, so that its load now costs no decoding.
+bool PreloadedImageReady(const char* path);
+// Drops a preloaded file that will not be loaded after all, with its pixels.
+void DropPreloadedImage(const char* path);
 // The same for pictures loaded with LoadImageFitted at w x h: the helper keeps only the fitted
 // pixels.
 void PreloadImagesFitted(const char* const* paths, int count, int w, int h);
@@ -328,6 +356,15 @@ int LoadSound(const char* path, int buffers);  // Ogg Vorbis; -1 on failure
 // then its length and rate are -1, and a file that cannot be played leaves a silent sound. With
 // the scripted driver the sound is there when the call returns.
 int LoadSoundInBackground(const char* path, int buffers);
+// What LoadSound would find in an Ogg file, read as it reads it (its tail bounded), without
+// loading it and without the kit started. False with the reason when it is no Ogg Vorbis file.
+struct SoundFileFacts {
+  int rate = 0;
+  int channels = 0;
+  long long frames = 0;
+  bool firstFramesDecode = false;
+};
+bool ReadSoundFileFacts(const char* path, SoundFileFacts* facts, std::string* problem);
 int CopySound(int sound);   // shares data; own volume, rate, state
 void FreeSound(int sound);  // safe while playing
 enum PlayMode : int { PlayOnce = 0, PlayLoop = 1 };
@@ -399,8 +436,10 @@ std::vector<DirEntry> ListFolder(const char* path);
 struct DataFolderSetup {
   std::string program;        // the name its messages begin with ("kestrune")
   std::string programFolder;  // where the program lies; empty = the running program's folder
-  std::string installedData;  // the installed data, relative to programFolder
-  std::string given;          // a folder named on the command line; it must exist
+  // The installed data, relative to programFolder; several folders separated by ':' are tried in
+  // turn, the first holding a Date/ taken.
+  std::string installedData;
+  std::string given;  // a folder named on the command line; it must exist
   // With no folder given: the data folder $XDG_DATA_HOME/<userFolder> (~/.local/share/...),
   // made on first start; empty = the folder the program is started in.
   std::string userFolder;

@@ -18,13 +18,18 @@
 # With SCENES = worst, each run measures only the 1024x768 yardstick and the play of the worst
 # chart a song file can ask for: level 4 of YozoraCanon made 4096 long notes at speed 1, every one
 # of them in view from the play's first frame (scene "worst").
+# With SCENES = library, the whole library (library=all) with its cache warm: each run measures the
+# 1024x768 yardstick, `find Musics | wc` over 10 000 song folders, then a game of 16 songs and one
+# of 10 000 (made by make-library.sh): the frame that enters the select from the title (its
+# interval beside the median of the frames after it), the select at rest and the select while F
+# steps through the songs four times a second, with the peak memory of each game.
 set -euo pipefail
-usage="usage: $0 BUILD [RUNS] [SECONDS] [all|worst]"
+usage="usage: $0 BUILD [RUNS] [SECONDS] [all|worst|library]"
 build=$(cd "${1:?$usage}" && pwd)
 runs=${2:-3}
 seconds=${3:-6}
 scenes=${4:-all}
-case $scenes in all|worst) ;; *) echo "$usage" >&2; exit 2 ;; esac
+case $scenes in all|worst|library) ;; *) echo "$usage" >&2; exit 2 ;; esac
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tests/e2e/xlib.sh"
 require_x_tools
@@ -258,6 +263,121 @@ measure_editor() {
   end_process "$PROGRAM_PID"
   PROGRAM_PID=""
 }
+
+# The longest interval among the 12 presents after wall time $3 in frame log $2, and the median of
+# the 60 intervals after those, appended as "RUN entry_SCENE event_ms median_ms" to the results.
+record_entry() {
+  local run=$1 log=$2 at=$3 scene=$4
+  grep -v '^#' "$log" | awk -v at="$at" -v run="$run" -v scene="$scene" '
+    { t[NR] = $1; wall[NR] = $2 }
+    END {
+      for (i = 2; i <= NR; i++) if (wall[i] >= at) { first = i; break }
+      worst = first
+      for (i = first; i < first + 12 && i <= NR; i++) if (t[i] - t[i - 1] > t[worst] - t[worst - 1]) worst = i
+      n = 0
+      for (i = first + 12; i <= NR && n < 60; i++) d[++n] = (t[i] - t[i - 1]) * 1000
+      for (i = 2; i <= n; i++) { v = d[i]; for (j = i - 1; j >= 1 && d[j] > v; j--) d[j + 1] = d[j]; d[j + 1] = v }
+      printf "%s entry_%s %.1f %.1f\n", run, scene, (t[worst] - t[worst - 1]) * 1000, n ? d[int((n + 1) / 2)] : 0
+    }' | tee -a "$entries"
+}
+
+# A game of the whole library in $1, started until its cache is written and its scan is over, so
+# that the runs measure it warm.
+warm_library() {
+  cd "$1"
+  KESTRUNE_FRAME_LOG="$work/warm.log" start_program Kestrune
+  wait_frames "$work/warm.log"
+  frames_pass "$work/warm.log" 120
+  tap_key space
+  for _ in $(seq 1800); do
+    [ -f SongLibrary.cache ] && break
+    sleep 0.1
+  done
+  [ -f SongLibrary.cache ] || fail "no SongLibrary.cache in $1 after three minutes"
+  end_process "$PROGRAM_PID"
+  PROGRAM_PID=""
+}
+
+# The select of the library in folder $2 for run $1, as scene $3: entry, rest, stepping.
+measure_library_select() {
+  local run=$1 log="$work/$3$1.log" at
+  cd "$2"
+  rm -f Setting.txt
+  KESTRUNE_FRAME_LOG=$log start_program Kestrune
+  wait_frames "$log"
+  frames_pass "$log" 120
+  focus
+  sleep 1.5
+  at=$EPOCHREALTIME
+  send_keys keydown space
+  sleep 0.25
+  send_keys keyup space
+  frames_pass "$log" 130
+  record_entry "$run" "$log" "$at" "$3"
+  measure "$PROGRAM_PID" "$log" "$run" "$3"
+  # F four times a second: a new song, its preview and the credits around it each time.
+  (
+    for _ in $(seq $((seconds * 4 + 8))); do
+      send_keys keydown f
+      sleep 0.05
+      send_keys keyup f
+      sleep 0.2
+    done
+  ) &
+  local stepper=$!
+  sleep 1
+  measure "$PROGRAM_PID" "$log" "$run" "$3_stepping"
+  wait "$stepper" || true
+  end_process "$PROGRAM_PID"
+  PROGRAM_PID=""
+}
+
+if [ "$scenes" = library ]; then
+  entries="$work/entries.txt"
+  finds="$work/finds.txt"
+  : >"$entries"
+  : >"$finds"
+  for size in 16 10000; do
+    mkdir -p "$work/lib$size"
+    cp -r "$build/game/." "$work/lib$size/"
+    rm -rf "$work/lib$size/CMakeFiles" "$work/lib$size"/*.a "$work/lib$size/Makefile" \
+      "$work/lib$size/cmake_install.cmake" "$work/lib$size/Musics"
+    "$here/make-library.sh" "$build" "$work/lib$size" "$size" >/dev/null
+    printf 'library=all\r\n' >"$work/lib$size/Options.txt"
+    warm_library "$work/lib$size"
+  done
+  start_key_sender
+  echo "run scene fps interval_p50_ms interval_p99_ms interval_max_ms cpu_% peak_rss_MiB"
+  for run in $(seq "$runs"); do
+    measure_yardstick "$run" 1024x768 yardstick
+    cd "$work/lib10000"
+    t0=$EPOCHREALTIME
+    find Musics | wc >/dev/null
+    t1=$EPOCHREALTIME
+    awk -v a="$t0" -v b="$t1" -v run="$run" 'BEGIN { printf "%s find_wc %.1f\n", run, (b - a) * 1000 }' | tee -a "$finds"
+    measure_library_select "$run" "$work/lib16" select16
+    measure_library_select "$run" "$work/lib10000" select10000
+  done
+  echo
+  echo "$(sed 's/^# //' "$work/renderer.txt"), KESTRUNE_MULTISAMPLE=${KESTRUNE_MULTISAMPLE:-unset}, $runs runs of $seconds s"
+  triple() { sort -n | awk '{ v[NR] = $1 } END { printf "%7.1f / %7.1f / %7.1f", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
+  echo "scene                  fps min / median / max       p99 ms    peak MiB min / median / max"
+  for scene in yardstick select16 select16_stepping select10000 select10000_stepping; do
+    printf "%-20s %s   %8s   %s\n" "$scene" "$(awk -v s="$scene" '$2 == s { print $3 }' "$results" | triple)" \
+      "$(awk -v s="$scene" '$2 == s { print $5 }' "$results" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')" \
+      "$(awk -v s="$scene" '$2 == s { print $8 }' "$results" | triple)"
+  done
+  echo
+  echo "entering the select, ms: the entry frame's interval min / median / max (median of the frames after)"
+  for scene in select16 select10000; do
+    printf "%-20s %s   (%s)\n" "entry_$scene" "$(awk -v s="entry_$scene" '$2 == s { print $3 }' "$entries" | triple)" \
+      "$(awk -v s="entry_$scene" '$2 == s { print $4 }' "$entries" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')"
+  done
+  printf "%-20s %s\n" "find Musics | wc" "$(awk '{ print $3 }' "$finds" | triple)"
+  awk '$2 == "entry_select16" { a[$1] = $3 } $2 == "entry_select10000" { b[$1] = $3 }
+    END { printf "10 000 against 16, per run, frames of 16.7 ms:"; for (r in a) printf " %+.1f", (b[r] - a[r]) / 16.667; print "" }' "$entries"
+  exit 0
+fi
 
 # The notice lasts 182 frames, three seconds at 60 frames a second, and is found a second or so in
 # (once its paper has faded): one second of it is measured, so that no title frame is counted.

@@ -40,8 +40,10 @@ enum OptionsRow : int {
   RowKey1,
   RowKey5 = RowKey1 + 4,
   RowJudgement,
+  RowHitErrorBar,
   RowCalibrateAudio,
   RowCalibrateVisual,
+  RowLibrary,  // the first 16 songs or the whole library; labelled in text, not in the pictures
   kOptionsRows,
 };
 enum OptionsMode : int { ModeBrowse, ModeRebind, ModeCalibrate, ModeProposal };

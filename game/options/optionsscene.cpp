@@ -18,7 +18,8 @@ const unsigned kDim = kit::Colour(150, 160, 200);
 // Laid out to the frame picture: the rows inside its upper panel, the calibration's status line
 // and beat marker inside its lower one.
 constexpr int kRowTop = 126;
-constexpr int kRowPitch = 40;
+// The rows share the panel's 400 pixels: 40 a row for the ten rows the labels picture letters.
+constexpr int kRowPitch = 400 / kOptionsRows >= 40 ? 40 : 400 / kOptionsRows;
 constexpr int kCursorLeft = 72;
 constexpr int kLabelLeft = 96;
 constexpr int kValueLeft = 560;
@@ -31,7 +32,7 @@ constexpr int kBeatTop = 614;
 constexpr int kHelpPitch = 30;
 constexpr int kNoticeTop = kStatusTop + kHelpLines * kHelpPitch;
 
-static_assert(PictureCells(kPictures[PictureOptionsLabels]) == kOptionsRows, "a label a row");
+static_assert(PictureCells(kPictures[PictureOptionsLabels]) == RowLibrary, "a label a row");
 static_assert(kRowTop + kOptionsRows * kRowPitch <= 526, "the rows stay inside their panel");
 constexpr int kRepeatAfterFrames = 20;
 constexpr int kCoarseStepMs = 10;  // a step with Shift held
@@ -108,6 +109,14 @@ void Browse(const char now[kit::kKeyCount]) {
   const bool enter = Edge(now, kit::KeyReturn);
   if (s.row == RowJudgement && (enter || (s.heldFrames == 1 && by != 0))) {
     Options.judgeAtPress = !Options.judgeAtPress;
+    OptionsToSave = true;
+  }
+  if (s.row == RowLibrary && (enter || (s.heldFrames == 1 && by != 0))) {
+    Options.libraryAll = !Options.libraryAll;
+    OptionsToSave = true;
+  }
+  if (s.row == RowHitErrorBar && (enter || (s.heldFrames == 1 && by != 0))) {
+    Options.hitErrorBar = !Options.hitErrorBar;
     OptionsToSave = true;
   }
   if (!enter) return;
@@ -251,9 +260,16 @@ void RowValue(int row, char* text, int size) {
       std::snprintf(text, size, "%s",
                     Options.judgeAtPress ? "押した瞬間 / the press" : "フレーム / the frame");
       return;
+    case RowHitErrorBar:
+      std::snprintf(text, size, "%s", Options.hitErrorBar ? "オン / on" : "オフ / off");
+      return;
     case RowCalibrateAudio:
     case RowCalibrateVisual:
       std::snprintf(text, size, "Enter");
+      return;
+    case RowLibrary:
+      std::snprintf(text, size, "%s",
+                    Options.libraryAll ? "全部 / every song" : "16 曲 / the first 16");
       return;
     default:
       std::snprintf(text, size, "%s", PlayKeyName(row - RowKey1));
@@ -285,6 +301,11 @@ void ComposeRowHelp(int row, const char* keysJa, const char* keysEn,
       std::snprintf(lines[1], kHelpBytes, "the frame: a press is judged at the frame that sees it");
       std::snprintf(lines[2], kHelpBytes, "(about 8 ms late on average); the press: at its moment");
       return;
+    case RowHitErrorBar:
+      std::snprintf(lines[0], kHelpBytes, "判定ラインの下に押しのずれを表示 (早い: 左 / 遅い: 右)");
+      std::snprintf(lines[1], kHelpBytes, "on: a bar under the judgement line shows each press,");
+      std::snprintf(lines[2], kHelpBytes, "early left, late right, and their mean.  Enter, ←→");
+      return;
     case RowCalibrateAudio:
       std::snprintf(lines[0], kHelpBytes, "Enter で 16 回のクリック: 鳴るたびに %s", keysJa);
       std::snprintf(lines[1], kHelpBytes, "Enter: 16 clicks; press %s on each.  Esc: stop", keysEn);
@@ -295,6 +316,12 @@ void ComposeRowHelp(int row, const char* keysJa, const char* keysEn,
       std::snprintf(lines[1], kHelpBytes, "Enter: 16 silent flashes; press %s on each.  Esc: stop",
                     keysEn);
       std::snprintf(lines[2], kHelpBytes, "%s", last);
+      return;
+    case RowLibrary:
+      std::snprintf(lines[0], kHelpBytes,
+                    "全部: Musics の曲とパックをすべて一覧に (検索・並び替え)");
+      std::snprintf(lines[1], kHelpBytes, "every song: all song folders and packs, searched and");
+      std::snprintf(lines[2], kHelpBytes, "sorted.  16: the first 16 folders.  Enter or ←→");
       return;
     default:
       std::snprintf(lines[0], kHelpBytes, "ボタン%d のキー: Enter を押してから新しいキー",
@@ -335,7 +362,12 @@ void DrawRows() {
       kit::DrawImage(kCursorLeft, y, Assets.optionsCursor, true);
       kit::SetColourMultiplier(255, 255, 255);
     }
-    kit::DrawImage(kLabelLeft, y, Assets.optionsLabels[row], true);
+    if (row < RowLibrary) {
+      kit::DrawImage(kLabelLeft, y, Assets.optionsLabels[row], true);
+    } else {
+      kit::DrawText(kLabelLeft + 8, y + kValueDrop, "曲の一覧  Song library", kWhite,
+                    Assets.font24);
+    }
     char text[96] = {};
     RowValue(row, text, sizeof text);
     const bool waiting = s.mode == ModeRebind && row == s.row;
@@ -423,5 +455,6 @@ void OptionsStep() {
   kit::DrawImage(0, 0, Assets.optionsFrame, true);
   DrawRows();
   DrawCalibration();
+  DrawScreenLine(ScreenLineOptions);
   optionsState.frame++;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "play/play.h"
+#include "replay/timing.h"
 #include "shell/shell.h"
 
 const JudgeWindow kJudgeWindows[4] = {{4, 100}, {7, 80}, {10, 60}, {15, 40}};
@@ -97,6 +98,9 @@ void JudgePress(int lane, float at) {
   if (grade < 0) return;
   playState.hitOffsetSum += static_cast<double>(at) - chart.notes[k].time;
   playState.hitOffsetCount++;
+  RecordTimingHit(k, lane, at, grade);
+  AddHitBarTick(static_cast<float>((static_cast<double>(at) - chart.notes[k].time) * 1000.0 /
+                                   playState.ticksPerSecond));
   UpdateCombo(k);
   chart.notes[k].unhit = 0;
   playResult.score += kJudgeWindows[grade].points;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "play/play.h"
+#include "replay/timing.h"
 #include "shell/shell.h"
 
 Chart chart;
@@ -42,9 +43,11 @@ void ResetPlayState(std::int32_t speed, std::int32_t clearRate) {
   // A speed of 0 would put the horizon and the pass limit at infinity.
   playState = PlayState{.playSpeed = speed == 0 ? 1 : speed, .playClearRate = clearRate};
   playResult = PlayResult{};
+  ResetPlayTiming();
+  hitErrorBar = HitErrorBar{};
 }
 
-bool LoadChartFile(const char* path, std::int32_t offset) {
+bool LoadChartFile(const char* path, std::int32_t offset, OverlapCuts* cuts) {
   for (Note& n : chart.notes) n = Note{};
   chart.lineCount = 0;
   // Read only as far as the chart goes: the file's size costs neither memory nor time.
@@ -66,7 +69,8 @@ bool LoadChartFile(const char* path, std::int32_t offset) {
   // The tail record stays unsorted behind the counted ones.
   SortNotesByTime(chart.notes, chart.lineCount);
   // Positions 0..lineCount: the tail slot takes part (a spare record there adds nothing).
-  ChartTotals totals = ApplyOverlapRule(chart.notes, std::min(chart.lineCount + 1, kMaxNotes));
+  ChartTotals totals =
+      ApplyOverlapRule(chart.notes, std::min(chart.lineCount + 1, kMaxNotes), cuts);
   chart.maxScore = totals.maxScore;
   chart.noteCount = totals.noteCount;
   return true;

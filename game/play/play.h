@@ -76,8 +76,9 @@ void ResetPlayState(std::int32_t speed, std::int32_t clearRate);
 // The player's offsets (Options) in ticks of a music of this rate (44.1 kHz when unknown).
 void SetPlayOffsets(int musicRate);
 // Reads the level file at path into chart, each record shifted by offset, sorted, overlap
-// applied and totals computed. False when the file cannot be opened (chart left empty).
-bool LoadChartFile(const char* path, std::int32_t offset);
+// applied and totals computed. False when the file cannot be opened (chart left empty). The
+// overlap rule's cuts go to `cuts` when given (the song tool explains them).
+bool LoadChartFile(const char* path, std::int32_t offset, OverlapCuts* cuts = nullptr);
 // Scene 30, the play's set-up: resets the play, shows the paper sheet while it stops the preview
 // and loads the chart and the music, starts the lane sounds silently and hands over to the play
 // (scene 31), or to the notice (scene 50) when the level file or the music cannot be loaded.
@@ -127,6 +128,28 @@ float LaneZ(int lane);
 constexpr int kEffectLineY = 632;
 constexpr int EffectX(int laneIndex) { return 155 + 116 * laneIndex; }
 void DrawLane();
+
+//---------------------------------------------------------------- hitbar.cpp
+
+// The hit-error bar (drawn when Options.hitErrorBar): the last presses' distances, reset by the
+// chart load, added by the judge.
+constexpr int kHitBarTicks = 64;
+constexpr int kHitBarFadeFrames = 120;  // two seconds
+constexpr int kHitBarCentre = EffectX(2);
+constexpr double kHitBarPixelsPerMs = 2.0;
+struct HitBarTick {
+  float distanceMs = 0.0f;  // late positive
+  std::int32_t frame = -1;  // playState.frame of the press's judgement; -1 none
+};
+struct HitErrorBar {
+  HitBarTick ticks[kHitBarTicks];
+  std::int32_t next = 0;  // the slot the next press takes
+};
+extern HitErrorBar hitErrorBar;
+void AddHitBarTick(float distanceMs);
+// The bar's x of a distance, held inside the widest window.
+int HitBarX(double distanceMs);
+void DrawHitErrorBar();
 
 //---------------------------------------------------------------- caps.cpp
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "play/play.h"
+#include "replay/timing.h"
 #include "shell/shell.h"
 
 namespace {
@@ -29,6 +30,7 @@ void DrawPlayFrame() {
   kit::SetBlend(kit::BlendOpaque, 0);
   DrawLane();
   kit::SetBlend(kit::BlendOpaque, 0);
+  if (Options.hitErrorBar) DrawHitErrorBar();
   if (playState.frame < kIntroFrames) DrawIntro();
   DrawGaugeAndScore();
   DrawFadeIn();
@@ -92,7 +94,12 @@ void AdvancePlay(float clockSample, void (*drawFrame)()) {
     playState.playTime = clockSample - playState.audioOffsetTicks;
     if (kit::IsSoundPlaying(MusicHandle) == 0) EndPlay();
   }
-  if (playState.playTime != 0.0f) JudgeInput();
+  if (playState.playTime != 0.0f) {
+    JudgeInput();
+    bool down[kLaneCount] = {};
+    for (int i = 0; i < kLaneCount; i++) down[i] = ButtonState[i].held >= 1;
+    RecordTimingReleases(down, playState.playTime);
+  }
   playState.frame++;
   playState.comboFlash -= 4;
 }

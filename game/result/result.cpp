@@ -1,13 +1,17 @@
-// result.cpp -- the result scene: the score, the verdict, the judgement figures and the ranking
+// result.cpp -- the result scene: the score, the verdict, the judgement figures and the ranking;
+// Tab on the complete result shows the play's timing page
 #include "result/result.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 
 #include "kit.h"
 #include "play/playresult.h"
+#include "replay/timing.h"
 #include "shell/shell.h"
+#include "songs/songs.h"
 
 ResultState resultState;
 
@@ -173,11 +177,14 @@ int VerdictCell(bool isCleared, std::int32_t maxCombo, std::int32_t noteCount) {
 void ResultInit() {
   // Every comet free; their places are set when they start.
   resultState = ResultState{};
+  timingPage = TimingPage{};
+  timingPage.tabWasDown = kit::CheckKey(kit::KeyTab) == 1;
   for (ConfettiPiece& piece : resultState.confetti) {
     piece.y = static_cast<float>(GameRandom() % kScreenHeight);
     RestartConfetti(piece);
   }
   playResult.missCount += CountUnhitNotes();
+  FinishPlayTiming();
   resultState.playedSong = CurrentSongEntry();
   resultState.playedLevel = CurrentLevelIndex();
   resultState.cleared =
@@ -186,6 +193,11 @@ void ResultInit() {
 
 void ResultStep() {
   const int t = resultState.frame;
+  // The timing page stands over the complete result, which waits for it.
+  if (TimingPageOpens(t >= kSkipBefore) || timingPage.open) {
+    TimingPageStep();
+    return;
+  }
   const std::int32_t maxScore = std::max(ChartMaxScore(), 1);
 
   kit::DrawImage(0, 0, Assets.titleSky, true);
@@ -224,8 +236,16 @@ void ResultStep() {
   if (t == 568 && resultState.cleared) kit::PlaySound(Assets.soundFanfare, kit::PlayOnce, true);
   if (t >= 580) DrawLabels(t);
   if (t >= 700) DrawFigures(t);
-  if (t == 0 && resultState.playedSong != nullptr)
+  if (t == 0 && resultState.playedSong != nullptr) {
+    // The timing first: when both fail, the line over the result names the scores.
+    SavePlayTiming(*resultState.playedSong, resultState.playedLevel,
+                   CurrentTimingPlay(playResult.score));
     UpdateRanking(*resultState.playedSong, resultState.playedLevel, playResult.score);
+    // The whole library keeps each play beside the ranking; the first 16 keep the ranking alone.
+    if (LibraryMode())
+      RecordPlay(resultState.playedSong->folder, resultState.playedLevel, playResult.score,
+                 static_cast<std::int64_t>(std::time(nullptr)));
+  }
   if (t >= 824) DrawRanking(t);
   if (t < 180) DrawOpeningFade(t);
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "replay/timing.h"
 #include "shell/shell.h"
 
 //---------------------------------------------------------------- result.cpp
@@ -42,6 +43,50 @@ int VerdictCell(bool cleared, std::int32_t maxCombo, std::int32_t noteCount);
 
 void ResultInit();  // scene 40
 void ResultStep();  // scene 41
+
+//---------------------------------------------------------------- timingpage.cpp
+
+// A play's timing in figures: the hits' distances in ms (late positive).
+constexpr int kProposalLeastPresses = 50;
+constexpr double kProposalLeastMeanMs = 3.0;
+struct TimingSummary {
+  int presses = 0;
+  int misses = 0;
+  double meanMs = 0.0;
+  double sdMs = 0.0;
+  int early = 0;
+  int late = 0;
+  double laneMeanMs[kChartLanes] = {};
+  int laneCount[kChartLanes] = {};
+  // With the mean beyond 3 ms over 50 presses or more: the audio offset moved by the mean, whole.
+  bool proposes = false;
+  int proposedMs = 0;
+};
+TimingSummary SummarizeTiming(const TimingPlay& play);
+
+// The page over the complete result, opened and closed with Tab.
+struct TimingPage {
+  bool open = false;
+  bool tabWasDown = false;
+  bool enterWasDown = false;
+  bool taken = false;  // the proposed offset was taken
+  TimingPlay play;
+  TimingSummary summary;
+  double lastMs = 1.0;  // the latest moment of the play, the graph's right end
+};
+extern TimingPage timingPage;
+constexpr int kTimingHistogramBins = 60;
+// Where the page draws: a moment across the graph, a distance up it (late above), a distance's
+// histogram bin and its x (the widest window spans both).
+int TimingGraphX(double songMs, double lastMs);
+int TimingGraphY(double distanceMs);
+int TimingHistogramBin(double distanceMs);
+int TimingHistogramX(double distanceMs);
+// Whether Tab went down in this frame on the complete result, the page then opened with the
+// play's timing.
+bool TimingPageOpens(bool complete);
+// Draws the page; Enter takes the proposed offset (written to Options.txt), Tab closes it.
+void TimingPageStep();
 
 //---------------------------------------------------------------- ranking.cpp
 

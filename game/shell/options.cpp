@@ -1,4 +1,5 @@
-// options.cpp -- reads and writes Options.txt: the player's offsets, play keys and judgement moment
+// options.cpp -- reads and writes Options.txt: the player's offsets, play keys, judgement moment
+// and the play's hit-error bar
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,6 +22,8 @@ constexpr const char* kAudioOffsetName = "audio_offset_ms";
 constexpr const char* kVisualOffsetName = "visual_offset_ms";
 constexpr const char* kKeyNames[kButtonCount] = {"key1", "key2", "key3", "key4", "key5"};
 constexpr const char* kJudgeName = "judge_at";
+constexpr const char* kLibraryName = "library";
+constexpr const char* kHitErrorBarName = "hit_error_bar";
 
 // Whole milliseconds with an optional sign, within the offset bounds.
 bool ParseOffset(const std::string& value, int* out) {
@@ -62,6 +65,8 @@ enum SettingSeen : int {
   SeenVisual,
   SeenKey1,
   SeenJudge = SeenKey1 + kButtonCount,
+  SeenLibrary,
+  SeenHitErrorBar,
   kSettingsSeen
 };
 
@@ -126,6 +131,23 @@ PlayerOptions ParseOptions(const std::string& bytes, std::string* kept, std::str
       }
       continue;
     }
+    if (name == kLibraryName) {
+      see(SeenLibrary, name);
+      const std::string word = Lowered(value);
+      o.libraryAll = word == "all";
+      if (word != "all" && word != "16")
+        refuse(line, name + "=" + value + " is neither 16 nor all, 16 used");
+      continue;
+    }
+    if (name == kHitErrorBarName) {
+      see(SeenHitErrorBar, name);
+      const std::string word = Lowered(value);
+      o.hitErrorBar = word == "on";
+      if (word != "on" && word != "off") {
+        refuse(line, name + "=" + value + " is neither on nor off, off used");
+      }
+      continue;
+    }
     bool isKey = false;
     for (int b = 0; b < kButtonCount; ++b) {
       if (name != kKeyNames[b]) continue;
@@ -167,6 +189,9 @@ std::string FormatOptions(const PlayerOptions& o, const std::string& kept) {
         std::string(kKeyNames[b]) + "=" + (key ? key : kit::KeyNameOf(kDefaultPlayKeys[b])) + "\n";
   }
   text += std::string(kJudgeName) + "=" + (o.judgeAtPress ? "press" : "frame") + "\n";
+  // Written only when set, so that the file of a player who never chose it stays as it was.
+  if (o.libraryAll) text += std::string(kLibraryName) + "=all\n";
+  if (o.hitErrorBar) text += std::string(kHitErrorBarName) + "=on\n";
   return text + kept;
 }
 
@@ -189,7 +214,10 @@ void ReadOptions() {
   Options = ParseOptions(bytes, &OptionsKeptLines, &parseProblems);
   if (!parseProblems.empty()) AddProblem(&problems, parseProblems);
   OptionsToSave = OptionsReadWhole;
-  if (!problems.empty()) std::fprintf(stderr, "kestrune: %s: %s\n", kOptionsPath, problems.c_str());
+  if (!problems.empty()) {
+    std::fprintf(stderr, "kestrune: %s: %s\n", kOptionsPath, problems.c_str());
+    ShowOptionsProblems(problems);
+  }
 }
 
 bool WriteOptions() {

@@ -135,7 +135,7 @@ inline constexpr PictureFile kPictures[kPictureCount] = {
   {PictureError,        "Date/Graph/error.png",      LoadWhole,  1, 1, 512, 128},
   {PictureTabHelp,      "Date/Graph/tabhelp.png",    LoadWhole,  1, 1, 176, 44},
   {PictureOptionsFrame, "Date/Graph/optframe.png",   LoadWhole,  1, 1, kScreenWidth, kScreenHeight},
-  {PictureOptionsLabels, "Date/Graph/optlabels.png", LoadCells,  1, 10, 440, 40},
+  {PictureOptionsLabels, "Date/Graph/optlabels.png", LoadCells,  1, 11, 440, 40},
   {PictureOptionsCursor, "Date/Graph/optcursor.png", LoadWhole,  1, 1, 880, 40},
   {PictureOptionsBeat,  "Date/Graph/optbeat.png",    LoadCells,  2, 1, 96, 96},
   {PictureButtonsBlank, "Date/Graph/buttonblank.png", LoadPixels, 5, 5, 128, 64},

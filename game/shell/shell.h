@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kit.h"
 #include "shell/constants.h"
@@ -89,6 +90,10 @@ struct PlayerOptions {
   int visualOffsetMs = 0;
   int keys[kButtonCount] = {kit::KeyD, kit::KeyF, kit::KeyJ, kit::KeyK, kit::KeyL};
   bool judgeAtPress = false;  // false: a press is judged at the frame that sees it
+  // false: the first 16 song folders, as the game has always listed them; true: every song
+  // folder, packs included, with the library's cache, search and sorts.
+  bool libraryAll = false;
+  bool hitErrorBar = false;   // the play draws each press's distance under the judgement line
 };
 // Read once before the kit starts, changed by the options screen, written at exit.
 extern PlayerOptions Options;
@@ -113,6 +118,41 @@ std::string FormatOptions(const PlayerOptions& options, const std::string& kept)
 bool KeyRefusedForPlay(int scanCode);
 // The name of the key bound to a button ("D").
 const char* PlayKeyName(int button);
+
+//---------------------------------------------------------------- messages.cpp
+
+// The game's log, $XDG_STATE_HOME/kestrune/kestrune.log (~/.local/state/kestrune): the same lines
+// as standard error, for a game started from a menu, kept to the last kLoggedRuns runs. Started
+// by the game's program only (not the runner or the tests), which sets GameLogWanted; false when
+// it could not be written.
+constexpr int kLoggedRuns = 5;
+extern bool GameLogWanted;
+bool StartGameLog();
+void StopGameLog();
+std::string GameLogFolder();  // empty without a home
+std::string GameLogPath();    // empty while nothing is logged
+// The log's text cut to its last `runs` runs.
+std::string KeepLastRuns(const std::string& log, int runs);
+// "in ~/.local/state/kestrune/kestrune.log", or "on standard error" without a log.
+std::string WhereTheListIs();
+// One line a screen can show about something the player should know (empty: none).
+enum ScreenLine : int { ScreenLineSelect, ScreenLineOptions, kScreenLineCount };
+void SetScreenLine(ScreenLine screen, const std::string& line);
+const std::string& GetScreenLine(ScreenLine screen);
+// The select's line for the folders under Musics that are no songs (none for 0).
+void ShowSongsLeftOut(int count);
+// The options screen's line for the values of Options.txt it could not use ("; "-separated).
+void ShowOptionsProblems(const std::string& problems);
+// The line as drawn in `width` pixels: cut on a character and ended with "..." when too wide.
+std::string FitLineToWidth(const std::string& line, int width, int font);
+// The line in rows of at most `width` pixels, broken at spaces, at most kScreenLineRows of them
+// (the last cut by FitLineToWidth).
+constexpr int kScreenLineRows = 2;
+std::vector<std::string> WrapLine(const std::string& line, int width, int font);
+// The width in pixels the screen's line is drawn in.
+int ScreenLineWidth(ScreenLine screen);
+// Draws the screen's line at its place, on a dark band; nothing when it has none.
+void DrawScreenLine(ScreenLine screen);
 
 //---------------------------------------------------------------- savereport.cpp
 
@@ -181,7 +221,7 @@ struct AssetTable {
   // The options screen, taken in on its first visit (LoadOptionsPictures): the frame, a label a
   // row, the row cursor, the beat marker at rest and lit.
   int optionsFrame = -1, optionsCursor = -1;
-  int optionsLabels[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int optionsLabels[11] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   int optionsBeat[2] = {-1, -1};
   // The button caps lettered with rebound keys (ButtonCapsImage), the keys they show, and the
   // faces of their lettering from the largest size down.

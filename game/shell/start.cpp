@@ -8,6 +8,9 @@ bool StartKit() {
   kit::SetWindowed(Settings.windowed != 0);
   kit::SetMultisample(4);
   kit::SetWindowTitle("Kestrune");
+  // The class the menu entry names as its StartupWMClass, so that docks show the game's icon.
+  kit::SetWindowClass("org.kestrune.Kestrune");
+  kit::SetWindowIcon("Date/icon.png");
   kit::SetScreenSize(1024, 768);
   kit::SetResizable(true);
   if (!kit::Init()) return false;

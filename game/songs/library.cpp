@@ -33,6 +33,7 @@ void ReportSkippedFolder(const std::string& name, const char* reason) {
     }
   }
   std::fprintf(stderr, "Kestrune: song folder \"Musics/%s\" skipped: %s\n", shown.c_str(), reason);
+  ++SongFoldersLeftOut;
 }
 
 // Whether the folder holds a settings file, without reading it.
@@ -44,6 +45,8 @@ bool HasSettingsFile(const char* path) {
 }
 
 }  // namespace
+
+int SongFoldersLeftOut = 0;
 
 const char* SongFolderNameProblem(const std::string& name) {
   if (name.empty()) return "it has no name";
@@ -60,6 +63,7 @@ const char* SongFolderNameProblem(const std::string& name) {
 
 void ScanSongLibrary() {
   SongCount = 0;
+  SongFoldersLeftOut = 0;
   for (const kit::DirEntry& entry : kit::ListFolder("Musics")) {
     if (!entry.isDir) continue;
     const char* problem = SongFolderNameProblem(entry.name);
@@ -93,6 +97,8 @@ void ScanSongLibrary() {
 }
 
 void PreloadSongCredits() {
+  // The whole library takes its credits in around the cursor instead.
+  if (LibraryMode()) return;
   std::vector<std::string> paths;
   for (const kit::DirEntry& entry : kit::ListFolder("Musics")) {
     if (paths.size() >= static_cast<std::size_t>(kMaxSongs)) break;

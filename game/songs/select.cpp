@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "kit.h"
 #include "shell/pictures.h"
@@ -23,6 +24,8 @@ constexpr int kWhiteCoversCount = 32;
 // Stars past this many lie beyond the right edge of the screen.
 constexpr int kMaxStarsDrawn = 26;
 constexpr double kDegree = kPi / 180.0;
+// With this many stars or fewer a level's row has room for its play count.
+constexpr int kStarsBesidePlays = 7;
 
 struct TrailSprite {
   float x = 0;
@@ -34,6 +37,7 @@ struct TrailSprite {
 TrailSprite LightTrail[kTrailLength];
 
 const unsigned kWhite = kit::Colour(255, 255, 255);
+const unsigned kGoldMark = kit::Colour(240, 208, 128);
 // Where the overlay's key guide begins.
 constexpr int kKeyGuideTop = 724;
 // The Tab help sits at the right end of the guide, clear of the screen's edge by this much.
@@ -59,14 +63,19 @@ enum SongDirection : int { kPreviousSong = -1, kNextSong = 1 };
 // The counter only grows: the previous song is SongCount - 1 songs ahead. The direction is given
 // apart from that step, which is 1 for either way with two songs and 0 with one.
 void MoveToSong(SongDirection direction) {
-  CurrentSong += direction == kNextSong ? 1 : SongCount - 1;
+  if (LibraryMode()) {
+    MoveLibraryCursor(direction);
+  } else {
+    CurrentSong += direction == kNextSong ? 1 : SongCount - 1;
+  }
   selectState.ListScroll += 10 * direction;
   CurrentLevel = 0;
   StartPreview(*CurrentSongEntry());
 }
 
 void Navigate() {
-  if (SongCount <= 0) return;
+  // While a search is typed the keyboard is the search's.
+  if (SongCount <= 0 || (LibraryMode() && LibraryTyping())) return;
   if (AskButton(kQueryPrevSong)) MoveToSong(kPreviousSong);
   if (AskButton(kQueryNextSong)) MoveToSong(kNextSong);
   if (AskButton(kQueryPrevLevel)) CurrentLevel += 3;
@@ -131,6 +140,31 @@ void DrawLight(int t) {
   }
 }
 
+// The list's entries: the first 16 songs, or the library's view around its cursor.
+struct ListEntry {
+  const char* title = "";
+  std::string composer;
+  bool favourite = false;
+};
+ListEntry ListEntryAt(long long offset) {
+  ListEntry entry;
+  if (LibraryMode()) {
+    const LibrarySong& song = LibraryViewSong(LibraryCursor() + offset);
+    entry.title = song.title.c_str();
+    entry.composer = song.composer;
+    // The pack goes after the composer; both are shown as their own bytes, one encoding each.
+    if (!song.pack.empty())
+      entry.composer = kit::ToUtf8(song.composer) + "  [" + kit::ToUtf8(song.pack) + "]";
+    entry.favourite = LibraryFavourite(song);
+    return entry;
+  }
+  long long shown = (100LL * SongCount + offset) % SongCount;
+  if (shown < 0) shown += SongCount;
+  entry.title = SongList[shown].title;
+  entry.composer = SongList[shown].composer;
+  return entry;
+}
+
 void DrawList(int t, double slide, int bounce) {
   kit::SetColourMultiplier(100, 100, 100);
   for (int i = 0; i < kListEntries; ++i) {
@@ -139,19 +173,37 @@ void DrawList(int t, double slide, int bounce) {
     double x = 550 + slide + 10 * k * k;
     double y = 100 * i + 10 * selectState.ListScroll - bounce;
     kit::DrawImageF(static_cast<float>(x), static_cast<float>(y - 392), Assets.listPlate, true);
-    long long shown = (100LL * SongCount + CurrentSong + i - kCentreEntry) % SongCount;
-    if (shown < 0) shown += SongCount;
-    const SongEntry& song = SongList[shown];
+    const ListEntry song = ListEntryAt(CurrentSong + i - kCentreEntry);
     kit::DrawText(static_cast<int>(x + 20), static_cast<int>(y - 378), song.title, kWhite,
                   Assets.font32);
-    kit::DrawText(static_cast<int>(x + 40), static_cast<int>(y - 340), song.composer, kWhite,
-                  Assets.font24);
+    kit::DrawText(static_cast<int>(x + 40), static_cast<int>(y - 340), song.composer.c_str(),
+                  kWhite, Assets.font24);
+    if (song.favourite)
+      kit::DrawText(static_cast<int>(x + 2), static_cast<int>(y - 376), "★", kGoldMark,
+                    Assets.font24);
     if (i == kCentreEntry) kit::SetColourMultiplier(100, 100, 100);
   }
   kit::SetColourMultiplier(255, 255, 255);
 }
 
+// Where the credit picture goes.
+constexpr int kCreditLeft = 55, kCreditTop = 207;
+
 void DrawDetails(const SongEntry& c, int bounce) {
+  if (LibraryMode()) {
+    const int credit = LibraryCredit();
+    if (credit == 0) {
+      // A plate with the title stands in until the picture arrives from the helper.
+      kit::DrawBox(kCreditLeft, kCreditTop - bounce, kCreditLeft + kCreditWidth,
+                   kCreditTop + kCreditHeight - bounce, kit::Colour(24, 30, 64), true);
+      kit::DrawText(kCreditLeft + 12, kCreditTop + 18 - bounce, c.title, kWhite, Assets.font32);
+    } else if (credit != -1) {
+      kit::DrawImage(kCreditLeft, kCreditTop - bounce, credit, true);
+    }
+    const std::string last = LibraryLastPlayed();
+    if (!last.empty())
+      kit::DrawText(360, 310 - bounce, last.c_str(), kit::Colour(200, 200, 224), Assets.font24);
+  }
   if (c.creditImage != 0) kit::DrawImage(55, 207 - bounce, c.creditImage, true);
   kit::DrawFormatText(64, 282 - bounce, kWhite, Assets.font24, "作曲/%s",
                       kit::ToUtf8(c.composer).c_str());
@@ -182,6 +234,11 @@ void DrawLevelRows(const SongEntry& c, int t, int bounce) {
       for (int j = 0; j < stars; ++j) kit::DrawImage(110 + 36 * j, y, Assets.star, true);
     }
     if (c.stars[r] == 0) kit::DrawText(110, y, "No Date", kWhite, Assets.font32);
+    // The level's plays, where the stars leave room for them.
+    if (LibraryMode() && c.stars[r] != 0 && stars <= kStarsBesidePlays) {
+      const std::string plays = LibraryPlaysText(r);
+      if (!plays.empty()) kit::DrawText(400, y + 6, plays.c_str(), kWhite, Assets.font24);
+    }
   }
   kit::SetColourMultiplier(255, 255, 255);
 }
@@ -286,13 +343,20 @@ void DrawTabHelp() { kit::DrawImage(TabHelpLeft(), kKeyGuideTop, Assets.tabHelp,
 int KeyGuideRoom() { return TabHelpLeft() - kGuideToTabHelp - kGuideLeft; }
 
 void SelectInit() {
-  ScanSongLibrary();
+  if (LibraryMode()) {
+    EnterLibrary();
+  } else {
+    ScanSongLibrary();
+    ShowSongsLeftOut(SongFoldersLeftOut);
+  }
   CurrentSong = 0;
   CurrentLevel = 0;
   for (TrailSprite& sprite : LightTrail) sprite.brightness = 0;
   const float targetX = static_cast<float>(GameRandom() % kScreenWidth);
   const float targetY = static_cast<float>(GameRandom() % kScreenHeight);
-  selectState = SelectState{.frame = SongCount, .LightTarget = {targetX, targetY}};
+  // The intro starts as far on as it would with the first 16 songs of the library.
+  const int first = LibraryMode() ? std::min(LibraryViewCount(), kMaxSongs) : SongCount;
+  selectState = SelectState{.frame = first, .LightTarget = {targetX, targetY}};
   if (SongCount > 0) StartPreview(*CurrentSongEntry());
 }
 
@@ -338,6 +402,9 @@ void SelectStep() {
     DrawDetails(c, bounce);
     DrawLevelRows(c, t, bounce);
     DrawLevelCursor(t, bounce);
+  } else if (LibraryMode() && LibrarySongTotal() > 0) {
+    kit::DrawText(64, 207 - bounce, "検索に合う曲がありません", kWhite, Assets.font32);
+    kit::DrawText(64, 247 - bounce, "No song matches the search.", kHintPale, Assets.font24);
   } else {
     DrawNoSongHint(bounce);
   }
@@ -346,6 +413,8 @@ void SelectStep() {
   kit::DrawImage(0, 0, Assets.selectOverlay, true);
   DrawBoundKeyGuide();
   DrawTabHelp();
+  DrawScreenLine(ScreenLineSelect);
+  if (LibraryMode()) DrawLibraryLines();
   if (t < 64 && TitleScreenshot != 0) {
     kit::SetBlend(kit::BlendAdd, 255 - 4 * t);
     kit::DrawImage(0, 0, TitleScreenshot, false);
@@ -358,11 +427,13 @@ void SelectStep() {
   }
 
   selectState.frame = t + 1;
+  if (LibraryMode()) LibraryStep(t + 1 >= kIntroFrames && selectState.ConfirmCounter == 0);
   // Tab opens the options screen while browsing, and during the intro too.
   const bool tab = kit::CheckKey(kit::KeyTab) == 1;
   const bool openOptions = tab && !selectState.tabWasDown && selectState.ConfirmCounter == 0;
   selectState.tabWasDown = tab;
   if (openOptions) {
+    if (LibraryMode()) StopLibraryTyping();
     // Left in its fade, the title's last frame would fade in again on the way back.
     if (TitleScreenshot != 0) kit::FreeImage(TitleScreenshot);
     TitleScreenshot = 0;

@@ -4,8 +4,10 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "internal.h"
 
@@ -21,6 +23,8 @@ struct AppConfig {
   int height = 480;
   bool resizable = false;
   bool closeGuard = false;
+  std::string windowClass;
+  std::string iconPath;
 };
 AppConfig config;
 
@@ -33,6 +37,7 @@ struct AppState {
   long frames = 0;
   double startTime = 0;
   bool closeRequested = false;
+  bool windowModeChanged = false;
   // The allocator's free store at its lowest since memory was last handed back.
   size_t freeLowest = 0;
 };
@@ -74,6 +79,28 @@ int OtherThreads() {
   }
   closedir(tasks);
   return count > 1 ? count - 1 : 0;
+}
+
+// The class goes to SDL through its environment, read when the video system starts.
+void ApplyWindowClass() {
+  if (config.windowClass.empty()) return;
+  setenv("SDL_VIDEO_X11_WMCLASS", config.windowClass.c_str(), 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", config.windowClass.c_str(), 0);
+}
+
+void ApplyWindowIcon() {
+  if (config.iconPath.empty()) return;
+  std::vector<unsigned char> rgba;
+  int w = 0, h = 0;
+  if (!detail::ReadPng(ResolvePath(config.iconPath.c_str()).c_str(), &rgba, &w, &h)) {
+    std::fprintf(stderr, "kit: the window icon %s could not be read\n", config.iconPath.c_str());
+    return;
+  }
+  SDL_Surface* icon =
+      SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!icon) return;
+  SDL_SetWindowIcon(app.window, icon);
+  SDL_FreeSurface(icon);
 }
 
 }  // namespace
@@ -133,6 +160,23 @@ void SetScreenSize(int width, int height) {
   config.width = width;
   config.height = height;
 }
+void SetWindowClass(const char* name) { config.windowClass = name ? name : ""; }
+void SetWindowIcon(const char* pngPath) { config.iconPath = pngPath ? pngPath : ""; }
+
+void ToggleFullScreen() {
+  config.windowed = !config.windowed;
+  app.windowModeChanged = true;
+  if (app.running && !detail::Scripted()) detail::LiveApplyWindowMode(config.windowed);
+}
+
+bool IsWindowed() { return config.windowed; }
+
+bool TakeWindowModeChange() {
+  const bool changed = app.windowModeChanged;
+  app.windowModeChanged = false;
+  return changed;
+}
+
 void SetResizable(bool resizable) {
   config.resizable = resizable;
   if (app.window) SDL_SetWindowResizable(app.window, resizable ? SDL_TRUE : SDL_FALSE);
@@ -155,6 +199,7 @@ bool Init() {
                  "window's start may fork and hang\n",
                  others, others == 1 ? "" : "s");
   }
+  if (!scripted) ApplyWindowClass();
   if (SDL_Init(systems) != 0) {
     std::fprintf(stderr, "kit: SDL_Init failed: %s\n", SDL_GetError());
     return false;
@@ -184,6 +229,7 @@ bool Init() {
   }
   app.window = SDL_GL_GetCurrentWindow();
   app.context = SDL_GL_GetCurrentContext();
+  if (!scripted) ApplyWindowIcon();
   const int samples = ChooseMultisample(config.samples, detail::RendererName(),
                                         SDL_getenv("KESTRUNE_MULTISAMPLE"), scripted);
   if (!detail::InitRenderer(config.width, config.height, samples)) {
@@ -196,6 +242,7 @@ bool Init() {
   app.frames = 0;
   app.startTime = detail::Now();
   app.closeRequested = false;
+  app.windowModeChanged = false;
   app.running = true;
   ResetDrawTarget();
   ClearScreen();

@@ -100,6 +100,21 @@ void Seed(const std::string& from, const std::string& to, const std::string& nam
   }
 }
 
+// The first of the installed data folders (relative to the program's folder, separated by ':')
+// that holds a Date/; the first named when none does.
+std::string FindInstalledData(const std::string& own, const std::string& installed) {
+  std::string first;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = installed.find(':', start);
+    const std::string candidate = Tidy(own + "/" + installed.substr(start, end - start));
+    if (first.empty()) first = candidate;
+    if (IsFolder(candidate + "/Date")) return candidate;
+    if (end == std::string::npos) return first;
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 std::string ProgramFolder() {
@@ -152,7 +167,7 @@ DataFolderResult EnterDataFolder(const DataFolderSetup& setup) {
   bool asked = !setup.given.empty() || setup.userFolderAsked;
   if (ownData && IsWritable(own) && !asked) return DataUnchanged;
   // Data beside the program serves when its folder is read-only; else the installed data.
-  std::string shared = Tidy(ownData ? own : own + "/" + setup.installedData);
+  std::string shared = ownData ? Tidy(own) : FindInstalledData(own, setup.installedData);
   bool haveShared = !own.empty() && IsFolder(shared + "/Date");
   if (!haveShared && !asked) return DataUnchanged;
 

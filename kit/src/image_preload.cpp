@@ -50,6 +50,7 @@ struct PreloadEntry {
   PictureFit fit;
   FileStamp stamp;
   PreloadState state = PreloadState::Waiting;
+  bool dropped = false;  // let go of while the helper decoded it
   bool ok = false;
   int w = 0, h = 0;
   std::vector<unsigned char> rgba;
@@ -123,6 +124,10 @@ void RunHelper() {
       entry.h = result.h;
       entry.rgba = std::move(result.rgba);
       entry.state = PreloadState::Done;
+      if (entry.dropped) {
+        entry.rgba = {};
+        entry.state = PreloadState::Taken;
+      }
     }
     preload.decoded.notify_all();
   }
@@ -148,9 +153,12 @@ bool TakePreloaded(const char* path, PictureFit fit, std::vector<unsigned char>*
     *ok = ReadPng(path, rgba, w, h, fit);
     return true;
   }
-  preload.decoded.wait(hold, [&] { return found->state == PreloadState::Done; });
+  preload.decoded.wait(hold, [&] {
+    return found->state == PreloadState::Done || found->state == PreloadState::Taken;
+  });
   PreloadEntry& entry = *found;
-  if (!(entry.stamp == StampOf(entry.path))) {
+  // Dropped while the helper decoded it: its pixels are gone.
+  if (entry.state == PreloadState::Taken || !(entry.stamp == StampOf(entry.path))) {
     entry.rgba = {};
     entry.state = PreloadState::Taken;
     preload.roomMade.notify_all();
@@ -238,6 +246,31 @@ void PreloadImagesFitted(const char* const* paths, int count, int w, int h) {
 }
 
 void PreloadImages(const char* const* paths, int count) { PreloadImagesFitted(paths, count, 0, 0); }
+
+bool PreloadedImageReady(const char* path) {
+  if (!path) return false;
+  std::lock_guard<std::mutex> hold(detail::preload.lock);
+  for (const detail::PreloadEntry& entry : detail::preload.entries) {
+    if (entry.path == path && entry.state == detail::PreloadState::Done) return true;
+  }
+  return false;
+}
+
+void DropPreloadedImage(const char* path) {
+  if (!path) return;
+  std::lock_guard<std::mutex> hold(detail::preload.lock);
+  for (detail::PreloadEntry& entry : detail::preload.entries) {
+    if (entry.path != path || entry.state == detail::PreloadState::Taken) continue;
+    if (entry.state == detail::PreloadState::Decoding) {
+      entry.dropped = true;
+      continue;
+    }
+    entry.rgba = {};
+    entry.state = detail::PreloadState::Taken;
+  }
+  // Pixels let go of make room for the helper's next files.
+  detail::preload.roomMade.notify_all();
+}
 
 int PreloadedImagesPending() {
   std::lock_guard<std::mutex> hold(detail::preload.lock);

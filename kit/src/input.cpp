@@ -300,6 +300,38 @@ int TakeWheel() {
   return notches;
 }
 
+namespace {
+struct TextTyped {
+  bool on = false;
+  std::string pending;
+};
+TextTyped textTyped;
+}  // namespace
+
+void StartTextInput() {
+  textTyped.on = true;
+  if (!detail::Scripted()) detail::LiveTextInput(true);
+}
+
+void StopTextInput() {
+  textTyped = TextTyped{};
+  if (!detail::Scripted()) detail::LiveTextInput(false);
+}
+
+bool TextInputOn() { return textTyped.on; }
+
+std::string TakeTextInput() {
+  std::string text;
+  text.swap(textTyped.pending);
+  return text;
+}
+
+void AddTextInput(const char* utf8) {
+  // A program that never takes its text would otherwise keep every key typed for the run.
+  constexpr std::size_t kMostPending = 4096;
+  if (textTyped.on && utf8 && textTyped.pending.size() < kMostPending) textTyped.pending += utf8;
+}
+
 void BeginInputStep() {
   if (input.readSinceStep) {
     for (char& k : input.keyLatched) k = 0;

@@ -35,6 +35,9 @@ bool CloseHeldForProgram();
 bool LiveHasDisplay();
 bool LiveCreateWindow(const char* titleUtf8, int w, int h, bool windowed, bool resizable);
 int LiveProcessMessages();
+// The window's full-screen state as the configuration now has it.
+void LiveApplyWindowMode(bool windowed);
+void LiveTextInput(bool on);  // the system's text input (and input method) on or off
 void LivePresent();
 void LiveShowMessageBox(const std::string& textUtf8, const std::string& captionUtf8);
 Answer LiveAskYesNoCancel(const std::string& textUtf8, const std::string& captionUtf8);

@@ -666,3 +666,40 @@ void WaitForSoundDecoders() {
 }
 
 }  // namespace kit::detail
+
+namespace kit {
+
+bool ReadSoundFileFacts(const char* path, SoundFileFacts* facts, std::string* problem) {
+  *facts = SoundFileFacts{};
+  const int fd = detail::OpenDataFile(path);
+  if (fd < 0) {
+    *problem = "it cannot be opened as a file";
+    return false;
+  }
+  struct stat st {};
+  const std::int64_t end = ::fstat(fd, &st) == 0 ? detail::EndOfLastPage(fd, st.st_size) : -1;
+  if (end < 0) {
+    ::close(fd);
+    *problem = "its last bytes hold no Ogg page";
+    return false;
+  }
+  bool opened = false;
+  {
+    detail::Decoder d;
+    opened = detail::OpenDecoder(&d, fd, end);
+    if (opened) {
+      const vorbis_info* info = ov_info(&d.file, -1);
+      facts->rate = info != nullptr ? static_cast<int>(info->rate) : 0;
+      facts->channels = info != nullptr ? info->channels : 0;
+      facts->frames = ov_pcm_total(&d.file, -1);
+      float** pcm = nullptr;
+      int section = 0;
+      facts->firstFramesDecode = ov_read_float(&d.file, &pcm, 1024, &section) > 0;
+    }
+  }
+  ::close(fd);
+  if (!opened) *problem = "it is not an Ogg Vorbis file";
+  return opened;
+}
+
+}  // namespace kit

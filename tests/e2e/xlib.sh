@@ -41,6 +41,8 @@ stage_work() {
   work=$(mktemp -d)
   shots="$work/shots"
   trap 'keep_shots; stop_x; rm -rf "$work"' EXIT
+  # The game's log goes with the rest, not into the caller's home.
+  export XDG_STATE_HOME="$work/state"
   cp -r "$1/." "$work/"
   rm -rf "$work/CMakeFiles" "$work"/*.a "$work/Makefile" "$work/cmake_install.cmake"
   mkdir -p "$shots"

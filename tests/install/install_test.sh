@@ -64,11 +64,26 @@ else
 fi
 metainfo=$(ls "$prefix"/share/metainfo/*.metainfo.xml)
 if command -v appstreamcli >/dev/null; then
-  appstreamcli validate --no-net "$metainfo" > "$scratch/appstream.log" 2>&1 ||
-    { cat "$scratch/appstream.log" >&2; fail "the AppStream file does not validate"; }
+  # Strict: every note fails, but for <developer>, which AppStream before 1.0 (Debian 12's 0.16)
+  # does not know yet.
+  if ! appstreamcli validate --strict --no-net "$metainfo" > "$scratch/appstream.log" 2>&1; then
+    known='unknown-tag developer$'
+    appstreamcli --version | grep -q 'version: 0\.' || known='^$'
+    if grep -E '^[EWIP]: ' "$scratch/appstream.log" | grep -vE "$known" | grep -q .; then
+      cat "$scratch/appstream.log" >&2
+      fail "the AppStream file does not validate strictly"
+    fi
+  fi
 else
   say "appstreamcli is not installed: AppStream file not validated"
 fi
+
+# Manual pages, the licence and the changes.
+for f in man/man6/kestrune.6.gz man/man6/kestrune-scoremaker.6.gz man/man1/kestrune-song.1.gz \
+         man/man1/kestrune-run.1.gz doc/kestrune/copyright doc/kestrune/changelog.gz; do
+  [ -s "$prefix/share/$f" ] || fail "no share/$f"
+done
+zcat "$prefix/share/man/man6/kestrune.6.gz" | grep -q '^\.TH KESTRUNE "6"' || fail "kestrune.6 is no page of section 6"
 
 # --help and --version answer without a window.
 for program in kestrune kestrune-scoremaker kestrune-run kestrune-song; do
@@ -132,6 +147,24 @@ done
 grep -q 'is missing' "$scratch/editor.err" && fail "the installed editor missed a data file"
 say "installed editor: data folder made with the demo set"
 
+# The installed song tool works in the installed programs' data folders: a new song lands where
+# the game looks (beside the demo songs the game's first start would copy) and edit sets up the
+# editor's folder.
+songhome=$scratch/songhome
+mkdir -p "$songhome"
+demo_music=$(find "$data/Musics" -name music.ogg | head -n 1)
+(cd "$scratch/start" && HOME=$songhome LD_PRELOAD=$preload "$prefix/bin/kestrune-song" new MySong \
+  --music "$demo_music" --bpm 120 > "$scratch/song.out" 2>&1) || { cat "$scratch/song.out" >&2; fail "installed kestrune-song new failed"; }
+[ -f "$songhome/.local/share/kestrune/Musics/MySong/Setting.txt" ] ||
+  fail "kestrune-song new did not write into the game's data folder: $(cat "$scratch/song.out")"
+songs_there=$(find "$songhome/.local/share/kestrune/Musics" -mindepth 2 -maxdepth 2 -name Setting.txt | wc -l)
+[ "$songs_there" -gt "$songs" ] || fail "the demo songs were not put beside the new song"
+(cd "$scratch/start" && HOME=$songhome LD_PRELOAD=$preload "$prefix/bin/kestrune-song" edit MySong 1 \
+  > "$scratch/songedit.out" 2>&1) || { cat "$scratch/songedit.out" >&2; fail "installed kestrune-song edit failed"; }
+[ -f "$songhome/.local/share/kestrune-scoremaker/config$(head -n 1 "$scratch/songedit.out").txt" ] ||
+  fail "kestrune-song edit did not set up the editor's data folder"
+say "installed song tool: new writes into the game's data folder, edit into the editor's"
+
 # No home to make the data folder in: a clear line, the game runs from the install and saves
 # nothing.
 printf 'a file, not a folder' > "$scratch/homefile"
@@ -143,7 +176,7 @@ grep -q 'stopped: frames' "$scratch/nohome.out" || fail "the game without a home
 
 # A data folder that does not exist: a clear line, status 1, nothing made.
 set +e
-LD_PRELOAD=$preload "$prefix/bin/kestrune" --data "$scratch/nowhere" > /dev/null 2> "$scratch/nowhere.err"
+HOME=$home LD_PRELOAD=$preload "$prefix/bin/kestrune" --data "$scratch/nowhere" > /dev/null 2> "$scratch/nowhere.err"
 status=$?
 set -e
 [ $status = 1 ] || fail "kestrune --data with no such folder ended with $status"
@@ -180,4 +213,58 @@ if [ ! -e /dev/dri ]; then
   grep -q 'no display' "$scratch/nodisplay.err" || fail "no clear line without a display"
   say "no display: one clear line, status 1"
 fi
+# The games layout: installed into /usr (under a DESTDIR, as the package is made), the programs
+# lie in games/, the data in share/games/kestrune and the runner wholly in libexec/kestrune; the
+# installed programs find their data there.
+root=$scratch/root
+if ! DESTDIR=$root cmake --install "$build" --prefix /usr > "$scratch/install-games.log" 2>&1; then
+  cat "$scratch/install-games.log" >&2
+  fail "cmake --install into /usr failed"
+fi
+usr=$root/usr
+for f in games/kestrune games/kestrune-scoremaker games/kestrune-song libexec/kestrune/kestrune-run \
+         libexec/kestrune/kestrune-run-game libexec/kestrune/kestrune-run-editor; do
+  [ -x "$usr/$f" ] || fail "the games layout has no program $f"
+done
+[ ! -e "$usr/bin" ] || fail "the games layout put programs on the PATH's bin/: $(ls "$usr/bin")"
+[ ! -e "$usr/share/kestrune" ] || fail "the games layout put data in share/kestrune"
+for f in Date/Graph/notes.png Date/icon.png editor/Date/icon.png editor/music0.ogg; do
+  [ -f "$usr/share/games/kestrune/$f" ] || fail "the games layout has no share/games/kestrune/$f"
+done
+for desktop in "$usr"/share/applications/*.desktop; do
+  exec_name=$(grep '^Exec=' "$desktop" | cut -d= -f2 | cut -d' ' -f1)
+  [ -x "$usr/games/$exec_name" ] || fail "$desktop starts $exec_name, which is not in games/"
+  class=$(grep '^StartupWMClass=' "$desktop" | cut -d= -f2)
+  [ "$class.desktop" = "$(basename "$desktop")" ] || fail "$desktop: its window class is $class"
+done
+home=$scratch/home-games
+mkdir -p "$home"
+(cd "$scratch/start" && HOME=$home LD_PRELOAD=$preload "$usr/libexec/kestrune/kestrune-run" game \
+  --frames 82 "$(title_script games)") > "$scratch/games.out" 2> "$scratch/games.err" ||
+  { cat "$scratch/games.err" >&2; fail "the game of the games layout failed"; }
+grep -q 'is missing' "$scratch/games.err" && fail "the games layout's game missed a data file: $(cat "$scratch/games.err")"
+cmp -s "$scratch/shots/games.png" "$scratch/shots/build.png" ||
+  fail "the games layout's title differs from the build's"
+(cd "$scratch/start" && HOME=$home LD_PRELOAD=$preload "$usr/libexec/kestrune/kestrune-run" editor \
+  --frames 3 "$(script)") > /dev/null 2> "$scratch/games-editor.err" ||
+  { cat "$scratch/games-editor.err" >&2; fail "the editor of the games layout failed"; }
+grep -q 'is missing' "$scratch/games-editor.err" && fail "the games layout's editor missed a data file"
+diff -r "$usr/share/games/kestrune/Musics" "$home/.local/share/kestrune/Musics" > /dev/null ||
+  fail "the games layout's demo songs were not copied"
+say "games layout: programs in games/, data in share/games/kestrune, the runner in libexec only"
+
+# The game's log: what standard error says, kept for the last five runs.
+log=$home/.local/state/kestrune/kestrune.log
+for run in 1 2 3 4 5 6; do
+  set +e
+  HOME=$home LD_PRELOAD=$preload "$usr/games/kestrune" --data "$scratch/nowhere$run" > /dev/null 2> "$scratch/log-run.err"
+  set -e
+done
+[ -f "$log" ] || fail "no log $log"
+[ "$(grep -c '^--- kestrune ' "$log")" = 5 ] || fail "the log does not hold five runs: $(cat "$log")"
+last=$(awk '/^--- kestrune /{ text = "" ; next } { text = text $0 "\n" } END { printf "%s", text }' "$log")
+[ "$last" = "$(cat "$scratch/log-run.err")" ] || fail "the log's last run differs from standard error: $last"
+grep -q "nowhere6 does not exist" "$scratch/log-run.err" || fail "no line for the missing folder"
+grep -q "nowhere1 " "$log" && fail "the log kept its oldest run"
+say "log: the last five runs, each with the lines of standard error"
 say "passed"

@@ -103,6 +103,12 @@ TEST_F(OptionsScene, ArrowsMoveAndChangeAndTabGoesBackToTheSelect) {
   ToRow(RowJudgement);
   Tap(kit::KeyReturn);
   EXPECT_TRUE(Options.judgeAtPress);
+  ToRow(RowHitErrorBar);
+  Tap(kit::KeyReturn);
+  EXPECT_TRUE(Options.hitErrorBar);
+  Tap(kit::KeyLeft);
+  Tap(kit::KeyRight);
+  EXPECT_TRUE(Options.hitErrorBar) << "each arrow turns it over";
   // Held, the value runs on after a moment.
   ToRow(RowAudioOffset);
   Tap(kit::KeyRight, 40);
@@ -111,6 +117,26 @@ TEST_F(OptionsScene, ArrowsMoveAndChangeAndTabGoesBackToTheSelect) {
   // Back in the select, which a Tab still held does not leave again.
   EXPECT_EQ(SceneCode, SceneSelect);
   EXPECT_EQ(scenetest::ReadFile("Options.txt").substr(0, 20), "audio_offset_ms=23\r\n");
+  EXPECT_NE(scenetest::ReadFile("Options.txt").find("\r\nhit_error_bar=on\r\n"), std::string::npos);
+}
+
+// The library row switches between the first 16 songs and the whole library, written as
+// library=all and left out again at the default.
+TEST_F(OptionsScene, TheLibraryRowSwitchesToTheWholeLibraryAndBack) {
+  ToRow(RowLibrary);
+  kit::ClearTrace();
+  Tap(kit::KeyReturn);
+  EXPECT_TRUE(Options.libraryAll);
+  EXPECT_TRUE(scenetest::TraceHas("text=曲の一覧  Song library"));
+  Tap(kit::KeyTab);
+  EXPECT_NE(scenetest::ReadFile("Options.txt").find("library=all\r\n"), std::string::npos);
+  SceneCode = SceneOptionsInit;
+  ASSERT_TRUE(RunFrame());
+  ToRow(RowLibrary);
+  Tap(kit::KeyLeft);
+  EXPECT_FALSE(Options.libraryAll);
+  Tap(kit::KeyTab);
+  EXPECT_EQ(scenetest::ReadFile("Options.txt").find("library="), std::string::npos);
 }
 
 TEST_F(OptionsScene, EscapeGoesBackWithoutEndingTheGame) {
@@ -307,11 +333,12 @@ TEST_F(OptionsScene, DrawsItsFrameLabelsAndCursorPictures) {
   ASSERT_TRUE(RunFrame());
   ASSERT_GT(Assets.optionsFrame, 0) << "the pictures are taken in on the first visit";
   EXPECT_TRUE(Drawn(Assets.optionsFrame));
-  for (int row = 0; row < kOptionsRows; row++) {
+  for (int row = 0; row < RowLibrary; row++) {
     EXPECT_TRUE(Drawn(Assets.optionsLabels[row])) << row;
   }
-  const std::string cursorAtRow = " DrawImage h=" + std::to_string(Assets.optionsCursor) +
-                                  " x=72 y=" + std::to_string(126 + RowJudgement * 40) + " ";
+  const std::string cursorAtRow =
+      " DrawImage h=" + std::to_string(Assets.optionsCursor) +
+      " x=72 y=" + std::to_string(126 + RowJudgement * (400 / kOptionsRows)) + " ";
   EXPECT_TRUE(scenetest::TraceHas(cursorAtRow));
   EXPECT_FALSE(scenetest::TraceHas(" DrawBox ")) << "no plain boxes";
 }

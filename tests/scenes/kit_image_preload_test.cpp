@@ -155,4 +155,26 @@ TEST_F(ImagePreload, ShutdownWithPreloadsPendingForgetsThem) {
   EXPECT_EQ(kit::PreloadedImagesPending(), 0);
 }
 
+// A preload says when it is decoded; one dropped before its load holds nothing, and a load of it
+// afterwards reads the file itself.
+TEST_F(ImagePreload, ReadyOnceDecodedAndDroppedPreloadsHoldNothing) {
+  const std::string path = WritePng("preload_ready.png", 48, 16, 5);
+  const std::string other = WritePng("preload_dropped.png", 48, 16, 6);
+  const char* names[] = {path.c_str(), other.c_str()};
+  const std::vector<int> expected = PixelsOf(kit::LoadPixels(names[0]));
+  EXPECT_FALSE(kit::PreloadedImageReady(names[0])) << "not asked for";
+  kit::PreloadImages(names, 2);
+  for (int k = 0; k < 5000 && kit::PreloadedImagesDecoding() > 0; ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(kit::PreloadedImageReady(names[0]));
+  EXPECT_TRUE(kit::PreloadedImageReady(names[1]));
+  kit::DropPreloadedImage(names[1]);
+  EXPECT_FALSE(kit::PreloadedImageReady(names[1]));
+  EXPECT_EQ(kit::PreloadedImagesPending(), 1);
+  EXPECT_EQ(PixelsOf(kit::LoadPixels(names[0])), expected);
+  EXPECT_FALSE(kit::PreloadedImageReady(names[0])) << "taken";
+  EXPECT_GT(kit::LoadPixels(names[1]), 0);
+  EXPECT_EQ(kit::PreloadedImagesPending(), 0);
+}
+
 }  // namespace

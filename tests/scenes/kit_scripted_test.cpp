@@ -156,3 +156,25 @@ TEST(ScriptedDriver, MessageBoxesAreRecordedInUtf8) {
 }
 
 }  // namespace
+
+// Typed text is kept only while text input is on, taken once, and dropped when it goes off.
+TEST(ScriptedDriver, TypedTextIsKeptWhileTextInputIsOnAndTakenOnce) {
+  kit::UseScriptedDriver(kit::ScriptedOptions{});
+  ASSERT_TRUE(kit::Init());
+  kit::AddTextInput("lost");
+  EXPECT_FALSE(kit::TextInputOn());
+  EXPECT_EQ(kit::TakeTextInput(), "");
+  kit::StartTextInput();
+  EXPECT_TRUE(kit::TextInputOn());
+  kit::AddTextInput("ab");
+  kit::AddTextInput("夜空");
+  EXPECT_EQ(kit::TakeTextInput(), "ab夜空");
+  EXPECT_EQ(kit::TakeTextInput(), "");
+  kit::AddTextInput("left over");
+  kit::StopTextInput();
+  EXPECT_FALSE(kit::TextInputOn());
+  kit::StartTextInput();
+  EXPECT_EQ(kit::TakeTextInput(), "") << "text typed before the stop is gone";
+  kit::StopTextInput();
+  kit::Shutdown();
+}

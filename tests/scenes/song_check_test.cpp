@@ -2,10 +2,13 @@
 // problem and every note hit by the bot, and the bot's play finds what the file alone cannot
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "song.h"
+#include "support/huge_file.h"
 #include "support/ogg_fixture.h"
 #include "support/scene_fixture.h"
 
@@ -111,6 +114,77 @@ TEST_F(SongFolder, TheBotFindsNotesOfOneLaneTooCloseForTheBestGrade) {
   EXPECT_FALSE(Has(level, "bot-off-best", 1)) << listed;
 }
 
+// What the check says can never be hit is what the game's play leaves unhit, and no more: a long
+// note that the unsorted last line cuts to a tap is still scored.
+TEST_F(SongFolder, TheNotesTheCheckCallsUnhittableAreTheOnesThePlayLeaves) {
+  WriteSettings(100, 0);
+  WriteFile(dir / "level1.txt", "250,1,100\n400,2,0\n150,1,0");
+  songtool::LevelReport level = CheckLevelOne();
+  ASSERT_TRUE(level.botRan);
+  EXPECT_EQ(level.neverHitLines, level.unhitLines) << listed;
+  EXPECT_EQ(level.unhitLines, std::vector<int>{3}) << listed;
+}
+
+// At any rate but 44100 Hz a tick is not the editor's 1/100 s.
+TEST_F(SongFolder, MusicThatIsNotAt44100IsTold) {
+  WriteSettings(100, 7000);
+  WriteFile(dir / "level1.txt", "100,1,0\r\n");
+  std::vector<float> tone(48000 * 3);
+  for (std::size_t i = 0; i < tone.size(); i++) tone[i] = 0.3f * std::sin(0.05f * i);
+  WriteFile(dir / "music.ogg", EncodeOgg(tone, 48000, 1, 0.4f));
+  songtool::CheckReport report;
+  std::string error;
+  ASSERT_TRUE(songtool::CheckPath(dir.string(), songtool::CheckOptions{}, &report, &error));
+  ASSERT_EQ(report.songs.size(), 1u);
+  bool told = false;
+  for (const songtool::Problem& p : report.songs[0].problems) {
+    told = told || (p.kind == "music-rate" && p.file == "music.ogg" &&
+                    p.message.find("48000 Hz") != std::string::npos);
+  }
+  EXPECT_TRUE(told) << Listed(report);
+}
+
+// An Ogg file followed by megabytes of zeros is read as the game's loader reads it: only its
+// tail is searched for the last page, never the whole padding.
+TEST(SongCheckOgg, ZerosAfterTheLastPageAreNeverReadWhole) {
+  const fs::path dir = fs::path(testing::TempDir()) / "check_padded_ogg";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string tone = OggTone(440.0f, 1.0f);
+  const songtool::MusicFacts plain = [&] {
+    WriteFile(dir / "plain.ogg", tone);
+    return songtool::ReadOggFacts((dir / "plain.ogg").string());
+  }();
+  ASSERT_TRUE(plain.readable) << plain.problem;
+  struct Case {
+    const char* name;
+    std::string head;
+    bool readable;
+  };
+  const Case cases[] = {
+      {"padded.ogg", tone + std::string(100 * 1024, '\0'), true},
+      {"huge.ogg", tone, false},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = dir / c.name;
+    if (c.readable) {
+      WriteFile(file, c.head);
+    } else {
+      ASSERT_TRUE(hugefile::MakeHugeFile(file.string(), c.head));
+    }
+    const long long before = hugefile::BytesReadSoFar();
+    const songtool::MusicFacts facts = songtool::ReadOggFacts(file.string());
+    const long long read = hugefile::BytesReadSoFar() - before;
+    EXPECT_EQ(facts.readable, c.readable) << c.name << ": " << facts.problem;
+    if (c.readable) {
+      EXPECT_EQ(facts.frames, plain.frames) << c.name;
+    }
+    if (before >= 0) {
+      EXPECT_LT(read, hugefile::kEarlyStopBytes) << c.name;
+    }
+  }
+}
+
 TEST_F(SongFolder, AClearRateAboveAPerfectPlayIsOutOfReach) {
   WriteSettings(100, 9990);
   WriteFile(dir / "level1.txt", "0,0,0\r\n100,0,0\r\n100,1,0\r\n200,0,0\r\n200,2,0\r\n");
@@ -138,6 +212,41 @@ TEST_F(SongFolder, SongFilesTheSelectNeedsAreCheckedToo) {
   EXPECT_NE(kinds.find("credit-unreadable"), std::string::npos) << kinds;
   // Level 2 has a file but no stars in Setting.txt.
   EXPECT_NE(kinds.find("level-not-offered"), std::string::npos) << kinds;
+}
+
+// A game folder the game has run in holds its own Setting.txt beside Musics/: it is the game's,
+// not a song's. Folder names that are no UTF-8 or hold a newline stay one JSON string and one
+// text line.
+TEST_F(SongFolder, AGameFolderIsCheckedThroughItsMusicsAndOddNamesStayWhole) {
+  WriteSettings(100, 7000);
+  WriteFile(dir / "level1.txt", "100,1,0\r\n");
+  fs::path game = dir.parent_path() / "game";
+  const std::string names[] = {"Line\nBreak", "Latin\xE9One"};
+  for (const std::string& name : names) {
+    fs::create_directories(game / "Musics" / name);
+    for (const auto& e : fs::directory_iterator(dir)) {
+      fs::copy_file(e.path(), game / "Musics" / name / e.path().filename());
+    }
+  }
+  WriteFile(game / "Setting.txt", "0\r\n64\r\n");
+  songtool::CheckReport report;
+  songtool::CheckOptions options;
+  options.play = false;
+  std::string error;
+  ASSERT_TRUE(songtool::CheckPath(game.string(), options, &report, &error)) << error;
+  ASSERT_EQ(report.songs.size(), 2u) << Listed(report);
+  for (const songtool::SongReport& song : report.songs) {
+    EXPECT_EQ(song.values.title, "Tone") << Listed(report);
+  }
+  std::string text = Listed(report);
+  EXPECT_EQ(text.find("Line\nBreak"), std::string::npos) << text;
+  EXPECT_NE(text.find("Line\\x0ABreak"), std::string::npos) << text;
+  nlohmann::json json;
+  std::string written = songtool::FormatReportJson(report);
+  ASSERT_NO_THROW(json = nlohmann::json::parse(written)) << written;
+  EXPECT_EQ(json["botPlayed"], false);
+  EXPECT_EQ(json["songs"][1]["path"], (game / "Musics" / "Line\nBreak").string());
+  EXPECT_EQ(json["songs"][0]["path"], (game / "Musics" / "Latin\xEF\xBF\xBDOne").string());
 }
 
 }  // namespace

@@ -91,6 +91,17 @@ TEST(ChartReader, FiveThousandLinesGive4096RecordsAndNoTail) {
   EXPECT_EQ(r->notes[kMaxNotes - 1].time, kMaxNotes - 1);
 }
 
+// A dropped line is still a line: 4096 line feeds are all that is read, whatever they hold.
+TEST(ChartReader, DroppedLinesCountTowardThe4096LinesRead) {
+  std::string bytes = "10,6,0\n";
+  for (int i = 1; i < kMaxNotes + 10; i++) bytes += std::to_string(i) + ",1,0\n";
+  auto r = Read(bytes);
+  EXPECT_EQ(r->lineCount, kMaxNotes - 1);
+  EXPECT_FALSE(r->hasTail);
+  EXPECT_EQ(r->notes[kMaxNotes - 2].time, kMaxNotes - 1);
+  EXPECT_EQ(r->notes[kMaxNotes - 1].time, kSpareTime);
+}
+
 // A file read piece by piece, each piece `size` bytes, as the loaders read it.
 std::unique_ptr<ChartRecords> ReadInPieces(const std::string& bytes, std::size_t size) {
   auto records = std::make_unique<ChartRecords>();
@@ -107,7 +118,7 @@ std::unique_ptr<ChartRecords> ReadInPieces(const std::string& bytes, std::size_t
 TEST(ChartReader, PieceByPieceReadsLikeTheWholeBytes) {
   std::string full;
   for (int i = 0; i < 5000; i++) full += std::to_string(i) + "\t,1\t,0\r\n";
-  // Dropped records do not count towards the 4096.
+  // Dropped records count towards the 4096 lines read.
   std::string dropping;
   for (int i = 0; i < 5000; i++) dropping += std::to_string(i) + (i % 3 == 0 ? ",9,0\n" : ",2,1\n");
   const std::string texts[] = {
@@ -211,6 +222,23 @@ INSTANTIATE_TEST_SUITE_P(
         // The game's unsorted tail record, earlier than the long note before it.
         OverlapCase{"EarlierTailCutsToZeroNotBelow", {{100, 1, 300}, {50, 1, 0}}, {0, 0}}),
     [](const testing::TestParamInfo<OverlapCase>& test) { return std::string(test.param.name); });
+
+// The cuts told are the ones that changed a length, each with the record that made it.
+TEST(ChartOverlap, TellsEachCutThatChangedALength) {
+  std::vector<Note> notes =
+      Notes({{100, 1, 50}, {120, 1, 0}, {200, 2, 0}, {300, 2, 10}, {90, 2, 0}});
+  auto cuts = std::make_unique<OverlapCuts>();
+  ApplyOverlapRule(notes.data(), static_cast<int>(notes.size()), cuts.get());
+  ASSERT_EQ(cuts->count, 2);
+  EXPECT_EQ(cuts->cuts[0].cut, 0);
+  EXPECT_EQ(cuts->cuts[0].by, 1);
+  EXPECT_EQ(cuts->cuts[0].before, 50);
+  EXPECT_EQ(cuts->cuts[0].after, 20);
+  // An earlier tail record leaves the long note it cuts a tap, not a note of negative length.
+  EXPECT_EQ(cuts->cuts[1].cut, 3);
+  EXPECT_EQ(cuts->cuts[1].by, 4);
+  EXPECT_EQ(cuts->cuts[1].after, 0);
+}
 
 // The flawless score: 1 + per note its uncut length + 100 + (position + 95) / 50.
 struct TotalsCase {

@@ -216,8 +216,9 @@ TEST_F(SaveUnderKill, EveryFileIsTheOldOrTheNewOneWhole) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      std::freopen("/dev/null", "w", stdout);
-      std::freopen("/dev/null", "w", stderr);
+      // The child's own output is of no interest to the test.
+      if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(3);
+      if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(3);
       kit::UseScriptedDriver(kit::ScriptedOptions{});
       SaveNumber = 1;
       for (int i = 0;; i++) {

@@ -26,6 +26,7 @@ struct OptionsCase {
   bool press;
   bool problem;      // one line on standard error
   std::string kept;  // lines written back after the game's own
+  bool libraryAll = false;
 };
 
 class OptionsFile : public testing::TestWithParam<OptionsCase> {};
@@ -39,6 +40,7 @@ TEST_P(OptionsFile, ReadsWhatIsGoodAndDefaultsTheRest) {
   EXPECT_EQ(o.visualOffsetMs, c.visual);
   for (int b = 0; b < kButtonCount; ++b) EXPECT_EQ(o.keys[b], c.keys[b]) << "button " << b;
   EXPECT_EQ(o.judgeAtPress, c.press);
+  EXPECT_EQ(o.libraryAll, c.libraryAll);
   EXPECT_EQ(!problems.empty(), c.problem) << problems;
   EXPECT_EQ(problems.find('\n'), std::string::npos) << problems;
   EXPECT_EQ(kept, c.kept);
@@ -91,14 +93,42 @@ INSTANTIATE_TEST_SUITE_P(
                     9, 0, kDefaults, false, true, ""},
         OptionsCase{"CapsLockHasANameNow", "key5=CapsLock\n", 0, 0, kCapsLockLast, false, false,
                     ""},
+        OptionsCase{"LibraryAll", "library=all\n", 0, 0, kDefaults, false, false, "", true},
+        OptionsCase{"LibrarySixteen", "library=16\r\n", 0, 0, kDefaults, false, false, ""},
+        OptionsCase{"LibraryNeitherWord", "library=everything\n", 0, 0, kDefaults, false, true,
+                    "# library=everything\n"},
+        OptionsCase{"LibraryAnyCaseAndBlanks", " Library = ALL \n", 0, 0, kDefaults, false, false,
+                    "", true},
         OptionsCase{"BinaryJunk", std::string("\xff\x00\x01=\x02\n", 6), 0, 0, kDefaults, false,
                     true, std::string("\xff\x00\x01=\x02\n", 6)}),
     [](const testing::TestParamInfo<OptionsCase>& test) { return test.param.name; });
 
+// The bar is off unless the file says on; any other word is refused and kept behind "# ".
+TEST(OptionsText, HitErrorBarIsOnOnlyWhenSaid) {
+  struct Case {
+    const char* bytes;
+    bool on;
+    bool problem;
+  };
+  for (const Case c :
+       {Case{"", false, false}, Case{"hit_error_bar=on\n", true, false},
+        Case{"Hit_Error_Bar = ON \r\n", true, false}, Case{"hit_error_bar=off\n", false, false},
+        Case{"hit_error_bar=yes\n", false, true}}) {
+    std::string kept, problems;
+    const PlayerOptions o = ParseOptions(c.bytes, &kept, &problems);
+    EXPECT_EQ(o.hitErrorBar, c.on) << c.bytes;
+    EXPECT_EQ(!problems.empty(), c.problem) << c.bytes;
+    EXPECT_EQ(FormatOptions(o, "").find(c.on ? "hit_error_bar=on\n" : "hit_error_bar=off\n") !=
+                  std::string::npos,
+              true)
+        << c.bytes;
+  }
+}
+
 TEST(OptionsText, DefaultsAreWrittenInAFixedOrder) {
   EXPECT_EQ(FormatOptions(PlayerOptions{}, ""),
             "audio_offset_ms=0\nvisual_offset_ms=0\nkey1=D\nkey2=F\nkey3=J\nkey4=K\nkey5=L\n"
-            "judge_at=frame\n");
+            "judge_at=frame\nhit_error_bar=off\n");
 }
 
 TEST(OptionsText, WrittenTextReadsBackTheSameWithTheKeptLines) {
@@ -108,6 +138,7 @@ TEST(OptionsText, WrittenTextReadsBackTheSameWithTheKeptLines) {
   for (int b = 0; b < kButtonCount; ++b) o.keys[b] = kAzerty[b];
   o.keys[4] = kit::KeySemicolon;
   o.judgeAtPress = true;
+  o.libraryAll = true;
   const std::string text = FormatOptions(o, "future=1\n");
   std::string kept, problems;
   const PlayerOptions back = ParseOptions(text, &kept, &problems);
@@ -115,6 +146,7 @@ TEST(OptionsText, WrittenTextReadsBackTheSameWithTheKeptLines) {
   EXPECT_EQ(back.visualOffsetMs, o.visualOffsetMs);
   for (int b = 0; b < kButtonCount; ++b) EXPECT_EQ(back.keys[b], o.keys[b]) << "button " << b;
   EXPECT_EQ(back.judgeAtPress, o.judgeAtPress);
+  EXPECT_EQ(back.libraryAll, o.libraryAll);
   EXPECT_EQ(kept, "future=1\n");
 }
 
@@ -168,10 +200,11 @@ TEST_F(OptionsOnDisk, BadFileSaysSoOnceAndIsRewrittenWhole) {
   EXPECT_EQ(Options.audioOffsetMs, 0);
   EXPECT_EQ(Options.keys[3], kit::KeyK);
   WriteOptions();
-  EXPECT_EQ(Read("Options.txt"),
-            "audio_offset_ms=0\r\nvisual_offset_ms=0\r\nkey1=D\r\nkey2=F\r\nkey3=J\r\n"
-            "key4=K\r\nkey5=L\r\njudge_at=frame\r\n# audio_offset_ms=1000000\r\n"
-            "# key2=Nope\r\nmine=1\r\n");
+  EXPECT_EQ(
+      Read("Options.txt"),
+      "audio_offset_ms=0\r\nvisual_offset_ms=0\r\nkey1=D\r\nkey2=F\r\nkey3=J\r\n"
+      "key4=K\r\nkey5=L\r\njudge_at=frame\r\nhit_error_bar=off\r\n# audio_offset_ms=1000000\r\n"
+      "# key2=Nope\r\nmine=1\r\n");
 }
 
 // Every setting, whatever its spelling in the file, is written once: no refused or differently

@@ -106,6 +106,23 @@ class DataFolders : public ::testing::Test {
   std::vector<bool> had;
 };
 
+// Installed in the games layout or the plain one, the program names both folders: the one that
+// holds a Date/ is the data, whichever comes first.
+TEST_F(DataFolders, OfSeveralInstalledDataFoldersTheOneHoldingDateIsRead) {
+  const char* const lists[] = {"../share/games/kestrune:../share/kestrune",
+                               "../share/kestrune:../share/games/kestrune"};
+  for (const char* list : lists) {
+    SCOPED_TRACE(list);
+    kit::ClearDataFallbacks();
+    fs::current_path(start);
+    kit::DataFolderSetup setup = Installed();
+    setup.installedData = list;
+    EXPECT_EQ(kit::EnterDataFolder(setup), kit::DataEntered);
+    EXPECT_EQ(Here(), home / ".local/share/kestrune");
+    EXPECT_EQ(Read("Date/Graph/b.txt"), "installed b");
+  }
+}
+
 TEST_F(DataFolders, BesideItsOwnWritableDataTheProgramStaysWhereItWasStarted) {
   kit::DataFolderSetup setup = Installed();
   setup.programFolder = (root / "build").string();

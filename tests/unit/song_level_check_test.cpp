@@ -100,8 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"HoldPastTheMusic", "100,1,500\r\n", 2, 44100, "hold-past-music-end", 1},
         ProblemCase{"LastLineWithoutFeedBeforeOthers", "300,1,0\r\n400,2,0\r\n100,3,0", 60, 44100,
                     "unsorted-last-line", 3},
-        ProblemCase{"LastLineCutsAnEarlierLine", "300,1,0\r\n400,2,0\r\n100,1,0", 60, 44100,
+        ProblemCase{"LastLineCutsAnEarlierLongNote", "300,1,100\r\n400,2,0\r\n100,1,0", 60, 44100,
                     "cut-by-last-line", 1},
+        ProblemCase{"NotesOfALaneTooCloseToPressTwice", "100,1,0\r\n105,1,0\r\n", 60, 44100,
+                    "notes-too-close", 2},
+        ProblemCase{"DroppedLinesCountTowardThe4096", "100,7,0\r\n" + Lines(4096), 60, 44100,
+                    "past-4096-records", 4097},
         ProblemCase{"MoreThan4096Records", Lines(4097), 60, 44100, "past-4096-records", 4097},
         ProblemCase{"ByteFF",
                     "100,1,0\r\n\xff"
@@ -140,6 +144,31 @@ TEST(LevelCheck, AChartWithKnownProblemsReportsEachWithItsLine) {
   for (std::size_t i = 1; i < check.report.problems.size(); i++) {
     EXPECT_LE(check.report.problems[i - 1].line, check.report.problems[i].line);
   }
+}
+
+// The game cuts a long note that its unsorted last line overlaps to a tap, which is pressed as
+// any tap: only the last line itself is passed by.
+TEST(LevelCheck, ALongNoteCutByTheLastLineIsATapTheGameStillScores) {
+  LevelCheck check = Check("500,1,200\n900,2,0\n300,1,0", Music(60));
+  EXPECT_TRUE(Has(check.report, "cut-by-last-line", 1)) << Listed(check.report);
+  EXPECT_EQ(check.report.neverHitLines, std::vector<int>{3}) << Listed(check.report);
+  ASSERT_GE(check.chart.notes.size(), 1u);
+  EXPECT_EQ(check.chart.notes[0].length, 0);
+}
+
+// Notes a finger can press twice pass; closer ones are told with both lines.
+TEST(LevelCheck, NotesOfOneLaneCloserThanAPersonCanPressTwiceAreTold) {
+  LevelCheck check = Check("100,1,0\r\n106,1,0\r\n110,2,0\r\n111,2,0\r\n", Music(10));
+  EXPECT_FALSE(Has(check.report, "notes-too-close", 2)) << Listed(check.report);
+  EXPECT_TRUE(Has(check.report, "notes-too-close", 4)) << Listed(check.report);
+  for (const songtool::Problem& p : check.report.problems) {
+    if (p.kind == "notes-too-close") {
+      EXPECT_NE(p.message.find("line 3"), std::string::npos);
+    }
+  }
+  // At 48 kHz a tick is shorter: six ticks are 55 ms.
+  LevelCheck fast = Check("100,1,0\r\n106,1,0\r\n", Music(10, 48000));
+  EXPECT_TRUE(Has(fast.report, "notes-too-close", 2)) << Listed(fast.report);
 }
 
 TEST(LevelCheck, FiguresComeFromTheChartTheGameLoads) {

@@ -136,6 +136,9 @@ void MakeEditorImages(const std::string& editorDir);
 //---------------------------------------------------------------- icons.cpp
 // The game's and the editor's desktop icons, iconDir/hicolor/NxN/apps/<name>.png at each size.
 void MakeIcons(const std::string& iconDir);
+// The window's own icon of each program, Date/icon.png beside its data (the 64-pixel menu icon).
+constexpr int kWindowIconSize = 64;
+void MakeWindowIcons(const std::string& gameDir, const std::string& editorDir);
 
 //---------------------------------------------------------------- synth.cpp
 constexpr int kRate = 44100;

@@ -185,6 +185,20 @@ void SaveIcon(const std::string& iconDir, const char* name, int size, void (*dra
 
 }  // namespace
 
+void MakeWindowIcons(const std::string& gameDir, const std::string& editorDir) {
+  const struct {
+    std::string path;
+    void (*draw)(cairo_t*, int);
+  } icons[] = {{JoinPath(gameDir, "Date/icon.png"), DrawGameIcon},
+               {JoinPath(editorDir, "Date/icon.png"), DrawEditorIcon}};
+  for (const auto& icon : icons) {
+    Canvas c = NewCanvas(kWindowIconSize, kWindowIconSize);
+    cairo_scale(c.cr, kWindowIconSize / 256.0, kWindowIconSize / 256.0);
+    icon.draw(c.cr, kWindowIconSize);
+    SaveCanvas(c, icon.path);
+  }
+}
+
 void MakeIcons(const std::string& iconDir) {
   for (int size : kIconSizes) {
     SaveIcon(iconDir, "kestrune", size, DrawGameIcon);

@@ -104,11 +104,12 @@ void MakeOptionsLabels(const std::string& path) {
     const char* en;
   };
   const Label labels[] = {
-      {"音声オフセット", "Audio offset"},         {"映像オフセット", "Visual offset"},
-      {"ボタン1のキー", "Button 1 key"},          {"ボタン2のキー", "Button 2 key"},
-      {"ボタン3のキー", "Button 3 key"},          {"ボタン4のキー", "Button 4 key"},
-      {"ボタン5のキー", "Button 5 key"},          {"判定のタイミング", "Judged at"},
-      {"音で測る", "Calibrate the audio offset"}, {"光で測る", "Calibrate the visual offset"},
+      {"音声オフセット", "Audio offset"},          {"映像オフセット", "Visual offset"},
+      {"ボタン1のキー", "Button 1 key"},           {"ボタン2のキー", "Button 2 key"},
+      {"ボタン3のキー", "Button 3 key"},           {"ボタン4のキー", "Button 4 key"},
+      {"ボタン5のキー", "Button 5 key"},           {"判定のタイミング", "Judged at"},
+      {"ヒットエラーバー", "Hit-error bar"},       {"音で測る", "Calibrate the audio offset"},
+      {"光で測る", "Calibrate the visual offset"},
   };
   const PictureFile& p = kPictures[PictureOptionsLabels];
   Canvas c = NewPictureCanvas(PictureOptionsLabels);

@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
         MakeOptionsImages(gameDir);
         MakeEditorImages(editorDir);
         MakeEditorSounds(editorDateDir);
+        MakeWindowIcons(gameDir, editorDir);
       },
   };
   std::vector<std::thread> threads;

@@ -140,10 +140,17 @@ void TakePages(ogg_stream_state* stream, bool flush, std::string* bytes) {
 }  // namespace
 
 bool ReadAudioFile(const std::string& path, Audio* out, std::string* error) {
+  if (LooksLikeMp3(path)) return ReadMp3File(path, out, error);
   *out = Audio{};
   SF_INFO info;
   std::memset(&info, 0, sizeof info);
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  std::string why;
+  const int fd = OpenForReading(path, &why);
+  if (fd < 0) {
+    *error = "cannot be read (" + why + ")";
+    return false;
+  }
+  SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
   if (file == nullptr) {
     *error = std::string("not a sound file that can be read (") + sf_strerror(nullptr) + ")";
     return false;
@@ -154,6 +161,16 @@ bool ReadAudioFile(const std::string& path, Audio* out, std::string* error) {
              std::to_string(info.samplerate) + " Hz, which Ogg Vorbis cannot hold";
     return false;
   }
+  // The length its header gives is known before a sample is decoded; decoding stops there too,
+  // whatever the header said.
+  const sf_count_t longest =
+      static_cast<sf_count_t>(kLongestMusicSeconds * static_cast<double>(info.samplerate));
+  if (info.frames > longest) {
+    sf_close(file);
+    *error = "longer than 30 minutes (" + std::to_string(info.frames / info.samplerate / 60) +
+             " minutes)";
+    return false;
+  }
   out->rate = info.samplerate;
   out->channels = std::min(info.channels, kMaxOutputChannels);
   out->isOggVorbis = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG &&
@@ -161,7 +178,15 @@ bool ReadAudioFile(const std::string& path, Audio* out, std::string* error) {
                      info.channels <= kMaxOutputChannels;
   std::vector<float> chunk(static_cast<std::size_t>(kReadChunk) * info.channels);
   sf_count_t got = 0;
+  sf_count_t decoded = 0;
   while ((got = sf_readf_float(file, chunk.data(), kReadChunk)) > 0) {
+    decoded += got;
+    if (decoded > longest) {
+      sf_close(file);
+      *out = Audio{};
+      *error = "longer than 30 minutes";
+      return false;
+    }
     std::size_t at = out->samples.size();
     out->samples.resize(at + static_cast<std::size_t>(got) * out->channels);
     Downmix(chunk.data(), info.channels, out->channels, got, out->samples.data() + at);

@@ -78,8 +78,8 @@ void ScanChartText(const std::string& bytes, ChartScan* out) {
     line = LineScan{};
     line.line = next;
     field = 0;
-    if (out->keptCount == kMaxRecords) {
-      // The game stops reading here: count what it leaves.
+    if (next - 1 == kMaxRecords) {
+      // The game stops reading at this line feed, dropped lines counted: count what it leaves.
       std::size_t rest = i + 1;
       if (rest < bytes.size()) {
         out->firstUnreadLine = next;

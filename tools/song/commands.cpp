@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "kit.h"
 #include "song.h"
@@ -21,9 +22,10 @@ constexpr double kFadeInSeconds = 0.3;
 constexpr double kFadeOutSeconds = 1.5;
 constexpr float kMusicQuality = 0.5f;
 constexpr float kIntroQuality = 0.3f;
-// Longer than this is no song: it would also take gigabytes to hold.
-constexpr double kLongestMusicSeconds = 30 * 60;
 constexpr int kFallbackBpm = 120;
+constexpr int kFastestBpmOption = 999;  // the largest --bpm
+// A beat whose onset is this share of the beats' mean strength is sounded.
+constexpr double kSoundedBeat = 0.25;
 constexpr int kMaxEditorNumber = 99999;
 // The editor's grid: beats per measure, lines per beat (eighths), finer lines per line.
 constexpr int kGridBeats = 4, kGridDivision = 2, kGridSubdivision = 1;
@@ -67,19 +69,30 @@ bool Onsets(const std::string& path, std::vector<float>* onsets, std::vector<flo
 struct NewPlan {
   SongValues values;  // texts in UTF-8
   Audio audio;
+  int sourceRate = 0;  // the music file's own rate
   std::int64_t previewFirst = 0, previewCount = 0;
 };
 
-std::string StagingFolder(const std::string& musics) {
-  std::string pattern = JoinPath(ParentPath(AbsolutePath(musics)), ".kestrune-song-new-XXXXXX");
-  return mkdtemp(pattern.data()) != nullptr ? pattern : "";
+// A new folder beside Musics, held locked while it is built; the unheld ones that runs cut short
+// left there go first.
+std::string StagingFolder(const std::string& musics, int* hold) {
+  const std::string game = ParentPath(AbsolutePath(musics));
+  RemoveLeftovers(game, kStagingMark);
+  std::string pattern = JoinPath(game, std::string(kStagingMark) + "XXXXXX");
+  if (mkdtemp(pattern.data()) == nullptr) return "";
+  *hold = HoldTemporary(pattern);
+  return pattern;
 }
 
 bool BuildSongFolder(const NewOptions& o, const NewPlan& plan, const std::string& dir, bool* utf8,
                      std::string* error) {
   std::string music;
   if (plan.audio.isOggVorbis) {
-    if (!ReadFileBytes(o.music, &music, error)) return false;
+    std::string why;
+    if (!ReadWholeFile(o.music, kMaxMusicFileBytes, &music, &why)) {
+      *error = o.music + ": " + why;
+      return false;
+    }
   } else if (!EncodeOgg(plan.audio, 0, plan.audio.frames, 0, 0, kMusicQuality, &music, error)) {
     return false;
   }
@@ -122,6 +135,15 @@ bool CheckCreditImage(const std::string& path, std::string* error, int* status) 
   return true;
 }
 
+// A beat heard at half or double its speed fits the music as well: both are named.
+std::string TempoCandidates(int bpm) {
+  std::string text = "it may be";
+  if (bpm * 2 <= kFastestBpmOption) text += " " + std::to_string(bpm * 2);
+  if (bpm * 2 <= kFastestBpmOption && bpm / 2 >= 1) text += " or";
+  if (bpm / 2 >= 1) text += " " + std::to_string((bpm + 1) / 2);
+  return text + " BPM instead (double or half time)";
+}
+
 bool PlanTempo(const NewOptions& o, NewPlan* plan) {
   if (o.bpm > 0) {
     plan->values.bpm = o.bpm;
@@ -130,8 +152,8 @@ bool PlanTempo(const NewOptions& o, NewPlan* plan) {
   TempoEstimate t = EstimateTempo(OnsetEnvelope(plan->audio), plan->audio.rate);
   if (t.found) {
     plan->values.bpm = static_cast<int>(std::lround(t.bpm));
-    std::printf("tempo: %d BPM, estimated from the music (give --bpm to set it)\n",
-                plan->values.bpm);
+    std::printf("tempo: %d BPM, estimated from the music; %s (give --bpm to set it)\n",
+                plan->values.bpm, TempoCandidates(plan->values.bpm).c_str());
   } else {
     plan->values.bpm = kFallbackBpm;
     std::printf(
@@ -191,8 +213,11 @@ void PrintNewSummary(const NewOptions& o, const NewPlan& plan, const std::string
         "  (the title or composer has characters Shift-JIS lacks: Setting.txt is UTF-8, "
         "which the game reads)\n");
   }
-  std::printf("  music.ogg    %s, %.1f s at %d Hz\n",
-              a.isOggVorbis ? "copied as it is" : "encoded as Ogg Vorbis",
+  std::string how = a.isOggVorbis ? "copied as it is" : "encoded as Ogg Vorbis";
+  if (plan.sourceRate != a.rate) {
+    how = "resampled from " + std::to_string(plan.sourceRate) + " Hz and encoded as Ogg Vorbis";
+  }
+  std::printf("  music.ogg    %s, %.1f s at %d Hz\n", how.c_str(),
               static_cast<double>(a.frames) / a.rate, a.rate);
   std::printf("  intro.ogg    %.1f s from %.1f s\n",
               static_cast<double>(plan.previewCount) / a.rate,
@@ -223,7 +248,10 @@ std::vector<int> SetsHoldingMusic(const std::string& editor, const std::string& 
     }
     std::string bytes;
     std::string error;
-    if (ReadFileBytes(path, &bytes, &error) && bytes == music) sets.push_back(n);
+    // Only a file of the music's size can hold it: no other is read.
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) != music.size() || ec) continue;
+    if (ReadWholeFile(path, music.size(), &bytes, &error) && bytes == music) sets.push_back(n);
   }
   return sets;
 }
@@ -239,7 +267,7 @@ bool MayWrite(const std::string& path, const std::string& bytes) {
   if (!Exists(path)) return true;
   std::string old;
   std::string error;
-  return ReadFileBytes(path, &old, &error) && old == bytes;
+  return ReadWholeFile(path, bytes.size(), &old, &error) && old == bytes;
 }
 
 struct SongFiles {
@@ -266,13 +294,43 @@ int LoadSong(const std::string& game, const std::string& folder, SongFiles* song
   }
   song->values = ReadSongValues(song->settingBytes);
   song->musicPath = SongMusicPath(song->dir);
-  if (song->musicPath.empty() || !ReadFileBytes(song->musicPath, &song->music, &error)) {
-    return Fail(kExitProblem, JoinPath(song->dir, "music.ogg") + " is missing or unreadable");
+  if (song->musicPath.empty()) {
+    return Fail(kExitProblem, JoinPath(song->dir, "music.ogg") + " is missing");
+  }
+  if (!ReadWholeFile(song->musicPath, kMaxMusicFileBytes, &song->music, &error)) {
+    return Fail(kExitProblem, song->musicPath + " cannot be used: " + error);
   }
   return kExitOk;
 }
 
-// The editor's grid for the song: its tempo, and where its beats fall in the music.
+// The strongest onset within a tick of x. The first tick is left out: with nothing before it to
+// rise from, every music has an onset there, beat or not.
+float OnsetNear(const std::vector<float>& onsets, double x) {
+  float best = 0;
+  for (long i = std::lround(x) - 1; i <= std::lround(x) + 1; i++) {
+    if (i >= 1 && i < static_cast<long>(onsets.size())) best = std::max(best, onsets[i]);
+  }
+  return best;
+}
+
+// The first beat of the given phase that the music sounds (at least a quarter as strong as its
+// beats on average; the first ones of a song are often softer): a lead-in of silence is no
+// measure.
+double FirstSoundedBeat(const std::vector<float>& onsets, double beat, double phase) {
+  double sum = 0;
+  int count = 0;
+  for (double x = phase; x < static_cast<double>(onsets.size()); x += beat) {
+    sum += OnsetNear(onsets, x);
+    count++;
+  }
+  const double mean = count > 0 ? sum / count : 0;
+  for (double x = phase; mean > 0 && x < static_cast<double>(onsets.size()); x += beat) {
+    if (OnsetNear(onsets, x) >= kSoundedBeat * mean) return x;
+  }
+  return phase;
+}
+
+// The editor's grid for the song: its tempo, and where its measures fall in the music.
 std::string GridConfig(const SongFiles& song, int* bpm, int* offset) {
   std::vector<float> onsets, beatBand;
   int rate = 0;
@@ -284,10 +342,12 @@ std::string GridConfig(const SongFiles& song, int* bpm, int* offset) {
       TempoEstimate t = EstimateTempo(onsets, rate);
       *bpm = t.found ? static_cast<int>(std::lround(t.bpm)) : kFallbackBpm;
     }
-    // The editor's beat is 6000 / BPM ticks.
+    // The editor's beat is 6000 / BPM ticks; its measure lines start at the offset, so the
+    // offset is where the first sounded beat falls within a measure.
     double beat = 6000.0 / *bpm;
-    *offset = static_cast<int>(std::lround(EstimateBeatPhase(beatBand, beat))) %
-              std::max(1, static_cast<int>(std::lround(beat)));
+    double first = FirstSoundedBeat(beatBand, beat, EstimateBeatPhase(beatBand, beat));
+    *offset = static_cast<int>(std::lround(first)) %
+              std::max(1, static_cast<int>(std::lround(beat * kGridBeats)));
     if (rate != 44100) {
       std::printf(
           "note: the music runs at %d Hz; the editor's grid counts 441-sample ticks as "
@@ -333,8 +393,11 @@ int NewSong(const NewOptions& o) {
   if (!ReadAudioFile(o.music, &plan.audio, &error)) {
     return Fail(kExitProblem, o.music + ": " + error + "; nothing was changed");
   }
-  if (static_cast<double>(plan.audio.frames) / plan.audio.rate > kLongestMusicSeconds) {
-    return Fail(kExitProblem, o.music + ": longer than 30 minutes; nothing was changed");
+  // The editor's grid and every chart time count ticks of 441 samples as 1/100 s: music at
+  // another rate is resampled, and so encoded, rather than copied.
+  plan.sourceRate = plan.audio.rate;
+  if (!ResampleAudio(&plan.audio, kSongRate, &error)) {
+    return Fail(kExitProblem, o.music + ": " + error + "; nothing was changed");
   }
   if (!PlanPreview(o, &plan, &error)) return Fail(kExitProblem, error + "; nothing was changed");
   PlanTempo(o, &plan);
@@ -350,15 +413,18 @@ int NewSong(const NewOptions& o) {
     return Fail(kExitUnreadable, "cannot make " + musics + ": " + std::strerror(errno));
   }
   // Built beside Musics and moved in whole: the game never sees half a song.
-  std::string staging = StagingFolder(musics);
+  int hold = -1;
+  std::string staging = StagingFolder(musics, &hold);
   if (staging.empty()) return Fail(kExitUnreadable, "cannot write in " + ParentPath(musics));
   chmod(staging.c_str(), 0755);
   bool utf8 = false;
   if (!BuildSongFolder(o, plan, staging, &utf8, &error) ||
       !MoveIntoPlace(staging, target, &error)) {
     RemoveTree(staging);
+    ReleaseTemporary(hold);
     return Fail(kExitProblem, error + "; nothing was changed");
   }
+  ReleaseTemporary(hold);
   PrintNewSummary(o, plan, target, utf8);
   return kExitOk;
 }
@@ -372,8 +438,12 @@ int SetUpEditor(const EditOptions& o) {
   std::string level;
   std::string levelPath = FindFileNoCase(song.dir, "level" + std::to_string(o.level) + ".txt");
   std::string error;
-  if (!levelPath.empty() && !ReadFileBytes(levelPath, &level, &error, kMaxLevelFileBytes)) {
-    return Fail(kExitUnreadable, "cannot read " + levelPath + ": " + error);
+  bool tooLarge = false;
+  if (!levelPath.empty() &&
+      !ReadWholeFile(levelPath, kMaxLevelFileBytes, &level, &error, &tooLarge)) {
+    return Fail(tooLarge ? kExitProblem : kExitUnreadable,
+                "cannot use " + levelPath + ": " + error +
+                    (tooLarge ? " (no level file is); nothing was changed" : ""));
   }
   int bpm = 0, offset = 0;
   std::string config = GridConfig(song, &bpm, &offset);
@@ -386,6 +456,13 @@ int SetUpEditor(const EditOptions& o) {
   std::string musicN = EditorFile(o.editor, "music%d.ogg", n);
   std::string levelN = EditorFile(o.editor, "Level%d.txt", n);
   std::string configN = EditorFile(o.editor, "config%d.txt", n);
+  // A converted song's tempo map goes beside the config; an older one of another song goes.
+  std::string tempo;
+  std::string tempoPath = FindFileNoCase(song.dir, kTempoFile);
+  if (!tempoPath.empty() && !ReadFileBytes(tempoPath, &tempo, &error, kMaxLevelFileBytes)) {
+    return Fail(kExitUnreadable, "cannot read " + tempoPath + ": " + error);
+  }
+  std::string tempoN = EditorFile(o.editor, "tempo%d.txt", n);
   if (!MayWrite(musicN, song.music) || !MayWrite(levelN, level) || !MayWrite(configN, config)) {
     return Fail(kExitProblem, "the editor's set " + std::to_string(n) +
                                   " already holds other files (music, Level or config); "
@@ -396,12 +473,19 @@ int SetUpEditor(const EditOptions& o) {
       !WriteNew(levelN, level, &error)) {
     return Fail(kExitUnreadable, error);
   }
+  if (!tempoPath.empty() && !WriteNew(tempoN, tempo, &error)) return Fail(kExitUnreadable, error);
+  if (tempoPath.empty() && Exists(tempoN) && std::remove(tempoN.c_str()) != 0) {
+    return Fail(kExitUnreadable, "cannot remove the stale " + tempoN + ": " + std::strerror(errno));
+  }
   std::printf("%d\n", n);
   std::printf(
-      "editor set %d: music%d.ogg, config%d.txt (grid %d BPM, first beat at tick %d), "
+      "editor set %d: music%d.ogg, config%d.txt (grid %d BPM, measures from tick %d), "
       "Level%d.txt (%s)\n",
       n, n, n, bpm, offset, n,
       levelPath.empty() ? "empty" : ("from " + BaseName(levelPath)).c_str());
+  if (!tempoPath.empty()) {
+    std::printf("tempo%d.txt: the song's tempo map, which the grid follows\n", n);
+  }
   for (int e : earlier) {
     if (e != n)
       std::printf(
@@ -438,12 +522,13 @@ int ImportLevel(const ImportOptions& o) {
   std::string source = EditorFile(o.editor, "Level%d.txt", n);
   std::string level;
   std::string error;
-  if (!ReadFileBytes(source, &level, &error, kMaxLevelFileBytes + 1)) {
+  bool tooLarge = false;
+  if (!ReadWholeFile(source, kMaxLevelFileBytes, &level, &error, &tooLarge)) {
+    if (tooLarge) {
+      return Fail(kExitProblem,
+                  source + " is larger than 1 MB: not a level file; nothing was changed");
+    }
     return Fail(kExitUnreadable, "cannot read " + source + ": " + error);
-  }
-  if (level.size() > kMaxLevelFileBytes) {
-    return Fail(kExitProblem,
-                source + " is larger than 1 MB: not a level file; nothing was changed");
   }
   ChartScan scan;
   ScanChartText(level, &scan);
@@ -468,7 +553,12 @@ int ImportLevel(const ImportOptions& o) {
   std::string target = FindFileNoCase(song.dir, name);
   if (target.empty()) target = JoinPath(song.dir, name);
   std::string old;
-  if (IsFile(target) && ReadFileBytes(target, &old, &error) && old != level) {
+  if (IsFile(target) && !ReadWholeFile(target, kMaxLevelFileBytes, &old, &error)) {
+    // Kept as it is: replacing what cannot be copied to .bak would lose it.
+    return Fail(kExitProblem, "cannot keep the song's " + target + " as .bak (" + error +
+                                  "); move it away first; nothing was changed");
+  }
+  if (IsFile(target) && old != level) {
     if (!WriteNew(target + ".bak", old, &error)) return Fail(kExitUnreadable, error);
     std::printf("kept the previous %s as %s.bak\n", BaseName(target).c_str(),
                 BaseName(target).c_str());

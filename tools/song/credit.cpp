@@ -33,9 +33,10 @@ struct PngFile {
 void QuietWarning(png_structp, png_const_charp) {}
 
 bool OpenPng(const std::string& path, PngFile* p, std::string* error) {
-  p->file = std::fopen(path.c_str(), "rb");
+  std::string why;
+  p->file = OpenStreamForReading(path, &why);
   if (p->file == nullptr) {
-    *error = "cannot be opened";
+    *error = "cannot be opened (" + why + ")";
     return false;
   }
   unsigned char signature[8] = {};

@@ -1,7 +1,11 @@
 // gamebridge.cpp -- what the tool asks of the game's own code: its readers and a bot's play
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 
 #include "chart.h"
 #include "kit.h"
@@ -10,6 +14,13 @@
 #include "shell/shell.h"
 #include "song.h"
 #include "songs/songs.h"
+
+// Where the installed programs' data lie, from the installed tool's folder.
+// The installed game's data, relative to the programs' folder: the first of these folders
+// (separated by ':') that holds a Date/, as the game itself takes it.
+#ifndef KESTRUNE_INSTALLED_DATA
+#define KESTRUNE_INSTALLED_DATA "../share/kestrune"
+#endif
 
 namespace songtool {
 namespace {
@@ -105,8 +116,67 @@ const char* FolderNameProblem(const std::string& name) { return SongFolderNamePr
 
 int LibraryCapacity() { return kMaxSongs; }
 
+std::string ProgramFolderOfTool() { return kit::ProgramFolder(); }
+
+bool DefaultGameFolder(const std::string& programFolder, std::string* folder, std::string* error) {
+  char here[4096] = {};
+  if (getcwd(here, sizeof here) == nullptr) {
+    *error = "no working folder";
+    return false;
+  }
+  // The game's own rule: its data folder, made with the demo songs, when it is installed.
+  kit::DataFolderSetup setup = GameDataFolders(KESTRUNE_INSTALLED_DATA, "");
+  setup.program = "kestrune-song";
+  setup.programFolder = programFolder;
+  const kit::DataFolderResult place = kit::EnterDataFolder(setup);
+  kit::ClearDataFallbacks();
+  if (place == kit::DataUnchanged) {
+    *folder = ".";
+    return true;
+  }
+  char entered[4096] = {};
+  const bool known = getcwd(entered, sizeof entered) != nullptr;
+  const bool writable = kit::WritesAllowed();
+  kit::SetWritesAllowed(true);
+  if (chdir(here) != 0 || place == kit::DataFailed || !known || !writable) {
+    *error = "cannot use the game's data folder " + kit::UserDataFolder("kestrune");
+    return false;
+  }
+  *folder = entered;
+  return true;
+}
+
+bool DefaultEditorFolder(const std::string& programFolder, std::string* folder,
+                         std::string* error) {
+  bool installed = false;
+  const std::string folders = KESTRUNE_INSTALLED_DATA;
+  for (std::size_t at = 0; at <= folders.size();) {
+    std::size_t end = folders.find(':', at);
+    if (end == std::string::npos) end = folders.size();
+    const std::string data = folders.substr(at, end - at);
+    installed = installed || IsDirectory(programFolder + "/" + data + "/editor/Date");
+    at = end + 1;
+  }
+  if (IsDirectory(programFolder + "/Date") || !installed) {
+    *error = "beside a build the editor's folder must be named";
+    return false;
+  }
+  // The folder the installed editor works in from the desktop's menu; it adds its demo set there
+  // at its next start.
+  *folder = kit::UserDataFolder("kestrune-scoremaker");
+  std::error_code ec;
+  std::filesystem::create_directories(*folder, ec);
+  if (folder->empty() || !IsDirectory(*folder)) {
+    *error = "cannot make the editor's data folder " + *folder;
+    return false;
+  }
+  return true;
+}
+
 bool LoadChartAsGame(const std::string& path, std::int32_t offset, LoadedChart* out) {
-  if (!LoadChartFile(path.c_str(), offset)) return false;
+  auto cuts = std::make_unique<OverlapCuts>();
+  if (!LoadChartFile(path.c_str(), offset, cuts.get())) return false;
+  out->cuts.assign(cuts->cuts, cuts->cuts + cuts->count);
   out->lineCount = chart.lineCount;
   out->noteCount = chart.noteCount;
   out->maxScore = chart.maxScore;

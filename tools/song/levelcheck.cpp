@@ -17,6 +17,8 @@ constexpr int kMaxLinesPerKind = 12;
 constexpr double kBestGradeTicks = 4.0;
 constexpr double kAnyGradeTicks = 15.0;
 constexpr std::int32_t kSpareTime = 2147483647;
+// Two presses of one key less than this apart are beyond a person's finger.
+constexpr double kClosestPressSeconds = 0.060;
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
@@ -130,59 +132,73 @@ std::vector<int> PositionLines(const ChartScan& scan, const LoadedChart& chart, 
   return lines;
 }
 
-// The uncut length of the record on each line.
-std::map<int, std::int32_t> LineLengths(const ChartScan& scan) {
-  std::map<int, std::int32_t> out;
-  for (const LineScan& l : scan.lines) out[l.line] = Clamp32(l.raw[2]);
-  return out;
-}
-
 bool IsNote(const Record& r) { return r.lane >= 1 && r.lane <= kPlayLanes && r.time != kSpareTime; }
 
-// Long notes cut by the next note of their lane, and notes of one lane at one time.
-void CheckLanes(const LoadedChart& chart, const std::vector<int>& lines,
-                const std::map<int, std::int32_t>& uncut, ProblemSink* sink,
-                std::set<int>* neverHit) {
-  int lastOf[kPlayLanes + 1] = {-1, -1, -1, -1, -1, -1};
-  std::int64_t endOf[kPlayLanes + 1] = {0, 0, 0, 0, 0, 0};
-  for (int k = 0; k < static_cast<int>(chart.notes.size()); k++) {
-    const Record& n = chart.notes[k];
-    if (!IsNote(n)) continue;
-    int line = lines[k];
-    auto lengthIt = uncut.find(line);
-    std::int32_t length = lengthIt != uncut.end() ? lengthIt->second : n.length;
-    int last = lastOf[n.lane];
-    if (last >= 0 && (n.time == chart.notes[last].time || n.time < endOf[n.lane])) {
-      const Record& p = chart.notes[last];
-      auto pIt = uncut.find(lines[last]);
-      std::int32_t pLength = pIt != uncut.end() ? pIt->second : p.length;
-      std::int32_t kept = n.time - p.time;
-      if (n.time < p.time) {
-        // Only the unsorted last line comes before a record it follows.
-        neverHit->insert(lines[last]);
-        sink->Add(lines[last], "cut-by-last-line",
-                  Format("the unsorted last line (line %d, time %d) is taken for the next note of "
-                         "lane %d and cuts this note's length to %d: the play drops the note "
-                         "before it arrives, so it can never be hit",
-                         line, n.time, n.lane, kept));
-      } else if (n.time == p.time) {
-        neverHit->insert(line);
-        std::string cut =
-            pLength > 0 ? Format("; the long note of line %d is cut to nothing", lines[last]) : "";
-        sink->Add(line, "same-lane-same-time",
-                  Format("a second note in lane %d at time %d (line %d has the first): one press "
-                         "hits one of them, the other can never be hit%s",
-                         n.lane, n.time, lines[last], cut.c_str()));
-      } else {
-        sink->Add(lines[last], "long-note-cut",
-                  Format("the long note (length %d) is cut to %d by the note of line %d in its "
-                         "lane; the flawless score counts the full length, so it is out of reach "
-                         "by %d",
-                         pLength, kept, line, pLength - kept));
-      }
+// What the game's overlap rule cut, as the game's loader reports it: nothing here decides a cut.
+void CheckCuts(const LoadedChart& chart, const std::vector<int>& lines, ProblemSink* sink) {
+  for (const OverlapCut& c : chart.cuts) {
+    const Record& p = chart.notes[c.cut];
+    const Record& n = chart.notes[c.by];
+    if (n.time == p.time) continue;  // told with the notes of one lane at one time
+    if (n.time < p.time) {
+      // Only the unsorted last line comes before a record it follows.
+      sink->Add(lines[c.cut], "cut-by-last-line",
+                Format("the unsorted last line (line %d, time %d) is taken for the next note of "
+                       "lane %d and cuts this long note (length %d) to %d, a tap; the flawless "
+                       "score counts the full length, so it is out of reach by %d",
+                       lines[c.by], n.time, n.lane, c.before, c.after, c.before - c.after));
+    } else {
+      sink->Add(lines[c.cut], "long-note-cut",
+                Format("the long note (length %d) is cut to %d by the note of line %d in its "
+                       "lane; the flawless score counts the full length, so it is out of reach "
+                       "by %d",
+                       c.before, c.after, lines[c.by], c.before - c.after));
     }
+  }
+}
+
+// The length a cut took from the record at position k, or 0.
+std::int32_t CutFrom(const LoadedChart& chart, int k) {
+  for (const OverlapCut& c : chart.cuts) {
+    if (c.cut == k) return c.before - c.after;
+  }
+  return 0;
+}
+
+// Notes of one lane at one time (one press hits one of them) and notes of one lane closer than a
+// finger can press twice.
+void CheckLanes(const LoadedChart& chart, const std::vector<int>& lines, int rate,
+                ProblemSink* sink, std::set<int>* neverHit) {
+  std::vector<int> byTime;
+  for (int k = 0; k < static_cast<int>(chart.notes.size()); k++) {
+    if (IsNote(chart.notes[k])) byTime.push_back(k);
+  }
+  std::stable_sort(byTime.begin(), byTime.end(),
+                   [&chart](int a, int b) { return chart.notes[a].time < chart.notes[b].time; });
+  const double closest = kClosestPressSeconds * (rate > 0 ? rate : kSongRate) / kTickFrames;
+  int lastOf[kPlayLanes + 1] = {-1, -1, -1, -1, -1, -1};
+  for (int k : byTime) {
+    const Record& n = chart.notes[k];
+    int last = lastOf[n.lane];
     lastOf[n.lane] = k;
-    endOf[n.lane] = static_cast<std::int64_t>(n.time) + length;
+    if (last < 0) continue;
+    const Record& p = chart.notes[last];
+    if (n.time == p.time) {
+      neverHit->insert(lines[k]);
+      std::string cut = CutFrom(chart, last) > 0
+                            ? Format("; the long note of line %d is cut to nothing", lines[last])
+                            : "";
+      sink->Add(lines[k], "same-lane-same-time",
+                Format("a second note in lane %d at time %d (line %d has the first): one press "
+                       "hits one of them, the other can never be hit%s",
+                       n.lane, n.time, lines[last], cut.c_str()));
+    } else if (n.time - p.time < closest) {
+      double ms = 1000.0 * (n.time - p.time) * kTickFrames / (rate > 0 ? rate : kSongRate);
+      sink->Add(lines[k], "notes-too-close",
+                Format("the note of lane %d at time %d comes %.0f ms after the one of line %d in "
+                       "its lane: closer than a person can press one key twice (about %.0f ms)",
+                       n.lane, n.time, ms, lines[last], kClosestPressSeconds * 1000));
+    }
   }
 }
 
@@ -371,14 +387,15 @@ void CheckLevelFile(const std::string& path, const std::string& shownFile, const
                     scan.unreadLines));
   } else if (scan.unreadLines > 0) {
     sink.Add(scan.firstUnreadLine, "past-4096-records",
-             Format("the game reads at most 4096 records: this line and the %d after it are never "
-                    "read",
+             Format("the game reads at most 4096 lines, dropped ones included: this line and the "
+                    "%d after it are never read",
                     scan.unreadLines - 1));
   }
   for (const LineScan& l : scan.lines) CheckLineText(l, &sink);
 
   std::set<int> neverHit;
-  CheckLanes(*chart, *positionLines, LineLengths(scan), &sink, &neverHit);
+  CheckCuts(*chart, *positionLines, &sink);
+  CheckLanes(*chart, *positionLines, music.rate, &sink, &neverHit);
   CheckTail(scan, *chart, &sink, &neverHit);
   CheckAgainstMusic(*chart, *positionLines, music, &sink, &neverHit);
   CountFigures(*chart, scan, music.rate, report);

@@ -1,7 +1,9 @@
 // report.cpp -- the check's findings as text for people (problems as file:line: message) and as
 // JSON for machines
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "kit.h"
 #include "song.h"
@@ -24,10 +26,24 @@ std::string Count(int n, const char* what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
+// A path or name shown to people: control bytes (a newline in a folder name) as \xNN, so that
+// one report line stays one line.
+std::string Shown(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      out += Format("\\x%02X", c);
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 std::string Where(const std::string& base, const Problem& p) {
   std::string where = p.file.empty() ? base : JoinPath(base, p.file);
   if (p.line > 0) where += ":" + std::to_string(p.line);
-  return where;
+  return Shown(where);
 }
 
 void ProblemLines(const std::string& base, const std::vector<Problem>& problems, std::string* out) {
@@ -68,128 +84,84 @@ void LevelText(const SongReport& song, const LevelReport& l, std::string* out) {
       b.maxCombo);
 }
 
-void Field(std::string* out, const char* name, const std::string& jsonValue, bool last = false) {
-  *out += "\"" + std::string(name) + "\":" + jsonValue + (last ? "" : ",");
-}
-std::string Int(std::int64_t v) { return std::to_string(v); }
-std::string Bool(bool v) { return v ? "true" : "false"; }
-std::string Real(double v) { return Format("%.3f", v); }
+using Json = nlohmann::ordered_json;
 
-std::string IntList(const std::vector<int>& values) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < values.size(); i++) out += (i ? "," : "") + Int(values[i]);
-  return out + "]";
-}
-
-std::string ProblemsJson(const std::string& base, const std::vector<Problem>& problems) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < problems.size(); i++) {
-    const Problem& p = problems[i];
-    out += i ? "," : "";
-    out += "{";
-    Field(&out, "file", JsonString(p.file.empty() ? base : JoinPath(base, p.file)));
-    Field(&out, "line", Int(p.line));
-    Field(&out, "kind", JsonString(p.kind));
-    Field(&out, "message", JsonString(p.message), true);
-    out += "}";
+Json ProblemsJson(const std::string& base, const std::vector<Problem>& problems) {
+  Json out = Json::array();
+  for (const Problem& p : problems) {
+    out.push_back({{"file", p.file.empty() ? base : JoinPath(base, p.file)},
+                   {"line", p.line},
+                   {"kind", p.kind},
+                   {"message", p.message}});
   }
-  return out + "]";
+  return out;
 }
 
 double Seconds(std::int64_t ticks, int rate) {
   return static_cast<double>(ticks) * kTickFrames / (rate > 0 ? rate : 44100);
 }
 
-std::string BotJson(const LevelReport& l) {
+// Three decimals, as a number.
+double Rounded(double v) { return std::round(v * 1000.0) / 1000.0; }
+
+Json BotJson(const LevelReport& l) {
   const BotResult& b = l.bot;
-  std::string out = "{";
-  Field(&out, "played", Bool(b.played));
-  Field(&out, "failure", JsonString(b.failure));
-  Field(&out, "score", Int(b.score));
-  Field(&out, "maxScore", Int(b.maxScore));
-  Field(&out, "gradeCount",
-        "[" + Int(b.gradeCount[0]) + "," + Int(b.gradeCount[1]) + "," + Int(b.gradeCount[2]) + "," +
-            Int(b.gradeCount[3]) + "]");
-  Field(&out, "maxCombo", Int(b.maxCombo));
-  Field(&out, "unhitLines", IntList(l.unhitLines));
-  Field(&out, "frames", Int(b.frames), true);
-  return out + "}";
+  return {{"played", b.played},
+          {"failure", b.failure},
+          {"score", b.score},
+          {"maxScore", b.maxScore},
+          {"gradeCount", {b.gradeCount[0], b.gradeCount[1], b.gradeCount[2], b.gradeCount[3]}},
+          {"maxCombo", b.maxCombo},
+          {"unhitLines", l.unhitLines},
+          {"frames", b.frames}};
 }
 
-std::string LevelJson(const SongReport& song, const LevelReport& l) {
+Json LevelJson(const SongReport& song, const LevelReport& l) {
   int rate = song.music.rate;
-  std::string out = "{";
-  Field(&out, "level", Int(l.level));
-  Field(&out, "file", JsonString(l.file));
-  Field(&out, "exists", Bool(l.exists));
-  Field(&out, "stars", Int(l.stars));
-  Field(&out, "speed", Int(l.speed));
-  Field(&out, "clearRate", Int(l.clearRate));
+  Json out = {{"level", l.level}, {"file", l.file},   {"exists", l.exists},
+              {"stars", l.stars}, {"speed", l.speed}, {"clearRate", l.clearRate}};
   if (l.analysed) {
-    Field(&out, "lines", Int(l.lines));
-    Field(&out, "records", Int(l.records));
-    Field(&out, "notes", Int(l.notes));
-    Field(&out, "barLines", Int(l.barLines));
-    Field(&out, "longNotes", Int(l.longNotes));
-    Field(&out, "firstTime", Int(l.firstTime));
-    Field(&out, "lastEnd", Int(l.lastEnd));
-    Field(&out, "durationSeconds", Real(Seconds(l.lastEnd - l.firstTime, rate)));
-    Field(&out, "maxScore", Int(l.maxScore));
-    Field(&out, "densestSecond",
-          "{\"notes\":" + Int(l.densestCount) + ",\"fromTime\":" + Int(l.densestAt) + "}");
-    Field(&out, "longestChord",
-          "{\"notes\":" + Int(l.longestChord) + ",\"atTime\":" + Int(l.chordAt) + "}");
+    out["lines"] = l.lines;
+    out["records"] = l.records;
+    out["notes"] = l.notes;
+    out["barLines"] = l.barLines;
+    out["longNotes"] = l.longNotes;
+    out["firstTime"] = l.firstTime;
+    out["lastEnd"] = l.lastEnd;
+    out["durationSeconds"] = Rounded(Seconds(l.lastEnd - l.firstTime, rate));
+    out["maxScore"] = l.maxScore;
+    out["densestSecond"] = {{"notes", l.densestCount}, {"fromTime", l.densestAt}};
+    out["longestChord"] = {{"notes", l.longestChord}, {"atTime", l.chordAt}};
   }
-  if (l.botRan) Field(&out, "bot", BotJson(l));
-  Field(&out, "problems", ProblemsJson(song.path, l.problems), true);
-  return out + "}";
+  if (l.botRan) out["bot"] = BotJson(l);
+  out["problems"] = ProblemsJson(song.path, l.problems);
+  return out;
 }
 
-std::string SongJson(const SongReport& s) {
-  std::string out = "{";
-  Field(&out, "path", JsonString(s.path));
-  Field(&out, "folder", JsonString(kit::ToUtf8(s.folder)));
-  Field(&out, "hasSettings", Bool(s.hasSettings));
+Json SongJson(const SongReport& s) {
+  Json out = {{"path", s.path}, {"folder", kit::ToUtf8(s.folder)}, {"hasSettings", s.hasSettings}};
   if (s.hasSettings) {
-    Field(&out, "title", JsonString(kit::ToUtf8(s.values.title)));
-    Field(&out, "composer", JsonString(kit::ToUtf8(s.values.composer)));
-    Field(&out, "bpm", Int(s.values.bpm));
-    Field(&out, "lengthSeconds", Int(s.values.lengthSeconds));
-    Field(&out, "chartOffset", Int(s.values.chartOffset));
-    std::string music = "{";
-    Field(&music, "file", JsonString(s.musicFile));
-    Field(&music, "readable", Bool(s.music.readable));
-    Field(&music, "rate", Int(s.music.rate));
-    Field(&music, "channels", Int(s.music.channels));
-    Field(&music, "seconds",
-          Real(s.music.rate > 0 ? static_cast<double>(s.music.frames) / s.music.rate : 0), true);
-    Field(&out, "music", music + "}");
+    out["title"] = kit::ToUtf8(s.values.title);
+    out["composer"] = kit::ToUtf8(s.values.composer);
+    out["bpm"] = s.values.bpm;
+    out["lengthSeconds"] = s.values.lengthSeconds;
+    out["chartOffset"] = s.values.chartOffset;
+    out["music"] = {
+        {"file", s.musicFile},
+        {"readable", s.music.readable},
+        {"rate", s.music.rate},
+        {"channels", s.music.channels},
+        {"seconds",
+         Rounded(s.music.rate > 0 ? static_cast<double>(s.music.frames) / s.music.rate : 0)}};
   }
-  std::string levels = "[";
-  for (std::size_t i = 0; i < s.levels.size(); i++) {
-    levels += (i ? "," : "") + LevelJson(s, s.levels[i]);
-  }
-  Field(&out, "levels", levels + "]");
-  Field(&out, "problems", ProblemsJson(s.path, s.problems), true);
-  return out + "}";
+  Json levels = Json::array();
+  for (const LevelReport& l : s.levels) levels.push_back(LevelJson(s, l));
+  out["levels"] = levels;
+  out["problems"] = ProblemsJson(s.path, s.problems);
+  return out;
 }
 
 }  // namespace
-
-std::string JsonString(const std::string& utf8) {
-  std::string out = "\"";
-  for (unsigned char c : utf8) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      out += Format("\\u%04x", c);
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
 
 std::string FormatReportText(const CheckReport& report) {
   std::string out;
@@ -198,11 +170,11 @@ std::string FormatReportText(const CheckReport& report) {
   for (const SongReport& s : report.songs) {
     if (s.hasSettings) {
       double seconds = s.music.rate > 0 ? static_cast<double>(s.music.frames) / s.music.rate : 0;
-      out += Format("%s: \"%s\" by %s, %d BPM, %s %.2f s at %d Hz\n", s.path.c_str(),
+      out += Format("%s: \"%s\" by %s, %d BPM, %s %.2f s at %d Hz\n", Shown(s.path).c_str(),
                     kit::ToUtf8(s.values.title).c_str(), kit::ToUtf8(s.values.composer).c_str(),
                     s.values.bpm, s.musicFile.c_str(), seconds, s.music.rate);
     } else {
-      out += s.path + ":\n";
+      out += Shown(s.path) + ":\n";
     }
     for (const LevelReport& l : s.levels) LevelText(s, l, &out);
     ProblemLines(s.path, s.problems, &out);
@@ -225,17 +197,14 @@ std::string FormatReportText(const CheckReport& report) {
 }
 
 std::string FormatReportJson(const CheckReport& report) {
-  std::string out = "{";
-  Field(&out, "problemCount", Int(ProblemCount(report)));
-  Field(&out, "botPlayed", Bool(!report.botUnavailable));
-  Field(&out, "botError", JsonString(report.botError));
-  Field(&out, "problems", ProblemsJson("", report.problems));
-  std::string songs = "[";
-  for (std::size_t i = 0; i < report.songs.size(); i++) {
-    songs += (i ? "," : "") + SongJson(report.songs[i]);
-  }
-  Field(&out, "songs", songs + "]", true);
-  return out + "}\n";
+  Json out = {{"problemCount", ProblemCount(report)},
+              {"botPlayed", report.botAsked && !report.botUnavailable},
+              {"botError", report.botError},
+              {"problems", ProblemsJson("", report.problems)}};
+  Json songs = Json::array();
+  for (const SongReport& s : report.songs) songs.push_back(SongJson(s));
+  out["songs"] = songs;
+  return out.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace songtool

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ constexpr int kCreditWidth = 400;
 constexpr int kCreditHeight = 68;
 // A level file of 4096 lines is well under this; anything larger is not a level file.
 constexpr std::size_t kMaxLevelFileBytes = 1 << 20;
+// Half an hour of Ogg Vorbis at its highest quality is about 120 MB: no music is larger.
+constexpr std::size_t kMaxMusicFileBytes = std::size_t{256} << 20;
+// Longer than this is no song: it would also take gigabytes to hold.
+constexpr double kLongestMusicSeconds = 30 * 60;
 // Exit statuses of every command.
 constexpr int kExitOk = 0;
 constexpr int kExitProblem = 1;     // the input or a checked song has something wrong
@@ -51,6 +56,15 @@ SongValues ReadSongValues(const std::string& settingBytes);
 const char* FolderNameProblem(const std::string& name);
 // The game's limit on its song library.
 int LibraryCapacity();
+// The folder the running tool lies in.
+std::string ProgramFolderOfTool();
+// The game folder to work in when none is given: "." for a tool beside a game of its own (a
+// build), the game's data folder for an installed one (made with the demo songs when missing,
+// as the game's first start makes it). False with a message when it cannot be had.
+bool DefaultGameFolder(const std::string& programFolder, std::string* folder, std::string* error);
+// The editor folder when none is given: the installed editor's data folder (made when missing);
+// false beside a build, where it must be given.
+bool DefaultEditorFolder(const std::string& programFolder, std::string* folder, std::string* error);
 
 // A level as the game's own loader leaves it: the counted records sorted by time, then the tail
 // record (the text after the last line feed), with the song's offset added and long notes cut by
@@ -60,6 +74,7 @@ struct LoadedChart {
   int lineCount = 0;  // counted records; notes[lineCount] is the tail when there is one
   std::int32_t noteCount = 0;
   std::int32_t maxScore = 0;
+  std::vector<OverlapCut> cuts;  // what the game's overlap rule cut, in the order it cut
 };
 // Loads the level file at path as the game does; false when it cannot be opened.
 bool LoadChartAsGame(const std::string& path, std::int32_t offset, LoadedChart* out);
@@ -168,6 +183,7 @@ struct SongReport {
 struct CheckReport {
   std::vector<SongReport> songs;
   std::vector<Problem> problems;  // the library's own
+  bool botAsked = false;          // the levels were to be played
   bool botUnavailable = false;
   std::string botError;
 };
@@ -186,7 +202,6 @@ MusicFacts ReadOggFacts(const std::string& path);
 
 std::string FormatReportText(const CheckReport& report);
 std::string FormatReportJson(const CheckReport& report);
-std::string JsonString(const std::string& utf8);
 
 //---------------------------------------------------------------- audio.cpp
 
@@ -198,8 +213,13 @@ struct Audio {
   std::vector<float> samples;
   bool isOggVorbis = false;  // the file is Ogg Vorbis the game can play as it is
 };
-// Reads any file libsndfile reads (WAV, FLAC, Ogg Vorbis, ...). False with a message.
+// Reads any file libsndfile reads (WAV, FLAC, Ogg Vorbis, ...) and MP3, of at most
+// kLongestMusicSeconds, a longer one refused from its header before it is decoded. False with a
+// message.
 bool ReadAudioFile(const std::string& path, Audio* out, std::string* error);
+// MP3 (convert/mp3.cpp): whether the file begins as one, and its gapless decoding.
+bool LooksLikeMp3(const std::string& path);
+bool ReadMp3File(const std::string& path, Audio* out, std::string* error);
 // The rate every music and intro is written at: the editor's grid counts ticks of 1/100 s of it.
 constexpr int kSongRate = 44100;
 // Resamples the audio in place to rate (libsoxr, high quality); a no-op at the same rate.
@@ -271,8 +291,28 @@ int ClearIndex(int level);
 
 //---------------------------------------------------------------- files.cpp
 
+// Opens a regular file for reading without ever waiting: a pipe, a device or a folder under the
+// name is refused. -1 (nullptr) with a message.
+int OpenForReading(const std::string& path, std::string* error);
+std::FILE* OpenStreamForReading(const std::string& path, std::string* error);
+// The first `limit` bytes of a regular file (all of a shorter one).
 bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* error,
-                   std::size_t limit = static_cast<std::size_t>(-1));
+                   std::size_t limit);
+// A whole regular file of at most `limit` bytes; a larger one is refused from its size before
+// anything is read (tooLarge tells which refusal it was).
+bool ReadWholeFile(const std::string& path, std::size_t limit, std::string* bytes,
+                   std::string* error, bool* tooLarge = nullptr);
+// Temporaries are named <name><mark><six letters or digits> and held locked while in use; what a
+// run cut short leaves is removed by the next run that works in the same folder.
+constexpr const char* kTempFileMark = ".kestrune-song-";
+constexpr const char* kStagingMark = ".kestrune-song-new-";
+constexpr const char* kScratchMark = "kestrune-song-check-";
+bool IsTemporaryName(const std::string& name, const std::string& mark);
+// Locks the temporary file or folder at path for this run: the descriptor, -1 when it cannot.
+int HoldTemporary(const std::string& path);
+void ReleaseTemporary(int fd);
+// Removes the temporaries of `mark` in folder that no run holds.
+void RemoveLeftovers(const std::string& folder, const std::string& mark);
 // Writes through a temporary file in the same folder, renamed over the target.
 bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string* error);
 bool IsDirectory(const std::string& path);
@@ -320,6 +360,8 @@ struct ImportOptions {
 };
 int ImportLevel(const ImportOptions& options);
 int CheckCommand(const std::string& path, bool json, bool play);
+// The song's tempo map for the editor (convert/convert.h makes it).
+constexpr const char* kTempoFile = "tempo.txt";
 
 //---------------------------------------------------------------- cli.cpp
 

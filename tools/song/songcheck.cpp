@@ -34,17 +34,21 @@ struct Scratch {
   std::string dir;
   std::string home;  // the working folder to go back to
   bool ready = false;
+  int hold = -1;  // the lock that keeps other runs from taking it for a leftover
 };
 
 bool MakeScratch(Scratch* scratch, std::string* error) {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kestrune-song-check-XXXXXX";
+  const std::string folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  // Scratch folders of checks cut short hold only links to the songs they played.
+  RemoveLeftovers(folder, kScratchMark);
+  std::string pattern = JoinPath(folder, std::string(kScratchMark) + "XXXXXX");
   if (mkdtemp(pattern.data()) == nullptr) {
     *error = "cannot make a scratch folder for the play: " + pattern;
     return false;
   }
   scratch->dir = pattern;
+  scratch->hold = HoldTemporary(pattern);
   char cwd[4096] = {};
   scratch->home = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
   std::string musics = JoinPath(scratch->dir, "Musics");
@@ -56,6 +60,8 @@ bool MakeScratch(Scratch* scratch, std::string* error) {
 void DropScratch(Scratch* scratch) {
   if (scratch->dir.empty()) return;
   RemoveTree(scratch->dir);
+  ReleaseTemporary(scratch->hold);
+  scratch->hold = -1;
   scratch->dir.clear();
 }
 
@@ -238,6 +244,16 @@ void CheckSong(const std::string& dir, const std::string& shown, int index,
     if (!song->music.readable) {
       AddSongProblem(song, song->musicFile, 0, "music-unreadable",
                      "the game cannot play it: " + song->music.problem);
+    } else if (song->music.rate != kSongRate) {
+      const double tickMs = 1000.0 * kTickFrames / song->music.rate;
+      char text[512] = {};
+      std::snprintf(text, sizeof text,
+                    "runs at %d Hz, not 44100 Hz: a tick of 441 samples is then %.2f ms, so the "
+                    "editor's grid, which counts ticks as 1/100 s, drifts from the music and "
+                    "charts made on it miss the beats (make the song again with kestrune-song "
+                    "new, which resamples to 44100 Hz)",
+                    song->music.rate, tickMs);
+      AddSongProblem(song, song->musicFile, 0, "music-rate", text);
     }
   }
   CheckSoundFile(song, dir, "intro.ogg", "intro", "is missing: the select plays no preview");
@@ -295,25 +311,25 @@ void CheckLibrary(const std::string& musics, const std::string& shown, const Che
 
 MusicFacts ReadOggFacts(const std::string& path) {
   MusicFacts facts;
-  OggVorbis_File file;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    facts.problem = "it cannot be opened";
+  std::string why;
+  // Opened as the game's loader opens it: only a regular file, and only up to the last Ogg page
+  // of its tail, so that a file padded with megabytes of zeros is read as quickly as the game
+  // reads it.
+  const int fd = OpenForReading(path, &why);
+  if (fd < 0) {
+    facts.problem = "it cannot be opened (" + why + ")";
     return facts;
   }
-  if (ov_open_callbacks(f, &file, nullptr, 0, OV_CALLBACKS_DEFAULT) != 0) {
-    std::fclose(f);
-    facts.problem = "it is not an Ogg Vorbis file";
+  ::close(fd);
+  kit::SoundFileFacts sound;
+  if (!kit::ReadSoundFileFacts(path.c_str(), &sound, &why)) {
+    facts.problem = why;
     return facts;
   }
-  const vorbis_info* info = ov_info(&file, -1);
-  facts.frames = ov_pcm_total(&file, -1);
-  facts.rate = info != nullptr ? static_cast<int>(info->rate) : 0;
-  facts.channels = info != nullptr ? info->channels : 0;
-  float** pcm = nullptr;
-  int section = 0;
-  long first = ov_read_float(&file, &pcm, 1024, &section);
-  ov_clear(&file);
+  facts.frames = sound.frames;
+  facts.rate = sound.rate;
+  facts.channels = sound.channels;
+  const long first = sound.firstFramesDecode ? 1 : 0;
   if (facts.channels < 1 || facts.channels > kMaxChannels) {
     facts.problem = std::to_string(facts.channels) + " channels; the game plays mono or stereo";
   } else if (facts.rate < 1 || facts.rate > kMaxRate) {
@@ -344,6 +360,7 @@ bool CheckPath(const std::string& path, const CheckOptions& options, CheckReport
   Scratch scratch;
   bool gameStarted = false;
   bool botReady = false;
+  report->botAsked = options.play;
   if (options.play) {
     std::string why;
     gameStarted = MakeScratch(&scratch, &why) && StartHeadlessGame(&why);
@@ -356,14 +373,14 @@ bool CheckPath(const std::string& path, const CheckOptions& options, CheckReport
     }
   }
 
-  if (!FindFileNoCase(absolute, "Setting.txt").empty()) {
+  // A folder with Musics/ is a game folder: its own Setting.txt is the game's, not a song's.
+  const std::string musics = FindFileNoCase(absolute, "Musics");
+  if (!musics.empty() && IsDirectory(musics)) {
+    CheckLibrary(musics, JoinPath(path, BaseName(musics)), options, &scratch, botReady, report);
+  } else if (!FindFileNoCase(absolute, "Setting.txt").empty()) {
     SongReport song;
     CheckSong(absolute, path, 0, options, &scratch, botReady, &song);
     report->songs.push_back(song);
-  } else if (!FindFileNoCase(absolute, "Musics").empty() &&
-             IsDirectory(FindFileNoCase(absolute, "Musics"))) {
-    CheckLibrary(FindFileNoCase(absolute, "Musics"), JoinPath(path, "Musics"), options, &scratch,
-                 botReady, report);
   } else {
     CheckLibrary(absolute, path, options, &scratch, botReady, report);
   }

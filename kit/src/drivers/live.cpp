@@ -213,6 +213,9 @@ void HandleWindowEvent(const SDL_Event& event) {
       AddWheel(notches);
       break;
     }
+    case SDL_TEXTINPUT:
+      AddTextInput(event.text.text);
+      break;
     case SDL_JOYDEVICEADDED:
       OpenPad(event.jdevice.which);
       break;
@@ -225,6 +228,14 @@ void HandleWindowEvent(const SDL_Event& event) {
     default:
       break;
   }
+}
+
+// F11, and Alt with Enter, swap full screen and window in every program.
+bool IsFullScreenKey(const SDL_Event& event) {
+  if (event.type != SDL_KEYDOWN || event.key.repeat) return false;
+  const SDL_Scancode key = event.key.keysym.scancode;
+  const bool enter = key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER;
+  return key == SDL_SCANCODE_F11 || (enter && (event.key.keysym.mod & KMOD_ALT) != 0);
 }
 
 // The renderer and samples head the log (known only once the renderer is up), then one present
@@ -302,6 +313,11 @@ int LiveProcessMessages() {
       TakeSystemEvent(event);
       continue;
     }
+    if (IsFullScreenKey(event)) {
+      ToggleFullScreen();
+      live.serverTimeFresh = false;
+      continue;
+    }
     HandleWindowEvent(event);
     InputEvent input;
     if (ToInputEvent(event, &input)) {
@@ -313,6 +329,18 @@ int LiveProcessMessages() {
     live.serverTimeFresh = false;
   }
   return live.closed ? 1 : 0;
+}
+
+void LiveApplyWindowMode(bool windowed) {
+  SDL_SetWindowFullscreen(Window(), windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void LiveTextInput(bool on) {
+  if (on) {
+    SDL_StartTextInput();
+  } else {
+    SDL_StopTextInput();
+  }
 }
 
 void LivePresent() {
