@@ -315,6 +315,10 @@ void SetFogColour(int r, int g, int b);
 constexpr int kUntextured = -2;
 // count vertices, three per triangle, textured with image (or kUntextured).
 void DrawTriangles3D(const Vertex3D* vertices, int count, int image, bool transparent);
+// Several such lists laid end to end (counts[i] vertices each) in one draw: the picture and the
+// trace of a DrawTriangles3D call for each list, in order.
+void DrawTriangleRuns3D(const Vertex3D* vertices, const int* counts, int runs, int image,
+                        bool transparent);
 // A vertex list kept on the GPU, for geometry that does not change between frames. Equal
 // vertices are stored once; a draw skips the parts of the list wholly outside the view and draws
 // the rest in the order given, so the picture is that of DrawTriangles3D with the same list.
@@ -322,6 +326,25 @@ int CreateMesh(const Vertex3D* vertices, int count);
 void FreeMesh(int mesh);
 void DrawMesh(int mesh, int image, bool transparent);
 void DrawSphere3D(Vec3 centre, float radius, int divisions, unsigned colour, bool filled);
+// Many spheres of one division count in one draw, in the order given: the picture (and the trace)
+// of a DrawSphere3D call for each.
+struct Sphere3D {
+  Vec3 centre;
+  float radius = 0;
+  unsigned colour = 0;
+};
+void DrawSpheres3D(const Sphere3D* spheres, int count, int divisions, bool filled);
+// Between BeginBatch3D and EndBatch3D, DrawSphere3D and DrawTriangles3D are traced when called and
+// drawn together at the next FlushBatch3D, EndBatch3D or any other drawing or change of the draw
+// state: first the spheres, then the triangle lists, those of one image and transparency in one
+// draw in their order, the images in the order they came. The caller flushes wherever that order
+// would change a pixel (a translucent list drawn before a sphere it covers, say).
+void BeginBatch3D();
+void FlushBatch3D();
+void EndBatch3D();
+// Leaves out the triangles that turn their back (counter-clockwise on the screen) to the camera
+// in DrawTriangles3D and DrawMesh, for closed or one-sided surfaces; off by default.
+void SetCullBackFaces(bool on);
 // Where a world point lands on the screen with the current camera (for tests and tools).
 Vec3 WorldToScreen(Vec3 p);
 
