@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The largest number any file of the formats keeps (longer digit runs read as it), and the
 // largest the programs' 32-bit times, scores and counters hold.
@@ -93,3 +94,39 @@ std::string FormatConfigText(const std::int32_t (&values)[kConfigLines]);
 // Reads up to six config lines into the targets in order; a line cut off by the end of the file
 // and the ones after it leave their targets alone. Returns the number of lines read.
 int ReadConfigText(const std::string& bytes, std::int32_t* const (&targets)[kConfigLines]);
+
+//---------------------------------------------------------------- tempo.cpp
+
+// A tempo map, the file `tempo.txt` of a converted song and `tempoN.txt` beside the editor's
+// configN.txt: one section a line, "tick,bpm,beats_per_measure" and CR LF, in rising tick order.
+// Each section runs from its tick (1/100 s from the music's start) to the next one's, with a
+// measure line at its start; the first also reaches back before its tick.
+constexpr int kMaxTempoSections = 4096;
+constexpr double kMaxTempoBpm = 100000.0;  // beats a minute; any tempo above 0 up to this
+constexpr std::int32_t kMaxTempoBeats = 1000;
+// Far beyond 4096 lines of the longest numbers; a larger file is damaged.
+constexpr std::size_t kMaxTempoFileBytes = std::size_t{1} << 20;
+
+struct TempoSection {
+  std::int32_t tick = 0;
+  double bpm = 60.0;
+  std::int32_t beatsPerMeasure = 4;
+};
+// At most kMaxTempoSections; sized to what it holds, since the editor's history keeps copies.
+struct TempoMap {
+  std::vector<TempoSection> sections;
+};
+bool SameTempoMap(const TempoMap& a, const TempoMap& b);
+// Reads a tempo file's bytes (CR LF or LF, a UTF-8 byte order mark allowed). Any damaged line
+// spoils the whole file: false with `why` ("line N: ..."), and the map is then empty.
+bool ReadTempoText(const std::string& bytes, TempoMap* map, std::string* why);
+// The file's text, CR LF line ends; a tempo in the fewest digits that read back as the same value.
+std::string FormatTempoText(const TempoMap& map);
+// The section holding tick t: the last one starting at or before it, else the first.
+int TempoSectionAt(const TempoMap& map, double t);
+// Ticks a beat lasts at a tempo.
+double TempoBeatTicks(double bpm);
+// The rule from a time in ticks (exact) to the tick it is written as: the nearest, halves up.
+std::int64_t NearestTick(double t);
+// The tick of `beats` beats after a section's start, rounded once.
+std::int64_t TempoBeatTick(const TempoSection& section, double beats);

@@ -42,8 +42,12 @@ void DrawGrid() {
     if (measurePending) DrawGridLine(measureY, measureColour);
     measurePending = false;
   };
+  const bool snap = SnapColoursShown();
   GridLines(CursorTime, gridSettings, [&](int y, GridLineKind kind) {
-    if (kind == GridSubDivision) {
+    if (snap && kind != GridMeasure) {
+      // Each line in the colour of the division it falls on; measure lines stay as they are.
+      DrawGridLine(y, SnapColour(SnapDivisionOf(TimeAtY(CursorTime, y), gridSettings)));
+    } else if (kind == GridSubDivision) {
       DrawGridLine(y, subColour);
     } else if (kind == GridDivision) {
       flushDivision();
@@ -95,7 +99,9 @@ void DrawNotes() {
       kit::DrawBox(x - 4, y - 6, x + 4, y + 1, black, false);
       kit::DrawBox(x - 5, y - 7, x + 5, y + 2, white, false);
     }
-    kit::DrawBox(x - 3, y - 5, x + 3, y, EditLaneColours[n.lane], true);
+    const unsigned colour = SnapColoursShown() ? SnapColour(SnapDivisionOf(n.time, gridSettings))
+                                               : EditLaneColours[n.lane];
+    kit::DrawBox(x - 3, y - 5, x + 3, y, colour, true);
   }
 }
 
@@ -150,9 +156,16 @@ void DrawPanels() {
   kit::DrawFormatText(x, kTimeRow.y, black, font, "%d", focus.time);
   kit::DrawFormatText(x, kLengthRow.y, black, font, "%d", focus.length);
   const GridSettings& g = gridSettings;
-  kit::DrawFormatText(x, kBeatsRow.y, black, font, "%d", g.beatsPerMeasure);
-  kit::DrawFormatText(x, kOffsetRow.y, black, font, "%d", g.offset);
-  kit::DrawFormatText(x, kBpmRow.y, black, font, "%d", g.bpm);
+  if (const TempoSection* section = TempoSectionAtCursor()) {
+    // The map's section at the cursor: its measure, its start and its tempo.
+    kit::DrawFormatText(x, kBeatsRow.y, black, font, "%d", section->beatsPerMeasure);
+    kit::DrawFormatText(x, kOffsetRow.y, black, font, "%d", section->tick);
+    kit::DrawFormatText(x, kBpmRow.y, black, font, "%s", TempoText(section->bpm).c_str());
+  } else {
+    kit::DrawFormatText(x, kBeatsRow.y, black, font, "%d", g.beatsPerMeasure);
+    kit::DrawFormatText(x, kOffsetRow.y, black, font, "%d", g.offset);
+    kit::DrawFormatText(x, kBpmRow.y, black, font, "%d", g.bpm);
+  }
   kit::DrawFormatText(x, kDivisionRow.y, black, font, "%lld",
                       4LL * static_cast<long long>(g.division));
   kit::DrawFormatText(x, kSubDivisionRow.y, black, font, "%d", g.subDivision);
@@ -182,5 +195,8 @@ void DrawEditorScreen() {
   DrawNoteList();
   kit::SetClip(0, 0, kEditorWidth, kEditorHeight);
   DrawPanels();
+  DrawPlaybackRate();
+  DrawTappedTempo();
+  DrawDensity();
   DrawHelpPanel();
 }

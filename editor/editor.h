@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,10 @@ struct GridSettings {
   std::int32_t bpm = 60;
   std::int32_t division = 1;     // D: lines per beat
   std::int32_t subDivision = 1;  // S: lines per division
+  // From tempoN.txt, or made with Ctrl+T: then the grid, the metronome and the beats, offset and
+  // BPM rows follow its sections. Never changed in place: an edit puts a changed copy here, so
+  // the history and the saved state keep theirs. Null: the single tempo above.
+  std::shared_ptr<const TempoMap> tempo{};
 };
 // Changed by the settings rows, a load, undo and redo.
 extern GridSettings gridSettings;
@@ -241,7 +246,7 @@ extern std::int32_t ClickRefTime;
 extern std::int32_t NextClickTime;  // -1 = metronome off
 extern std::int32_t ListTop;
 
-// The grid-relative time of the first beat after time t.
+// The grid-relative time of the first beat after time t; with a tempo map, its tick.
 std::int32_t NextBeatAfter(std::int32_t t, const GridSettings& grid);
 // The click the metronome sounds this frame: 0 none, 1 accent, 2 beat; updates its state.
 int MetronomeStep();
@@ -366,6 +371,146 @@ bool WaveformReady();
 void DrawWaveform();
 void ResetWaveform();
 
+//---------------------------------------------------------------- tempo.cpp
+
+// The grid of a tempo map, as GridLinesBetween gives it (which calls this when the map is set):
+// each section's lines from its start, rounded to the nearest tick; a row where lines crowd is
+// visited once, as the strongest kind that falls on it.
+void TempoGridLinesBetween(std::int32_t cursor, const GridSettings& grid, std::int64_t top,
+                           std::int64_t bottom, const GridVisitor& visit);
+int TempoSnappedLineY(std::int32_t cursor, const GridSettings& grid, int pointerY);
+// The first beat after tick t, and whether a beat opens a measure of its section.
+std::int32_t TempoNextBeatAfter(const TempoMap& map, std::int32_t t);
+bool TempoBeatOpensMeasure(const TempoMap& map, std::int32_t tick);
+// The section the cursor lies in, or nullptr without a map.
+const TempoSection* TempoSectionAtCursor();
+// A tempo as the file writes it: 120, 174.5.
+std::string TempoText(double bpm);
+// With a map, the beats, offset and BPM rows change the section at the cursor (its measure, its
+// start between its neighbours' and not past the cursor, its tempo); false without one.
+bool RunTempoMapRows();
+// Ctrl+T: a new section at the cursor, as the one it falls in (the first Ctrl+T makes the map
+// from the single tempo); Ctrl+Shift+T removes the section at the cursor (the last one gone, the
+// grid is the single tempo again).
+void RunTempoSectionKeys();
+std::string TempoFileName(std::int32_t n);
+// The map of set n, or none when tempoN.txt is absent. A damaged one is named (message box and
+// standard error), moved aside as tempoN.txt.damaged, and the grid keeps its single tempo.
+void ReadTempoOfSet(std::int32_t n);
+// A save's part: writes the map as tempoN.txt; without a map an old tempoN.txt is moved aside as
+// tempoN.txt.bak so that the set reads back as saved. False, with a line for the message, when
+// that failed.
+bool SaveTempoOfSet(std::int32_t n, std::string* failedLines);
+
+//---------------------------------------------------------------- rate.cpp
+
+// The music's playback rate in percent: R steps 100, 75, 50, 25 (Shift+R back). A plain change
+// of rate, so the pitch falls with it. The cursor and the metronome follow the music's own
+// position, so they stay exact at every rate.
+int PlaybackRatePercent();
+// Sets the rate on the loaded music (a load calls it for the new music).
+void ApplyPlaybackRate();
+void RunRateKey();
+// Beside the cursor's time, only when the rate is not 100 %.
+void DrawPlaybackRate();
+void ResetPlaybackRate();
+
+//---------------------------------------------------------------- notesounds.cpp
+
+// N turns the note sounds on and off (off at start): while the music plays, each play note's
+// head clicks at its exact sample frame of the music (kit::PlaySoundWith), at every rate; the
+// notes of a chord click together, so a chord sounds louder.
+bool NoteSoundsOn();
+void RunNoteSoundKey();
+// After the playback: hands the notes about to pass the cursor to the mixer.
+void RunNoteSounds();
+// The music frames handed to the mixer since playback last started, in order.
+const std::vector<long>& HandedNoteFrames();
+void ResetNoteSounds();
+
+//---------------------------------------------------------------- navigate.cpp
+
+// A measure of the tempo at the cursor, in ticks.
+double MeasureTicksAtCursor();
+// While stopped: PageUp / PageDown move the cursor a measure later / earlier (repeating while
+// held), Home to 0, End to the end of the music.
+void RunNavigationKeys();
+
+//---------------------------------------------------------------- snapcolour.cpp
+
+// C shows the snap colours (off at start): notes and grid lines are painted by the finest beat
+// division they fall on, 1/1, 1/2, 1/3, 1/4, 1/6, 1/8, 1/12 or 1/16, grey for none of them.
+constexpr int kSnapKinds = 8;
+bool SnapColoursShown();
+void RunSnapColourKey();
+void ResetSnapColours();
+// The coarsest division of the beat (1, 2, 3, 4, 6, 8, 12, 16) one of whose lines, written at
+// its nearest tick, is `tick`, in the grid's tempo (the map's section there); 0 for none.
+int SnapDivisionOf(std::int32_t tick, const GridSettings& grid);
+unsigned SnapColour(int division);
+
+//---------------------------------------------------------------- selection.cpp
+
+// The grid line nearest before / after time t (t itself when there is none), as snapping finds
+// lines: with the grid's settings or its tempo map.
+std::int32_t GridTimeBefore(std::int32_t t);
+std::int32_t GridTimeAfter(std::int32_t t);
+// Lanes 1..5 become 5..1; bar lines stay. Then the chart is sorted (a note moved onto another of
+// the same time and lane takes its place once).
+void MirrorSelection();
+// Each selected note to the grid line after (direction 1) or before (-1) its time, not below 0.
+void ShiftSelectionInTime(int direction);
+// Every selected play note a lane right (1) or left (-1); false, nothing moved, when one would
+// leave lanes 1..5.
+bool ShiftSelectionLanes(int direction);
+// M mirrors; Ctrl+Up / Ctrl+Down a grid line later / earlier, Ctrl+Right / Ctrl+Left a lane
+// (repeating while held). Each press, held or not, is one step of the edit history.
+void RunSelectionTools();
+
+//---------------------------------------------------------------- taptempo.cpp
+
+// T tapped on the beats: the mean tempo of the latest taps (up to 16; a pause over 2 s starts
+// anew) is written in the BPM row beside its value; Shift+T takes it as the BPM (with a tempo
+// map, the section at the cursor's, to a hundredth) and starts anew.
+double TappedTempo();  // 0 before two taps
+void RunTapTempoKeys();
+void DrawTappedTempo();
+void ResetTapTempo();
+
+//---------------------------------------------------------------- density.cpp
+
+// I shows the chart's density (off at start): beside the seek bar, each of its rows' notes per
+// second over the stretch of the song it stands for, and at the top of the timeline a line of
+// the play notes, the long notes and the densest second (its count and where it begins).
+struct ChartCounts {
+  int notes = 0;
+  int longNotes = 0;
+  int densest = 0;  // the most play notes whose heads lie within one second (100 ticks)
+  std::int32_t densestFrom = 0;
+};
+bool DensityShown();
+void RunDensityKey();
+ChartCounts CountChart();
+void DrawDensity();
+void ResetDensity();
+
+//---------------------------------------------------------------- testplay.cpp
+
+// The lane speed a test play runs at: the editor knows no song's own speed.
+constexpr int kTestPlaySpeed = 100;
+// The game program: $KESTRUNE_GAME_PROGRAM when set, else the installed `kestrune` beside the
+// editor, else the build's game/Kestrune beside its folder; empty when none can be run.
+std::string FindGameProgram();
+// A measure (of the tempo at the cursor) before the cursor, not below 0.
+std::int32_t TestPlayStartTick();
+// The tick of the game's "test-play stop=TICK ..." line and the line itself; false without one.
+bool ReadTestPlayStop(const std::string& output, std::int32_t* stop, std::string* summary);
+// F5: the chart as a temporary level file, the loaded music, the start tick and the speed go to
+// the game's --test-play, and the editor waits for it; then the cursor stands where the play
+// stopped, the summary line is shown, and the chart is as it was. Failures are said.
+void RunTestPlay();
+void RunTestPlayKey();
+
 //---------------------------------------------------------------- help.cpp
 
 // F1 shows a panel of every key and mouse control; F1 or Escape hides it. While it is shown the
@@ -380,3 +525,5 @@ void DrawHelpPanel();
 int HelpLineCount();
 const char* HelpKeys(int line);
 const char* HelpText(int line);
+// Where a line's text is written (its top row).
+int HelpRowY(int line);

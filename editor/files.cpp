@@ -127,6 +127,7 @@ void LoadMusicOfSet(std::int32_t n) {
     return;
   }
   editorAssets.musicSet = n;
+  if (PlaybackRatePercent() != 100) ApplyPlaybackRate();
 }
 
 bool ReadLevelOfSet(std::int32_t n) {
@@ -169,6 +170,7 @@ void LoadChartFiles() {
     return;
   }
   if (!ReadConfigOfSet(n)) gridSettings = GridSettings{};
+  ReadTempoOfSet(n);
   SaveNumber = LoadNumber;
   ChartLoaded();
 }
@@ -257,6 +259,8 @@ void SaveChartFiles() {
   if (!save.configSaved) {
     NoteFailedPart(&save.failed, configName, WhyNotWritten(configName, config.size()));
   }
+  // The grid counts as saved only with its tempo map.
+  const bool gridSaved = SaveTempoOfSet(n, &save.failed) && save.configSaved;
   const std::string level = kit::ToCrLf(FormatLevelText(editChart));
   // The file saved over stays as Level<n>.txt.bak; without it the save still goes ahead.
   std::string backupWhy;
@@ -268,7 +272,7 @@ void SaveChartFiles() {
   if (!save.levelSaved) {
     NoteFailedPart(&save.failed, levelName, WhyNotWritten(levelName, level.size()));
   }
-  PartsSaved(save.levelSaved, save.configSaved);
+  PartsSaved(save.levelSaved, gridSaved);
   ShowSaveOutcome(save);
 }
 

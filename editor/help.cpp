@@ -10,8 +10,8 @@ constexpr int kPanelTop = kTimeline.y1;
 constexpr int kPanelBottom = kTimeline.y2 + 1;
 constexpr int kKeysX = kHelpKeysX;
 constexpr int kTextX = kHelpTextX;
-constexpr int kFirstRowY = 50;
-constexpr int kRowHeight = 17;
+constexpr int kFirstRowY = 44;
+constexpr int kRowHeight = 15;
 
 struct HelpLine {
   const char* keys;
@@ -26,21 +26,25 @@ constexpr HelpLine kHelpLines[] = {
     {"Ctrl+Y  Ctrl+Shift+Z", "やり直す  Redo"},
     {"Ctrl+C  Ctrl+V", "コピー / カーソル位置に貼り付け  Copy / Paste"},
     {"Ctrl+A  Ctrl+D", "すべて選択 / 選択解除  Select all / none"},
-    {"Delete", "選択したノーツを削除  Delete selected"},
+    {"Delete  /  M", "選択ノーツを削除 / 左右反転  Delete / Mirror"},
+    {"Ctrl+↑↓  Ctrl+←→", "選択を 1 グリッド / 1 レーン移動  Move selection"},
     {"Space  再生  停止", "再生 / 停止  Play / Stop"},
     {"  + Shift", "曲の頭から / その場で止める  From start / Stay"},
     {"  + Ctrl", "メトロノーム付きで再生  With metronome"},
-    {"先頭", "カーソルを 0 へ  Cursor to 0"},
-    {"Ctrl+W", "波形の表示 / 非表示  Waveform on / off"},
+    {"先頭 Home  /  End", "カーソルを 0 / 曲の終わりへ  Cursor to 0 / End"},
+    {"Ctrl+W  /  C  /  I", "波形 / スナップ色 / 密度  Wave / Snap / Density"},
+    {"F5", "1 小節前からゲームでテストプレイ  Test play"},
+    {"R (Shift+R)  /  N", "再生速度 100-25% / ノーツ音  Rate / Note clicks"},
     {"左ドラッグ", "ノーツを置く（上へ引くと長さ）  Place a note"},
     {"  + Alt  / A", "終点 / 始点をグリッドに合わせない  Off grid"},
     {"右クリック", "レーンの近いノーツを選択  Select nearest"},
     {"Ctrl+右クリック", "選択に加える / 外す  Add / Remove"},
     {"Ctrl+左ドラッグ", "範囲選択（Shift で解除）  Box select"},
-    {"ホイール", "時間を動かす（Shift: 1 ずつ）  Scroll time"},
+    {"ホイール  PgUp/PgDn", "時間（Shift: 1 ずつ） / 1 小節  Scroll / Measure"},
     {"リスト  左 / 右", "ノーツを選択 / その時間へ  Select / Go to"},
     {"シークバー", "曲の位置へ移動  Seek"},
     {"パネル  左 / 右", "値 +1 / -1（押し続けで連続）  Value up / down"},
+    {"T / Shift+T  Ctrl+T", "タップ / 採用、区間追加（Shift 削除） Tap, Section"},
     {"Escape", "終了（未保存なら確認）  Quit"},
 };
 constexpr int kHelpLineCount = static_cast<int>(sizeof kHelpLines / sizeof kHelpLines[0]);
@@ -67,6 +71,8 @@ void MuteEditorInput() {
 
 int HelpLineCount() { return kHelpLineCount; }
 
+int HelpRowY(int line) { return kFirstRowY + line * kRowHeight; }
+
 const char* HelpKeys(int line) {
   return line >= 0 && line < kHelpLineCount ? kHelpLines[line].keys : "";
 }
@@ -85,7 +91,7 @@ void DrawHelpPanel() {
   const unsigned white = kit::Colour(255, 255, 255);
   kit::DrawText(kKeysX, kPanelTop + 10, "操作一覧  Controls", gold, kit::kDefaultFont);
   for (int i = 0; i < kHelpLineCount; i++) {
-    const int y = kFirstRowY + i * kRowHeight;
+    const int y = HelpRowY(i);
     kit::DrawText(kKeysX, y, kHelpLines[i].keys, gold, kit::kDefaultFont);
     kit::DrawText(kTextX, y, kHelpLines[i].text, white, kit::kDefaultFont);
   }

@@ -77,6 +77,10 @@ constexpr PanelRow kLoadNumberRow = MakePanelRow(384);
 
 // The cursor time, written at its top left corner inset both ways.
 constexpr EditorRect kCursorReadout = {256, 433, 319, 463};
+// The playback rate, right of the cursor label, when it is not 100 %.
+constexpr int kRateReadoutX = 392;
+// The tapped tempo, in the BPM row's frame right of its value, while taps are being made.
+constexpr int kTapReadoutX = 470;
 constexpr EditorRect kPlayButton = {449, 433, 479, 463};
 constexpr EditorRect kStopButton = {481, 433, 511, 463};
 constexpr EditorRect kRewindButton = {513, 433, 543, 463};

@@ -88,6 +88,11 @@ void ResetEditorState() {
   ResetRecoveryState();
   ResetWaveform();
   HideHelp();
+  ResetPlaybackRate();
+  ResetNoteSounds();
+  ResetSnapColours();
+  ResetTapTempo();
+  ResetDensity();
 }
 
 bool StartEditor() {
@@ -126,10 +131,20 @@ void RunEditorHandlers() {
   RunPlayback();
   RunRewind();
   RunMetronome();
+  RunNoteSounds();
   RunNoteList();
   RunSeekBar();
   RunNotePanel();
   RunGridSettingsRows();
+  RunTempoSectionKeys();
+  RunTestPlayKey();
+  RunRateKey();
+  RunNoteSoundKey();
+  RunNavigationKeys();
+  RunSnapColourKey();
+  RunSelectionTools();
+  RunTapTempoKeys();
+  RunDensityKey();
   RunFileNumberRows();
   if (!Held(editorInput.left)) DragMode = DragNone;
   RunEditArea();

@@ -33,6 +33,7 @@ std::int32_t MusicTicks() {
 }  // namespace
 
 std::int32_t NextBeatAfter(std::int32_t t, const GridSettings& grid) {
+  if (grid.tempo) return TempoNextBeatAfter(*grid.tempo, t);
   const double b = BeatLength(grid);
   return ClampTime(std::floor((static_cast<double>(t) - grid.offset) / b + 1.0) * b);
 }
@@ -40,6 +41,14 @@ std::int32_t NextBeatAfter(std::int32_t t, const GridSettings& grid) {
 int MetronomeStep() {
   if (!playing || NextClickTime == -1) return 0;
   const GridSettings& g = gridSettings;
+  if (g.tempo) {
+    // The map's beats are ticks of the music, offset included.
+    if (CursorTime <= NextClickTime) return 0;
+    const int click = TempoBeatOpensMeasure(*g.tempo, NextClickTime) ? 1 : 2;
+    ClickRefTime = CursorTime;
+    NextClickTime = NextBeatAfter(CursorTime, g);
+    return click;
+  }
   if (static_cast<std::int64_t>(CursorTime) <=
       static_cast<std::int64_t>(NextClickTime) + g.offset) {
     return 0;

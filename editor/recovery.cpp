@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -232,6 +233,7 @@ void RestoreRecovery(std::int32_t n, const std::string& name, const std::string&
   LoadMusicOfSet(work.hasMusic ? work.music : n);
   ReadLevelOfSet(n);
   if (!ReadConfigOfSet(n)) gridSettings = GridSettings{};
+  ReadTempoOfSet(n);
   LoadNumber = n;
   SaveNumber = n;
   ChartLoaded();
@@ -239,7 +241,10 @@ void RestoreRecovery(std::int32_t n, const std::string& name, const std::string&
   if (work.hasConfig) {
     CursorTime = work.cursor;
     ResumeTime = work.cursor;
+    // The recovery file holds no tempo map: the set's own stays.
+    std::shared_ptr<const TempoMap> map = gridSettings.tempo;
     gridSettings = work.grid;
+    gridSettings.tempo = map;
   }
   ClearSelection();
   FocusIndex = 0;

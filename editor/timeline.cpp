@@ -12,6 +12,9 @@ PlacementState placement;
 BoxSelect boxSelect;
 
 bool SameGrid(const GridSettings& a, const GridSettings& b) {
+  if (a.tempo != b.tempo && (!a.tempo || !b.tempo || !SameTempoMap(*a.tempo, *b.tempo))) {
+    return false;
+  }
   return a.beatsPerMeasure == b.beatsPerMeasure && a.offset == b.offset && a.bpm == b.bpm &&
          a.division == b.division && a.subDivision == b.subDivision;
 }
@@ -211,6 +214,10 @@ bool VisitMeasure(const GridGeometry& g, double measureY, double top, double bot
 
 void GridLinesBetween(std::int32_t cursor, const GridSettings& grid, std::int64_t top,
                       std::int64_t bottom, const GridVisitor& visit) {
+  if (grid.tempo) {
+    TempoGridLinesBetween(cursor, grid, top, bottom, visit);
+    return;
+  }
   const GridGeometry g = MakeGeometry(cursor, grid);
   auto measureY = [&](std::int64_t L) { return MeasureY(g, L); };
   const double high = static_cast<double>(top);
@@ -239,6 +246,7 @@ void GridLines(std::int32_t cursor, const GridSettings& grid, const GridVisitor&
 }
 
 int SnappedLineY(std::int32_t cursor, const GridSettings& grid, int pointerY) {
+  if (grid.tempo) return TempoSnappedLineY(cursor, grid, pointerY);
   const GridGeometry g = MakeGeometry(cursor, grid);
   if (g.firstMeasure >= g.endMeasure) return pointerY;
   // No line lies below the first measure line of the enumeration.
@@ -286,9 +294,11 @@ bool PointerInEditArea() {
 
 void RunGridSettingsRows() {
   GridSettings& g = gridSettings;
-  StepSetting(&g.beatsPerMeasure, kBeatsRow, true);
-  StepSetting(&g.offset, kOffsetRow, false);
-  StepSetting(&g.bpm, kBpmRow, true);
+  if (!RunTempoMapRows()) {
+    StepSetting(&g.beatsPerMeasure, kBeatsRow, true);
+    StepSetting(&g.offset, kOffsetRow, false);
+    StepSetting(&g.bpm, kBpmRow, true);
+  }
   const bool doubled = RowLeft(kDivisionRow);
   const bool halved = RowRight(kDivisionRow);
   if (doubled && g.division <= kMaxDivision / 2) g.division = std::max(g.division, 0) * 2;

@@ -107,7 +107,9 @@ bool ChartDiffersFromBase() {
 std::size_t StepBytes(const EditStep& step) {
   return sizeof step + step.runs.capacity() * sizeof(SlotRun) +
          step.notes.capacity() * sizeof(EditNote) +
-         (step.before.runs.capacity() + step.after.runs.capacity()) * sizeof(std::int32_t);
+         (step.before.runs.capacity() + step.after.runs.capacity()) * sizeof(std::int32_t) +
+         (step.otherGrid.tempo ? step.otherGrid.tempo->sections.capacity() * sizeof(TempoSection)
+                               : 0);
 }
 
 void DropRedoSteps() {

@@ -315,6 +315,10 @@ void SetFogColour(int r, int g, int b);
 constexpr int kUntextured = -2;
 // count vertices, three per triangle, textured with image (or kUntextured).
 void DrawTriangles3D(const Vertex3D* vertices, int count, int image, bool transparent);
+// Several such lists laid end to end (counts[i] vertices each) in one draw: the picture and the
+// trace of a DrawTriangles3D call for each list, in order.
+void DrawTriangleRuns3D(const Vertex3D* vertices, const int* counts, int runs, int image,
+                        bool transparent);
 // A vertex list kept on the GPU, for geometry that does not change between frames. Equal
 // vertices are stored once; a draw skips the parts of the list wholly outside the view and draws
 // the rest in the order given, so the picture is that of DrawTriangles3D with the same list.
@@ -322,6 +326,25 @@ int CreateMesh(const Vertex3D* vertices, int count);
 void FreeMesh(int mesh);
 void DrawMesh(int mesh, int image, bool transparent);
 void DrawSphere3D(Vec3 centre, float radius, int divisions, unsigned colour, bool filled);
+// Many spheres of one division count in one draw, in the order given: the picture (and the trace)
+// of a DrawSphere3D call for each.
+struct Sphere3D {
+  Vec3 centre;
+  float radius = 0;
+  unsigned colour = 0;
+};
+void DrawSpheres3D(const Sphere3D* spheres, int count, int divisions, bool filled);
+// Between BeginBatch3D and EndBatch3D, DrawSphere3D and DrawTriangles3D are traced when called and
+// drawn together at the next FlushBatch3D, EndBatch3D or any other drawing or change of the draw
+// state: first the spheres, then the triangle lists, those of one image and transparency in one
+// draw in their order, the images in the order they came. The caller flushes wherever that order
+// would change a pixel (a translucent list drawn before a sphere it covers, say).
+void BeginBatch3D();
+void FlushBatch3D();
+void EndBatch3D();
+// Leaves out the triangles that turn their back (counter-clockwise on the screen) to the camera
+// in DrawTriangles3D and DrawMesh, for closed or one-sided surfaces; off by default.
+void SetCullBackFaces(bool on);
 // Where a world point lands on the screen with the current camera (for tests and tools).
 Vec3 WorldToScreen(Vec3 p);
 
@@ -346,6 +369,10 @@ int CopySound(int sound);   // shares data; own volume, rate, state
 void FreeSound(int sound);  // safe while playing
 enum PlayMode : int { PlayOnce = 0, PlayLoop = 1 };
 void PlaySound(int sound, PlayMode mode, bool fromStart);
+// Plays `sound` once from its start at the output frame where `music`, playing, reaches its own
+// sample frame `musicFrame` (at the music's rate as it is then): exact to the frame in the mix.
+// Right away when the music is past that frame or not playing.
+void PlaySoundWith(int sound, int music, long musicFrame);
 void StopSound(int sound);
 int IsSoundPlaying(int sound);               // 1, 0, or -1 for a bad handle
 void SetSoundVolume(int sound, int volume);  // 0..255, logarithmic; 255 = unchanged
@@ -516,5 +543,13 @@ bool ReadScreenPixel(int x, int y, int* r, int* g, int* b);
 bool SaveScreenshot(const char* pngPath);
 // Mixes the playing sounds offline: frames of interleaved stereo float at the device rate.
 void RenderAudio(float* stereo, int frames);
+
+//---------------------------------------------------------------- Other programs (process.cpp)
+// Starts the program at `argv[0]` (a path, never looked up nor given to a shell) with the
+// arguments that follow, in `folder`, and waits for it to end. Its standard output, up to 64 KiB,
+// goes to `output`; `status` is its exit status, or -1 when it was ended by a signal. False, with
+// `why`, when it could not be started.
+bool RunProgram(const std::vector<std::string>& argv, const std::string& folder,
+                std::string* output, int* status, std::string* why);
 
 }  // namespace kit

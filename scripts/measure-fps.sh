@@ -23,13 +23,17 @@
 # of 10 000 (made by make-library.sh): the frame that enters the select from the title (its
 # interval beside the median of the frames after it), the select at rest and the select while F
 # steps through the songs four times a second, with the peak memory of each game.
+# With SCENES = editor, each run measures only the 640x480 yardstick and the editor playing its
+# demo music at 50 % (R twice) with the waveform shown (Ctrl+W) and a chart of 4096 notes, two a
+# tick, 448 rows of them (about 900 notes) in view (scene "editor_heavy"); the view draws one
+# pixel a tick, as the editor has no zoom yet.
 set -euo pipefail
-usage="usage: $0 BUILD [RUNS] [SECONDS] [all|worst|library]"
+usage="usage: $0 BUILD [RUNS] [SECONDS] [all|worst|library|editor]"
 build=$(cd "${1:?$usage}" && pwd)
 runs=${2:-3}
 seconds=${3:-6}
 scenes=${4:-all}
-case $scenes in all|worst|library) ;; *) echo "$usage" >&2; exit 2 ;; esac
+case $scenes in all|worst|library|editor) ;; *) echo "$usage" >&2; exit 2 ;; esac
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tests/e2e/xlib.sh"
 require_x_tools
@@ -50,28 +54,31 @@ hz=$(getconf CLK_TCK)
 
 # User plus system CPU ticks of process $1 so far.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# The same for the main thread of process $1 alone.
+main_ticks() { awk '{ print $14 + $15 }' "/proc/$1/task/$1/stat"; }
 
 # Measures process $1 writing frame log $2 for $seconds and appends "RUN SCENE fps p50 p99 max
-# cpu rss" to the results: the frame rate, frame intervals in ms, % of one core, peak MiB so far.
+# cpu rss main" to the results: the frame rate, frame intervals in ms, % of one core, peak MiB so
+# far, and the main thread's CPU ms per frame.
 measure() {
   local pid=$1 log=$2 run=$3 scene=$4
-  local t0 t1 n0 n1 c0 c1 rss
+  local t0 t1 n0 n1 c0 c1 m0 m1 rss
   kill -0 "$pid" 2>/dev/null || fail "the program ended before its $scene was measured"
-  n0=$(frames_logged "$log"); c0=$(cpu_ticks "$pid"); t0=$(date +%s.%N)
+  n0=$(frames_logged "$log"); c0=$(cpu_ticks "$pid"); m0=$(main_ticks "$pid"); t0=$(date +%s.%N)
   sleep "$seconds"
-  n1=$(frames_logged "$log"); c1=$(cpu_ticks "$pid"); t1=$(date +%s.%N)
+  n1=$(frames_logged "$log"); c1=$(cpu_ticks "$pid"); m1=$(main_ticks "$pid"); t1=$(date +%s.%N)
   rss=$(awk '/^VmHWM/ { printf "%.0f", $2 / 1024 }' "/proc/$pid/status")
   # Frame intervals of the window, sorted, in ms (mawk has no sort of its own).
   grep -v '^#' "$log" | awk -v a="$n0" -v b="$n1" '
       NR > a && NR <= b { if (have) print ($1 - last) * 1000; last = $1; have = 1 }' |
     sort -n | awk -v n="$((n1 - n0))" -v t0="$t0" -v t1="$t1" -v c0="$c0" -v c1="$c1" -v hz="$hz" \
-      -v run="$run" -v scene="$scene" -v rss="$rss" '
+      -v run="$run" -v scene="$scene" -v rss="$rss" -v m0="$m0" -v m1="$m1" '
       { d[++k] = $1 }
       END {
         p50 = k ? d[int((k - 1) * 0.5) + 1] : 0
         p99 = k ? d[int((k - 1) * 0.99) + 1] : 0
-        printf "%s %s %.1f %.1f %.1f %.1f %.0f %s\n", run, scene, n / (t1 - t0), p50, p99,
-          k ? d[k] : 0, (c1 - c0) / hz / (t1 - t0) * 100, rss
+        printf "%s %s %.1f %.1f %.1f %.1f %.0f %s %.2f\n", run, scene, n / (t1 - t0), p50, p99,
+          k ? d[k] : 0, (c1 - c0) / hz / (t1 - t0) * 100, rss, n ? (m1 - m0) / hz * 1000 / n : 0
       }' | tee -a "$results"
   # What was measured, kept with KESTRUNE_E2E_SHOTS=FOLDER.
   case $scene in yardstick*) ;; *) shot "$shots/$scene$run.png" ;; esac
@@ -376,6 +383,38 @@ if [ "$scenes" = library ]; then
   exit 0
 fi
 
+# The demo set's level made 4096 notes, two a tick (lanes 1-3 and 4-5 in turn), every seventh
+# a long note of 30 ticks.
+make_dense_editor_chart() {
+  awk 'BEGIN { for (i = 0; i < 4096; i++) {
+      t = int(i / 2); lane = (i % 2 == 0) ? 1 + t % 3 : 4 + t % 2
+      printf "%d\t,%d\t,%d\r\n", t, lane, (i % 7 == 0) ? 30 : 0 } }' > "$1/Level0.txt"
+}
+
+# The editor with the dense chart loaded, the waveform shown, playing at 50 %.
+measure_editor_heavy() {
+  local run=$1 log="$work/heavy/editor$1.log"
+  cd "$work/heavy"
+  KESTRUNE_FRAME_LOG=$log start_program KestruneScoreMaker
+  wait_frames "$log"
+  focus
+  xdotool keydown ctrl o
+  sleep 0.2
+  xdotool keyup o ctrl
+  sleep 3
+  xdotool keydown ctrl w
+  sleep 0.2
+  xdotool keyup w ctrl
+  tap_key r
+  tap_key r
+  sleep 2
+  tap_key space
+  sleep 1
+  measure "$PROGRAM_PID" "$log" "$run" editor_heavy
+  end_process "$PROGRAM_PID"
+  PROGRAM_PID=""
+}
+
 # The notice lasts 182 frames, three seconds at 60 frames a second, and is found a second or so in
 # (once its paper has faded): one second of it is measured, so that no title frame is counted.
 notice_seconds=1
@@ -389,6 +428,10 @@ if [ "$scenes" = worst ]; then
   copy_program "$build/game" "$work/worst"
   make_worst_chart "$work/worst/Musics/YozoraCanon"
   listed="yardstick worst"
+elif [ "$scenes" = editor ]; then
+  copy_program "$build/editor" "$work/heavy"
+  make_dense_editor_chart "$work/heavy"
+  listed="yardstick_editor editor_heavy"
 else
   copy_program "$build/game" "$work/game"
   copy_program "$build/game" "$work/short"
@@ -400,8 +443,13 @@ else
   listed="yardstick title select play result notice yardstick_editor editor editor_play"
 fi
 
-echo "run scene fps interval_p50_ms interval_p99_ms interval_max_ms cpu_% peak_rss_MiB"
+echo "run scene fps interval_p50_ms interval_p99_ms interval_max_ms cpu_% peak_rss_MiB main_ms_per_frame"
 for run in $(seq "$runs"); do
+  if [ "$scenes" = editor ]; then
+    measure_yardstick "$run" 640x480 yardstick_editor
+    measure_editor_heavy "$run"
+    continue
+  fi
   measure_yardstick "$run" 1024x768 yardstick
   if [ "$scenes" = worst ]; then
     measure_worst_play "$run"
@@ -415,7 +463,7 @@ done
 
 echo
 echo "$(sed 's/^# //' "$work/renderer.txt"), KESTRUNE_MULTISAMPLE=${KESTRUNE_MULTISAMPLE:-unset}, $runs runs of $seconds s"
-echo "scene            fps min / median / max    cpu % min / median / max   p99 ms    peak MiB  fps/yardstick"
+echo "scene            fps min / median / max    cpu % min / median / max   p99 ms    peak MiB  fps/yardstick  main ms/frame min / median / max"
 # The median frame rate of scene $1 over the runs.
 median_fps() { awk -v s="$1" '$2 == s { print $3 }' "$results" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # The middle of column $2 of scene $1's lines; "min/median/max" with $3 = all.
@@ -429,12 +477,12 @@ for scene in $listed; do
   # The editor's window is 640x480 and is set beside the yardstick of that size.
   case $scene in editor*|yardstick_editor) yard=$(median_fps yardstick_editor) ;; *) yard=$(median_fps yardstick) ;; esac
   fps=$(column "$scene" 3)
-  printf "%-16s %s   %s   %8.1f   %7.0f   %6.2f\n" "$scene" "$(column "$scene" 3 all)" \
+  printf "%-16s %s   %s   %8.1f   %7.0f   %6.2f   %s\n" "$scene" "$(column "$scene" 3 all)" \
     "$(column "$scene" 7 all)" "$(column "$scene" 5)" "$(awk -v s="$scene" '$2 == s && $8 > m { m = $8 } END { print m }' "$results")" \
-    "$(awk -v f="$fps" -v y="$yard" 'BEGIN { print (y > 0 ? f / y : 0) }')"
+    "$(awk -v f="$fps" -v y="$yard" 'BEGIN { print (y > 0 ? f / y : 0) }')" "$(column "$scene" 9 all)"
 done
 # The worst chart's runs start no game from the title's boot to measure.
-[ "$scenes" = worst ] && exit 0
+[ "$scenes" = all ] || exit 0
 echo
 echo "boot to the first frame, ms: min / median / max"
 for scene in boot_yardstick boot_game; do

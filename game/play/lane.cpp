@@ -101,17 +101,105 @@ bool LaneLit(const Note& n) {
   return ButtonState[n.lane - 1].held != 0 && static_cast<double>(DrawClock()) > n.time - 4.0;
 }
 
+// The notes' spheres, bodies and bar lines are queued as one 3D batch, which the kit draws
+// spheres first, then the bar lines and the bodies, each in their order. That differs from
+// drawing each note in turn only where a translucent body or bar line lies in front of a later
+// sphere, or a bar line and a body cross: the batch is drawn before such a note joins it.
+constexpr float kNoteRadius = 0.35f;
+// Inside this share of its radius every point is within the drawn ball, whose flat faces cut
+// into the round one by under 4 % at 8 divisions.
+constexpr float kNoteInnerShare = 0.9f;
+constexpr float kBodyHalfWidth = 0.2f;
+constexpr float kBodyHeight = 0.01f;
+constexpr float kBarHalfWidth = 0.05f;
+// How far along the lane a point's line of sight moves per unit of height: the eye stands 10 above
+// the lane at x = -6; with room to spare.
+constexpr float kSightSlope = 0.04f;
+constexpr int kBatchBodies = 256;  // queued bodies a lane checks a sphere against
+
+struct BodySpan {
+  float x0 = 0.0f, x1 = 0.0f;
+};
+struct NoteBatch {
+  BodySpan bodies[kButtonCount][kBatchBodies];
+  int bodyCount[kButtonCount] = {};
+  float bars[kMaxNotes] = {};
+  int barCount = 0;
+  float bodyLo = 0.0f, bodyHi = 0.0f;  // the span of every queued body
+  bool anyBody = false;
+};
+NoteBatch noteBatch;
+
+void FlushNotes() {
+  kit::FlushBatch3D();
+  for (int& count : noteBatch.bodyCount) count = 0;
+  noteBatch.barCount = 0;
+  noteBatch.anyBody = false;
+}
+
+// How far beyond the ball a line of sight over it can reach the lane, at a centre x.
+float SightReach(float x) { return kSightSlope * (std::fabs(x + 6.0f) + 2.0f) + 0.05f; }
+
+// True when a queued body could show in front of a ball at c: it is neither within the drawn
+// ball nor out of its reach along the lane.
+bool BodyBeforeBall(const BodySpan& body, float c) {
+  if (body.x1 < c - kNoteRadius - SightReach(c) || body.x0 > c + kNoteRadius) return false;
+  const float inner = kNoteRadius * kNoteInnerShare;
+  const float side = kBodyHalfWidth * kBodyHalfWidth + kBodyHeight * kBodyHeight;
+  const float far = std::max(std::fabs(body.x0 - c), std::fabs(body.x1 - c));
+  return far * far + side >= inner * inner;
+}
+
+bool BallMeetsBatch(int b, float c) {
+  const float reach = kNoteRadius + SightReach(c);
+  for (int i = 0; i < noteBatch.barCount; i++) {
+    if (std::fabs(noteBatch.bars[i] - c) <= reach + kBarHalfWidth) return true;
+  }
+  for (int i = 0; i < noteBatch.bodyCount[b]; i++) {
+    if (BodyBeforeBall(noteBatch.bodies[b][i], c)) return true;
+  }
+  return noteBatch.bodyCount[b] == kBatchBodies;
+}
+
+// A bar line and a body cross where their spans along the lane meet.
+bool Crosses(float lo, float hi, float bar) {
+  const float margin = kBarHalfWidth + 0.01f * (std::fabs(bar + 6.0f) + 2.0f) + 0.05f;
+  return bar + margin >= lo && bar - margin <= hi;
+}
+
+bool BodyMeetsBars(float lo, float hi) {
+  for (int i = 0; i < noteBatch.barCount; i++) {
+    if (Crosses(lo, hi, noteBatch.bars[i])) return true;
+  }
+  return false;
+}
+
+void QueueBody(int b, float lo, float hi) {
+  if (!noteBatch.anyBody) {
+    noteBatch.bodyLo = lo;
+    noteBatch.bodyHi = hi;
+  }
+  noteBatch.bodyLo = std::min(noteBatch.bodyLo, lo);
+  noteBatch.bodyHi = std::max(noteBatch.bodyHi, hi);
+  noteBatch.anyBody = true;
+  noteBatch.bodies[b][noteBatch.bodyCount[b]++] = BodySpan{lo, hi};
+}
+
 void DrawNoteBodies() {
   kit::Vertex3D quad[kQuadVertices];
+  kit::BeginBatch3D();
+  FlushNotes();
   for (int k = playState.firstLive; k < WindowEnd(); k++) {
     const Note& n = chart.notes[k];
     float head = LaneX(n.time, 0, DrawClock(), LaneSpeed());
     if (n.lane == 0) {
+      if (noteBatch.anyBody && Crosses(noteBatch.bodyLo, noteBatch.bodyHi, head)) FlushNotes();
       MakeStrip(head - 0.05f, head + 0.05f, 0.02f, -5.0f, 5.0f, kit::Colour8{255, 255, 255, 255},
                 quad);
       // The last vertex sits a hair higher, as the bar line has always been drawn.
       quad[5].pos.y = 0.021f;
       kit::DrawTriangles3D(quad, kQuadVertices, Assets.barLine, true);
+      noteBatch.bars[noteBatch.barCount++] = head;
       continue;
     }
     if (n.lane > kLaneCount) continue;
@@ -119,16 +207,21 @@ void DrawNoteBodies() {
     bool lit = LaneLit(n);
     float z = LaneZ(n.lane);
     if (n.unhit != 0) {
-      kit::DrawSphere3D(kit::Vec3{head, 0.0f, z}, 0.35f, 8,
+      if (BallMeetsBatch(b, head)) FlushNotes();
+      kit::DrawSphere3D(kit::Vec3{head, 0.0f, z}, kNoteRadius, 8,
                         lit ? LaneColourLight[b] : LaneColour[b], true);
     }
     if (n.length != 0) {
       float tail = LaneX(n.time, n.length, DrawClock(), LaneSpeed());
+      const float lo = std::min(head, tail), hi = std::max(head, tail);
+      if (BodyMeetsBars(lo, hi) || noteBatch.bodyCount[b] == kBatchBodies) FlushNotes();
       MakeStrip(tail, head, 0.01f, z + 0.2f, z - 0.2f,
                 lit ? LaneVertexColourLight[b] : LaneVertexColour[b], quad);
       kit::DrawTriangles3D(quad, kQuadVertices, Assets.longNoteBody, true);
+      QueueBody(b, lo, hi);
     }
   }
+  kit::EndBatch3D();
 }
 
 void DrawSparks() {
@@ -152,8 +245,16 @@ void DrawButtonLights() {
   kit::SetColourMultiplier(255, 255, 255);
 }
 
+// The glows of every long note in view, gathered for one draw: all share one blend and image.
+struct GlowBatch {
+  kit::Vertex3D vertices[kMaxNotes * kQuadVertices];
+  int counts[kMaxNotes];
+  int quads = 0;
+};
+GlowBatch glowBatch;
+
 void DrawNoteGlows() {
-  kit::Vertex3D quad[kQuadVertices];
+  glowBatch.quads = 0;
   for (int k = playState.firstLive; k < WindowEnd(); k++) {
     const Note& n = chart.notes[k];
     if (n.lane < 1 || n.lane > kLaneCount) continue;
@@ -163,9 +264,15 @@ void DrawNoteGlows() {
     float tail = LaneX(n.time, n.length, DrawClock(), LaneSpeed());
     float z = LaneZ(n.lane);
     MakeStrip(tail + 2.0f, head - 2.0f, 0.02f, z + 2.0f, z - 2.0f, LaneVertexColour[n.lane - 1],
-              quad);
-    kit::DrawTriangles3D(quad, kQuadVertices, Assets.longNoteGlow, true);
+              glowBatch.vertices + glowBatch.quads * kQuadVertices);
+    glowBatch.counts[glowBatch.quads++] = kQuadVertices;
   }
+  // The glows lie in one plane: writing depth among themselves, overlapping ones would fight
+  // over it, each hiding parts of the others. Added up they keep what additive blending keeps.
+  kit::SetDepthWrite(false);
+  kit::DrawTriangleRuns3D(glowBatch.vertices, glowBatch.counts, glowBatch.quads,
+                          Assets.longNoteGlow, true);
+  kit::SetDepthWrite(true);
 }
 
 void DrawPopups() {

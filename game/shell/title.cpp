@@ -41,12 +41,15 @@ void SpawnMote(TitleParticle& p, bool atBottom) {
 
 void DrawTerrain() {
   kit::SetFog(true);
+  // The camera never goes under the ground: the faces turned away from it are hidden anyway.
+  kit::SetCullBackFaces(true);
   if (terrainMesh != -1) {
     kit::DrawMesh(terrainMesh, Assets.terrainTexture, false);
   } else {
     kit::DrawTriangles3D(terrainVertices.data(), static_cast<int>(terrainVertices.size()),
                          Assets.terrainTexture, false);
   }
+  kit::SetCullBackFaces(false);
   kit::SetFog(false);
 }
 

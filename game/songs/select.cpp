@@ -445,11 +445,12 @@ void SelectStep() {
     return;
   }
   // P opens the practice set-up of the chosen level while browsing (a P bound to a button is the
-  // button's).
+  // button's, and a P typed into the library's search is a letter of it).
   static bool practiceWasDown = false;
   const bool practiceKey = kit::CheckKey(kit::KeyP) == 1;
   const bool openPractice = practiceKey && !practiceWasDown && selectState.ConfirmCounter == 0 &&
-                            SongCount > 0 && !IsPlayKeyBound(kit::KeyP);
+                            SongCount > 0 && !IsPlayKeyBound(kit::KeyP) &&
+                            !(LibraryMode() && LibraryTyping());
   practiceWasDown = practiceKey;
   if (openPractice) {
     SceneCode = ScenePracticeInit;

@@ -130,6 +130,8 @@ struct DrawState {
 const DrawState& CurrentDrawState();
 // Sends any queued 2D sprites, so that 3D drawing lands after them in call order.
 void FlushSprites();
+// Draws the 3D drawing queued by BeginBatch3D (before any other drawing or state change).
+void Flush3DBatch();
 // Binds the draw target and applies the blend mode (for a draw with the texture's alpha honoured
 // or not) and the clip rectangle as GL state, with the viewport of the whole target. The shader's
 // alpha should be (texel alpha if honoured, else 1) x blendParam / 255: opaque without alpha

@@ -161,6 +161,7 @@ void QueueTriangle(GLuint texture, const SpriteVertex& a, const SpriteVertex& b,
                    const SpriteVertex& c, bool honourAlpha, bool nearest = false,
                    bool behind = false) {
   if (!gl.ready || DrawingSkipped()) return;
+  Flush3DBatch();
   if (batch.count > 0 &&
       (batch.texture != texture || batch.honourAlpha != honourAlpha || batch.nearest != nearest ||
        batch.behind != behind || batch.count + 3 > kMaxBatchVertices)) {
@@ -500,6 +501,7 @@ void Set2DDepthState() {
 }
 
 void FlushSprites() {
+  Flush3DBatch();
   if (!gl.ready || batch.count == 0) return;
   ApplyDrawState(batch.honourAlpha);
   if (batch.behind) {
@@ -701,18 +703,21 @@ int ClearScreen() {
 void SetBlend(Blend mode, int param) {
   if (mode != BlendAlpha && mode != BlendAdd) mode = BlendOpaque;
   int p = mode == BlendOpaque ? 255 : std::clamp(param, 0, 255);
+  if (mode != state.blend || p != state.blendParam) detail::Flush3DBatch();
   if (mode != state.blend) detail::FlushSprites();
   state.blend = mode;
   state.blendParam = p;
 }
 
 void SetColourMultiplier(int r, int g, int b) {
+  detail::Flush3DBatch();
   state.mulR = std::clamp(r, 0, 255);
   state.mulG = std::clamp(g, 0, 255);
   state.mulB = std::clamp(b, 0, 255);
 }
 
 void SetClip(int x1, int y1, int x2, int y2) {
+  detail::Flush3DBatch();
   int nx1 = std::clamp(std::min(x1, x2), 0, gl.width),
       nx2 = std::clamp(std::max(x1, x2), 0, gl.width);
   int ny1 = std::clamp(std::min(y1, y2), 0, gl.height),

@@ -122,6 +122,7 @@ struct View3D {
   bool depthTest = false;
   bool depthWrite = false;
   bool fog = false;
+  bool cullBack = false;
   float fogStart = 0.0f, fogEnd = 1000.0f;
   glm::vec3 fogColour{0.0f};
 };
@@ -149,6 +150,11 @@ struct SphereRec {
   GLuint vao = 0, vbo = 0, ibo = 0;
   int indexCount = 0;
 };
+// What one sphere of an instanced draw reads: its centre and radius, then its colour.
+struct SphereInstance {
+  float place[4];
+  float tint[4];
+};
 // The values of the shader's uniforms; they live in our program object, which nothing else
 // touches, so a draw sends only those that changed since the last one.
 struct Uniforms3D {
@@ -174,6 +180,9 @@ struct Gl3D {
   GLsizeiptr streamSize = 0, streamUsed = 0;
   MeshRec meshes[kMaxMeshes];
   SphereRec spheres[kMaxSphereDivisions + 1];
+  // The per-sphere places and colours of an instanced draw, refilled by every draw.
+  GLuint instanceVbo = 0;
+  std::vector<SphereInstance> instances;
   // The runs of visible chunks of the mesh being drawn, kept between draws to spare allocations.
   std::vector<GLsizei> runCounts;
   std::vector<const void*> runOffsets;
@@ -181,6 +190,28 @@ struct Gl3D {
   bool sentValid = false;
 };
 Gl3D gl3d;
+
+// The 3D drawing queued between BeginBatch3D and EndBatch3D: spheres of one division count and
+// fill, and triangle lists end to end, each with its image and transparency.
+struct QueuedList {
+  int image = kUntextured;
+  bool transparent = false;
+  int first = 0, count = 0;
+};
+struct Batch3D {
+  bool open = false;
+  bool drawing = false;  // the queue is being drawn: draws go straight through
+  std::vector<Sphere3D> spheres;
+  int divisions = 0;
+  bool filled = false;
+  std::vector<Vertex3D> vertices;
+  std::vector<QueuedList> lists;
+  std::vector<Vertex3D> merged;  // one image's lists, gathered for its draw
+  std::vector<int> mergedCounts;
+};
+Batch3D batch3d;
+
+bool Batching3D() { return batch3d.open && !batch3d.drawing; }
 
 float TargetW() {
   int w = detail::TargetWidth();
@@ -332,6 +363,17 @@ bool BuildSphere(int divisions, SphereRec* rec) {
   glVertexAttribPointer(AttribPos, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
   glEnableVertexAttribArray(AttribNorm);
   glVertexAttribPointer(AttribNorm, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+  // Each instance reads its place and colour from the instance buffer.
+  glBindBuffer(GL_ARRAY_BUFFER, gl3d.instanceVbo);
+  const GLsizei stride = sizeof(SphereInstance);
+  glEnableVertexAttribArray(AttribPlace);
+  glVertexAttribPointer(AttribPlace, 4, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(offsetof(SphereInstance, place)));
+  glVertexAttribDivisor(AttribPlace, 1);
+  glEnableVertexAttribArray(AttribTint);
+  glVertexAttribPointer(AttribTint, 4, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(offsetof(SphereInstance, tint)));
+  glVertexAttribDivisor(AttribTint, 1);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, rec->ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(GLushort)),
                indices.data(), GL_STATIC_DRAW);
@@ -374,7 +416,13 @@ void Begin3D(const detail::ImageRec* image, bool transparent) {
     glDisable(GL_DEPTH_TEST);
   }
   glDepthMask(view3d.depthWrite ? GL_TRUE : GL_FALSE);
-  glDisable(GL_CULL_FACE);
+  if (view3d.cullBack) {
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+  } else {
+    glDisable(GL_CULL_FACE);
+  }
 
   Uniforms3D u;
   u.view = ViewMatrix();
@@ -640,6 +688,7 @@ int CollectVisibleRuns(const MeshRec& mesh, GLuint* minVertex, GLuint* maxVertex
 }  // namespace
 
 void SetCamera(Vec3 eye, Vec3 target, Vec3 up) {
+  detail::Flush3DBatch();
   view3d.eye = glm::vec3(eye.x, eye.y, eye.z);
   view3d.target = glm::vec3(target.x, target.y, target.z);
   view3d.up = glm::vec3(up.x, up.y, up.z);
@@ -647,6 +696,7 @@ void SetCamera(Vec3 eye, Vec3 target, Vec3 up) {
 }
 
 void SetCameraNearFar(float nearDist, float farDist) {
+  detail::Flush3DBatch();
   // A perspective needs a near plane in front of the eye and a far plane beyond it.
   if (!(nearDist > 0.0f) || !(farDist > nearDist)) return;
   view3d.nearDist = nearDist;
@@ -654,22 +704,51 @@ void SetCameraNearFar(float nearDist, float farDist) {
 }
 
 void SetCameraScreenCentre(float x, float y) {
+  detail::Flush3DBatch();
   view3d.centreX = x;
   view3d.centreY = y;
   view3d.defaultCentre = false;
 }
 
-void SetLighting(bool on) { view3d.lighting = on; }
-void SetDepthTest(bool on) { view3d.depthTest = on; }
-void SetDepthWrite(bool on) { view3d.depthWrite = on; }
-void SetFog(bool on) { view3d.fog = on; }
+void SetLighting(bool on) {
+  detail::Flush3DBatch();
+  view3d.lighting = on;
+}
+void SetDepthTest(bool on) {
+  detail::Flush3DBatch();
+  view3d.depthTest = on;
+}
+void SetDepthWrite(bool on) {
+  detail::Flush3DBatch();
+  view3d.depthWrite = on;
+}
+void SetFog(bool on) {
+  detail::Flush3DBatch();
+  view3d.fog = on;
+}
+void SetCullBackFaces(bool on) {
+  detail::Flush3DBatch();
+  view3d.cullBack = on;
+}
+
+void BeginBatch3D() {
+  detail::Flush3DBatch();
+  batch3d.open = true;
+}
+void FlushBatch3D() { detail::Flush3DBatch(); }
+void EndBatch3D() {
+  detail::Flush3DBatch();
+  batch3d.open = false;
+}
 
 void SetFogRange(float start, float end) {
+  detail::Flush3DBatch();
   view3d.fogStart = start;
   view3d.fogEnd = end;
 }
 
 void SetFogColour(int r, int g, int b) {
+  detail::Flush3DBatch();
   auto unit = [](int c) { return float(c < 0 ? 0 : (c > 255 ? 255 : c)) / 255.0f; };
   view3d.fogColour = glm::vec3(unit(r), unit(g), unit(b));
 }
@@ -685,12 +764,69 @@ void DrawTriangles3D(const Vertex3D* vertices, int count, int image, bool transp
     TraceDraw3D("DrawTriangles3D", args);
   }
   if (detail::DrawingSkipped()) return;
+  if (Batching3D()) {
+    QueuedList list;
+    list.image = image;
+    list.transparent = transparent;
+    list.first = int(batch3d.vertices.size());
+    list.count = count;
+    batch3d.vertices.insert(batch3d.vertices.end(), vertices, vertices + count);
+    batch3d.lists.push_back(list);
+    return;
+  }
   Begin3D(rec, transparent);
   glBindVertexArray(gl3d.streamVao);
   PlainInstanceDefaults();
   GLint first = StreamVertices(vertices, count);
   if (first >= 0) glDrawArrays(GL_TRIANGLES, first, count);
   End3D();
+}
+
+namespace {
+
+// The lists end to end in one draw; traced as a DrawTriangles3D call each when `trace`.
+void DrawRuns(const Vertex3D* vertices, const int* counts, int runs, int image, bool transparent,
+              bool trace) {
+  if (!gl3d.ready || vertices == nullptr || counts == nullptr || runs <= 0) return;
+  const detail::ImageRec* rec = nullptr;
+  if (!ResolveImage(image, &rec)) return;
+  // Each list draws its whole triangles, as DrawTriangles3D would; the lists stay end to end.
+  int total = 0;
+  for (int i = 0; i < runs; ++i) {
+    const int whole = counts[i] - counts[i] % 3;
+    if (trace && whole > 0 && detail::TraceOn()) {
+      char args[64] = {};
+      std::snprintf(args, sizeof args, "%d n=%d", image, whole);
+      TraceDraw3D("DrawTriangles3D", args);
+    }
+    if (counts[i] > 0) total += counts[i];
+  }
+  if (total <= 0 || detail::DrawingSkipped()) return;
+  Begin3D(rec, transparent);
+  glBindVertexArray(gl3d.streamVao);
+  PlainInstanceDefaults();
+  GLint first = StreamVertices(vertices, total);
+  if (first >= 0) {
+    bool whole = true;
+    for (int i = 0; i < runs; ++i) whole = whole && counts[i] % 3 == 0;
+    if (whole) {
+      glDrawArrays(GL_TRIANGLES, first, total);
+    } else {
+      for (int i = 0, at = first; i < runs; at += std::max(counts[i], 0), ++i) {
+        const int n = counts[i] - counts[i] % 3;
+        if (n > 0) glDrawArrays(GL_TRIANGLES, at, n);
+      }
+    }
+  }
+  End3D();
+}
+
+}  // namespace
+
+void DrawTriangleRuns3D(const Vertex3D* vertices, const int* counts, int runs, int image,
+                        bool transparent) {
+  detail::Flush3DBatch();
+  DrawRuns(vertices, counts, runs, image, transparent, true);
 }
 
 int CreateMesh(const Vertex3D* vertices, int count) {
@@ -748,26 +884,77 @@ void DrawMesh(int mesh, int image, bool transparent) {
   End3D();
 }
 
+namespace {
+void DrawSpheresNow(const Sphere3D* spheres, int count, int divisions, bool filled, bool trace);
+}  // namespace
+
 void DrawSphere3D(Vec3 centre, float radius, int divisions, unsigned colour, bool filled) {
-  if (!gl3d.ready || !(radius > 0.0f)) return;
+  const Sphere3D sphere{centre, radius, colour};
+  DrawSpheres3D(&sphere, 1, divisions, filled);
+}
+
+void DrawSpheres3D(const Sphere3D* spheres, int count, int divisions, bool filled) {
+  if (!gl3d.ready || spheres == nullptr || count <= 0) return;
   int d = divisions < kMinSphereDivisions
               ? kMinSphereDivisions
               : (divisions > kMaxSphereDivisions ? kMaxSphereDivisions : divisions);
-  if (detail::TraceOn()) {
-    char args[128] = {};
-    std::snprintf(args, sizeof args, "%.3f %.3f %.3f r=%.3f div=%d col=%06x fill=%d", centre.x,
-                  centre.y, centre.z, radius, divisions, colour & 0xFFFFFFu, filled ? 1 : 0);
-    TraceDraw3D("DrawSphere3D", args);
+  if (Batching3D()) {
+    for (int i = 0; i < count; ++i) {
+      const Sphere3D& s = spheres[i];
+      if (!(s.radius > 0.0f)) continue;
+      if (detail::TraceOn()) {
+        char args[128] = {};
+        std::snprintf(args, sizeof args, "%.3f %.3f %.3f r=%.3f div=%d col=%06x fill=%d",
+                      s.centre.x, s.centre.y, s.centre.z, s.radius, divisions, s.colour & 0xFFFFFFu,
+                      filled ? 1 : 0);
+        TraceDraw3D("DrawSphere3D", args);
+      }
+      if (detail::DrawingSkipped()) continue;
+      // The queue holds spheres of one kind; another kind draws what came before first.
+      if (!batch3d.spheres.empty() && (batch3d.divisions != d || batch3d.filled != filled)) {
+        detail::Flush3DBatch();
+      }
+      batch3d.divisions = d;
+      batch3d.filled = filled;
+      batch3d.spheres.push_back(s);
+    }
+    return;
   }
-  if (detail::DrawingSkipped()) return;
+  DrawSpheresNow(spheres, count, divisions, filled, true);
+}
+
+namespace {
+
+void DrawSpheresNow(const Sphere3D* spheres, int count, int divisions, bool filled, bool trace) {
+  int d = divisions < kMinSphereDivisions
+              ? kMinSphereDivisions
+              : (divisions > kMaxSphereDivisions ? kMaxSphereDivisions : divisions);
+  gl3d.instances.clear();
+  for (int i = 0; i < count; ++i) {
+    const Sphere3D& s = spheres[i];
+    if (!(s.radius > 0.0f)) continue;
+    if (trace && detail::TraceOn()) {
+      char args[128] = {};
+      std::snprintf(args, sizeof args, "%.3f %.3f %.3f r=%.3f div=%d col=%06x fill=%d", s.centre.x,
+                    s.centre.y, s.centre.z, s.radius, divisions, s.colour & 0xFFFFFFu,
+                    filled ? 1 : 0);
+      TraceDraw3D("DrawSphere3D", args);
+    }
+    SphereInstance instance = {
+        {s.centre.x, s.centre.y, s.centre.z, s.radius},
+        {float((s.colour >> 16) & 0xFFu) / 255.0f, float((s.colour >> 8) & 0xFFu) / 255.0f,
+         float(s.colour & 0xFFu) / 255.0f, 1.0f}};
+    gl3d.instances.push_back(instance);
+  }
+  if (gl3d.instances.empty() || detail::DrawingSkipped()) return;
   Begin3D(nullptr, false);
   SphereRec& sphere = gl3d.spheres[d];
   if (sphere.vao == 0) BuildSphere(d, &sphere);
   glBindVertexArray(sphere.vao);
-  // One sphere is the cached unit sphere placed and coloured by constant attributes.
-  glVertexAttrib4f(AttribPlace, centre.x, centre.y, centre.z, radius);
-  glVertexAttrib4f(AttribTint, float((colour >> 16) & 0xFFu) / 255.0f,
-                   float((colour >> 8) & 0xFFu) / 255.0f, float(colour & 0xFFu) / 255.0f, 1.0f);
+  // Each sphere is the cached unit sphere placed and coloured by its instance's attributes.
+  glBindBuffer(GL_ARRAY_BUFFER, gl3d.instanceVbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(gl3d.instances.size() * sizeof(SphereInstance)),
+               gl3d.instances.data(), GL_STREAM_DRAW);
   glVertexAttrib4f(AttribDif, 1.0f, 1.0f, 1.0f, 1.0f);
   glVertexAttrib2f(AttribUv, 0.0f, 0.0f);
   if (filled) {
@@ -779,7 +966,8 @@ void DrawSphere3D(Vec3 centre, float radius, int divisions, unsigned colour, boo
   } else {
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
   }
-  glDrawElements(GL_TRIANGLES, sphere.indexCount, GL_UNSIGNED_SHORT, nullptr);
+  glDrawElementsInstanced(GL_TRIANGLES, sphere.indexCount, GL_UNSIGNED_SHORT, nullptr,
+                          GLsizei(gl3d.instances.size()));
   if (filled) {
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
@@ -788,6 +976,8 @@ void DrawSphere3D(Vec3 centre, float radius, int divisions, unsigned colour, boo
   }
   End3D();
 }
+
+}  // namespace
 
 Vec3 WorldToScreen(Vec3 p) {
   glm::vec4 clip = ProjectionMatrix() * ViewMatrix() * glm::vec4(p.x, p.y, p.z, 1.0f);
@@ -847,6 +1037,7 @@ void Init3D() {
 
   gl3d.streamSize = kStreamBytes;
   gl3d.streamUsed = 0;
+  glGenBuffers(1, &gl3d.instanceVbo);
   glGenVertexArrays(1, &gl3d.streamVao);
   glGenBuffers(1, &gl3d.streamVbo);
   glBindVertexArray(gl3d.streamVao);
@@ -872,13 +1063,50 @@ void Shutdown3D() {
   }
   glDeleteVertexArrays(1, &gl3d.streamVao);
   glDeleteBuffers(1, &gl3d.streamVbo);
+  glDeleteBuffers(1, &gl3d.instanceVbo);
   glDeleteTextures(1, &gl3d.white);
   glDeleteProgram(gl3d.program);
   gl3d = Gl3D{};
   view3d = View3D{};
+  batch3d = Batch3D{};
+}
+
+void Flush3DBatch() {
+  if (!batch3d.open || batch3d.drawing) return;
+  if (batch3d.spheres.empty() && batch3d.lists.empty()) return;
+  batch3d.drawing = true;
+  if (!batch3d.spheres.empty()) {
+    DrawSpheresNow(batch3d.spheres.data(), int(batch3d.spheres.size()), batch3d.divisions,
+                   batch3d.filled, false);
+  }
+  // The lists of each image and transparency in one draw, the images in the order they came.
+  std::vector<QueuedList>& lists = batch3d.lists;
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    if (lists[i].count < 0) continue;  // drawn with an earlier list of its image
+    batch3d.merged.clear();
+    batch3d.mergedCounts.clear();
+    for (std::size_t j = i; j < lists.size(); ++j) {
+      QueuedList& list = lists[j];
+      if (list.count < 0 || list.image != lists[i].image ||
+          list.transparent != lists[i].transparent) {
+        continue;
+      }
+      const Vertex3D* from = batch3d.vertices.data() + list.first;
+      batch3d.merged.insert(batch3d.merged.end(), from, from + list.count);
+      batch3d.mergedCounts.push_back(list.count);
+      if (j != i) list.count = -1;
+    }
+    DrawRuns(batch3d.merged.data(), batch3d.mergedCounts.data(), int(batch3d.mergedCounts.size()),
+             lists[i].image, lists[i].transparent, false);
+  }
+  batch3d.spheres.clear();
+  batch3d.vertices.clear();
+  batch3d.lists.clear();
+  batch3d.drawing = false;
 }
 
 void Reset3DCamera() {
+  Flush3DBatch();
   view3d.defaultCamera = true;
   view3d.defaultCentre = true;
   view3d.nearDist = kDefaultNear;

@@ -58,6 +58,7 @@ struct Voice {
   std::int64_t anchorStep = 0;
   std::int64_t reported = 0;      // the furthest progress reported: positions never go back
   std::int64_t audibleUntil = 0;  // device frame at which a finished play falls silent
+  std::int64_t delayFrames = 0;   // output frames of silence before it starts (PlaySoundWith)
 };
 
 struct Sound {
@@ -267,9 +268,22 @@ void PublishReaders() {
   }
 }
 
-// Moves a voice on by `delta` (32.32) without mixing it: the scripted clock and the timer.
-void AdvanceVoice(Sound& s, int index, std::int64_t delta) {
+// Of `frames` output frames, those a voice sounds in once its delay is over; the delay shrinks.
+std::int64_t FramesAfterDelay(Voice& v, std::int64_t frames) {
+  const std::int64_t waited = std::min(v.delayFrames, frames);
+  v.delayFrames -= waited;
+  return frames - waited;
+}
+
+// Moves a voice on by `delta` (32.32) without mixing it: the scripted clock and the timer. The
+// delta stands for `frames` output frames, of which a delayed voice sounds only the last ones.
+void AdvanceVoice(Sound& s, int index, std::int64_t delta, std::int64_t frames) {
   Voice& v = s.voices[index];
+  if (v.delayFrames > 0 && frames > 0) {
+    const std::int64_t sounded = FramesAfterDelay(v, frames);
+    delta = static_cast<std::int64_t>(static_cast<double>(delta) * static_cast<double>(sounded) /
+                                      static_cast<double>(frames));
+  }
   const std::int64_t end = LengthOf(s) << kPositionShift;
   v.mix.position += delta;
   v.progress += delta;
@@ -295,8 +309,9 @@ void FollowTimer() {
     if (!s.used) continue;
     const auto delta =
         static_cast<std::int64_t>(std::llround(s.playRate * elapsed * static_cast<double>(kOne)));
+    const auto frames = static_cast<std::int64_t>(std::llround(outputRate * elapsed));
     for (int k = 0; k < s.buffers; ++k) {
-      if (s.voices[k].active) AdvanceVoice(s, k, delta);
+      if (s.voices[k].active) AdvanceVoice(s, k, delta, frames);
     }
   }
   PublishReaders();
@@ -314,16 +329,20 @@ void MixBlock(float* stereo, int frames) {
     for (int k = 0; k < s.buffers; ++k) {
       Voice& v = s.voices[k];
       if (!v.active) continue;
+      // A delayed voice starts at its exact output frame within the block, or in a later block.
+      const int skip = frames - static_cast<int>(FramesAfterDelay(v, frames));
+      if (skip >= frames) continue;
       v.anchored = true;
-      v.anchorFrame = blockStart;
+      v.anchorFrame = blockStart + skip;
       v.anchorProgress = v.progress;
       v.anchorStep = step;
       detail::LockSoundData(s.data);
       const detail::MixResult r =
-          detail::MixVoiceInto(source, v.loop, step, s.gain, &v.mix, stereo, frames);
+          detail::MixVoiceInto(source, v.loop, step, s.gain, &v.mix,
+                               stereo + 2 * static_cast<std::size_t>(skip), frames - skip);
       detail::UnlockSoundData(s.data);
       v.progress += r.advanced;
-      if (r.endFrame >= 0) EndVoice(s, k, blockStart + r.endFrame);
+      if (r.endFrame >= 0) EndVoice(s, k, blockStart + skip + r.endFrame);
     }
   }
   deviceFrames += frames;
@@ -540,6 +559,34 @@ void PlaySound(int sound, PlayMode mode, bool fromStart) {
   PublishReaders();
 }
 
+void PlaySoundWith(int sound, int music, long musicFrame) {
+  std::lock_guard<std::mutex> guard(soundLock);
+  FollowTimer();
+  Sound* s = Find(sound);
+  if (s == nullptr || LengthOf(*s) <= 0) return;
+  std::int64_t delay = 0;
+  const Sound* m = Find(music);
+  if (m != nullptr && m->currentVoice >= 0 && m->voices[m->currentVoice].active) {
+    // The music's next mixed output frame reads its frame `position`, and each output frame
+    // after moves it on by one step: the frame asked for is met this many output frames on.
+    const Voice& mv = m->voices[m->currentVoice];
+    const std::int64_t ahead =
+        (static_cast<std::int64_t>(musicFrame) << kPositionShift) - mv.mix.position;
+    const std::int64_t step = StepOf(*m);
+    if (ahead > 0 && step > 0) delay = (ahead + step - 1) / step + mv.delayFrames;
+  }
+  const int index = s->nextVoice;
+  s->nextVoice = (index + 1) % s->buffers;
+  Voice& v = s->voices[index];
+  v = Voice{};
+  v.active = true;
+  v.mix.gain = s->gain;
+  v.delayFrames = delay;
+  s->currentVoice = index;
+  s->cursor = 0;
+  PublishReaders();
+}
+
 void StopSound(int sound) {
   std::lock_guard<std::mutex> guard(soundLock);
   FollowTimer();
@@ -729,7 +776,7 @@ void AdvanceSoundFrame() {
         ((static_cast<std::int64_t>(s.playRate) << kPositionShift) + kFramesPerSecond - 1) /
         kFramesPerSecond;
     for (int k = 0; k < s.buffers; ++k) {
-      if (s.voices[k].active) AdvanceVoice(s, k, delta);
+      if (s.voices[k].active) AdvanceVoice(s, k, delta, outputRate / kFramesPerSecond);
     }
   }
   PublishReaders();

@@ -570,6 +570,11 @@ TEST_F(EditorSafety, F1ShowsTheControlsAndF1OrEscapeHidesThemWithoutQuitting) {
   kit::ScriptSetKey(kit::KeyEscape, false);
 }
 
+TEST(EditorHelp, EveryLineFitsThePanelsHeight) {
+  // One row of text below the last line's top still lies inside the panel.
+  EXPECT_LE(HelpRowY(HelpLineCount() - 1) + 16, kTimeline.y2 + 1);
+}
+
 TEST(EditorHelp, EveryLineFitsItsColumn) {
   for (int i = 0; i < HelpLineCount(); i++) {
     EXPECT_LT(kHelpKeysX + kit::GetTextWidth(HelpKeys(i), kit::kDefaultFont), kHelpTextX - 4)

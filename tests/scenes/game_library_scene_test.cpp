@@ -172,6 +172,10 @@ TEST_F(LibraryScene, TypingSearchesTitleComposerAndPackAsThePlayerTypesIt) {
   const long long cursor = LibraryCursor();
   Tap(kit::KeyF);
   EXPECT_EQ(LibraryCursor(), cursor);
+  // Nor does the practice key: a P typed is a letter of the search.
+  Tap(kit::KeyP);
+  EXPECT_NE(SceneCode, ScenePracticeInit);
+  EXPECT_TRUE(LibraryTyping());
   Tap(kit::KeyBack);
   Tap(kit::KeyBack);
   Tap(kit::KeyBack);

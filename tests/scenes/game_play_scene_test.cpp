@@ -300,6 +300,43 @@ TEST_F(PlayScene, PerfectScriptScoresWithinAFewPointsOfMaxScoreWithNoMiss) {
   EXPECT_GE(playResult.score, chart.maxScore - 3 - 4 * 2);
 }
 
+// The densest chart a level file holds: 4096 long notes, the five lanes in turn every 2 ticks,
+// each 9 ticks long, at speed 1 so that every one is in view from the first frame. Each note is
+// pressed on its frame and let go a few ticks before its tail, so that the next note of its lane
+// (one tick after that tail) gets a press of its own: every note is hit and graded.
+TEST_F(PlayScene, DensestChartPlaysToItsResultWithEveryNoteGraded) {
+  std::vector<Rec> recs;
+  for (int k = 0; k < kMaxNotes; k++) recs.push_back({200 + 2 * k, k % 5 + 1, 9});
+  WriteLevel(1, recs);
+  WriteMusic("music.ogg", 84.0f);
+  SongList[CurrentSong].speed[CurrentLevel] = 1;
+  Load();
+  ASSERT_EQ(SceneCode, ScenePlay);
+  ASSERT_EQ(chart.noteCount, kMaxNotes);
+  const double ticksPerFrame = 735.0 / 441.0;
+  int frames = 0;
+  while (SceneCode == ScenePlay && frames < 60 * 100) {
+    double judged = (playState.frame - kIntroFrames) * ticksPerFrame;
+    bool down[kButtonCount] = {};
+    for (int k = 0; playState.frame > kIntroFrames && k < chart.lineCount; k++) {
+      const Note& n = chart.notes[k];
+      if (judged >= n.time - ticksPerFrame / 2 && judged < n.time + n.length - 3) {
+        down[n.lane - 1] = true;
+      }
+    }
+    for (int i = 0; i < kButtonCount; i++) kit::ScriptSetKey(ButtonKeys[i], down[i]);
+    ASSERT_TRUE(RunFrame());
+    frames++;
+  }
+  EXPECT_EQ(SceneCode, SceneResultInit);
+  int graded = 0;
+  for (int count : playResult.gradeCount) graded += count;
+  EXPECT_EQ(graded, kMaxNotes);
+  int unhit = 0;
+  for (int k = 0; k < chart.lineCount; k++) unhit += chart.notes[k].unhit != 0 ? 1 : 0;
+  EXPECT_EQ(unhit, 0);
+}
+
 // The first demo song staged by the build, level 1, played through by the perfect script.
 TEST_F(PlayScene, DemoSongPlayedPerfectlyEarnsTheFlawlessScoreWithNoMiss) {
   fs::path staged = fs::path(KESTRUNE_GAME_DIR) / "Musics";

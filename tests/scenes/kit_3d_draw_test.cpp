@@ -643,3 +643,78 @@ TEST_F(Kit3D, ResetDrawTargetPutsTheViewBackOnTheScreenCentre) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every fourth pixel of the screen, to compare two ways of drawing one picture.
+std::vector<int> ScreenSamples() {
+  std::vector<int> samples;
+  for (int y = 0; y < kScreenH; y += 4) {
+    for (int x = 0; x < kScreenW; x += 4) {
+      int r = 0, g = 0, b = 0;
+      kit::ReadScreenPixel(x, y, &r, &g, &b);
+      samples.push_back((r << 16) | (g << 8) | b);
+    }
+  }
+  return samples;
+}
+
+// Spheres in front of translucent squares, a 2D box and a change of blend in the middle: one
+// picture whether drawn call by call or as a batch.
+void DrawBatchScene(bool batched) {
+  UseFrontCamera();
+  kit::ClearScreen();
+  if (batched) kit::BeginBatch3D();
+  kit::Vertex3D quad[kQuadVertices];
+  for (int i = 0; i < 4; i++) {
+    const float x = -3.0f + 2.0f * float(i);
+    kit::DrawSphere3D({x, 0.0f, 10.0f}, 0.8f, 8 + i % 2 * 4, kit::Colour(255, 60 * i, 0), true);
+    FacingQuad(x + 0.5f, 0.5f, 12.0f, 1.0f, kit::Colour8{0, 128, 255, 160}, quad);
+    kit::DrawTriangles3D(quad, kQuadVertices, kit::kUntextured, true);
+    if (i == 1) kit::DrawBox(100, 100, 300, 200, kit::Colour(0, 255, 0), true);
+    if (i == 2) kit::SetBlend(kit::BlendAdd, 128);
+  }
+  kit::Sphere3D many[3] = {{{-2.0f, 2.0f, 9.0f}, 0.5f, kit::Colour(255, 255, 255)},
+                           {{0.0f, 2.0f, 9.0f}, 0.0f, kit::Colour(255, 0, 255)},
+                           {{2.0f, 2.0f, 9.0f}, 0.5f, kit::Colour(0, 255, 255)}};
+  kit::DrawSpheres3D(many, 3, 8, true);
+  if (batched) kit::EndBatch3D();
+  kit::SetBlend(kit::BlendOpaque, 255);
+  kit::Present();
+}
+
+}  // namespace
+
+TEST_F(Kit3D, ABatchOfSpheresAndListsDrawsThePictureOfItsCalls) {
+  DrawBatchScene(false);
+  const std::vector<int> direct = ScreenSamples();
+  DrawBatchScene(true);
+  const std::vector<int> batched = ScreenSamples();
+  int lit = 0;
+  for (int colour : direct) lit += colour != 0 ? 1 : 0;
+  EXPECT_GT(lit, 1000);
+  EXPECT_TRUE(direct == batched);
+}
+
+// Of a square and its mirror winding, culling leaves out exactly one; without it both show.
+TEST_F(Kit3D, CullingBackFacesLeavesOutOneOfTwoWindings) {
+  UseFrontCamera();
+  kit::Vertex3D quad[kQuadVertices];
+  FacingQuad(0.0f, 0.0f, 10.0f, 2.0f, kit::Colour8{255, 255, 0, 255}, quad);
+  kit::Vertex3D mirrored[kQuadVertices];
+  for (int i = 0; i < kQuadVertices; i++) mirrored[i] = quad[i / 3 * 3 + 2 - i % 3];
+  const kit::Vec3 at = kit::WorldToScreen({0.0f, 0.0f, 10.0f});
+  int shown[2][2] = {};
+  for (int cull = 0; cull < 2; cull++) {
+    for (int side = 0; side < 2; side++) {
+      kit::ClearScreen();
+      kit::SetCullBackFaces(cull != 0);
+      kit::DrawTriangles3D(side == 0 ? quad : mirrored, kQuadVertices, kit::kUntextured, false);
+      kit::SetCullBackFaces(false);
+      kit::Present();
+      shown[cull][side] = Pixel(int(at.x), int(at.y)).r > 128 ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(shown[0][0] + shown[0][1], 2);
+  EXPECT_EQ(shown[1][0] + shown[1][1], 1);
+}

@@ -282,6 +282,13 @@ TEST(TempoFile, SortedWholeTicksMeasuresBeforeTheMusicMovedForward) {
             "90,100,4\r\n100,120,4\r\n900,160,3\r\n1235,133.5,4\r\n");
   // A row that only goes on with the same grid adds nothing.
   EXPECT_EQ(songtool::FormatTempoFile({{0, 120, 4}, {4000, 120, 4}}), "0,120,4\r\n");
+  // Measures the editor cannot take (a fraction of a beat, thousands of beats) are brought
+  // within what it reads, so a converted map is never refused as damaged.
+  const std::string odd = songtool::FormatTempoFile({{0, 120, 0}, {1000, 90, 5000}});
+  EXPECT_EQ(odd, "0,120,1\r\n100,90,1000\r\n");
+  ::TempoMap read;
+  std::string why;
+  EXPECT_TRUE(ReadTempoText(odd, &read, &why)) << why;
 }
 
 //---------------------------------------------------------------- osu!

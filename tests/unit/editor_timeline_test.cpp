@@ -52,7 +52,7 @@ std::vector<int> LineTimes(const GridSettings& g, int cursor, int lowTime, int h
 TEST_F(Timeline, GridLinesFallWhereTheSettingsPutThem) {
   struct Case {
     const char* name;
-    GridSettings grid;
+    std::int32_t grid[5];    // B, O, BPM, D, S
     std::vector<int> times;  // lines in 0..150
   };
   const Case cases[] = {
@@ -66,7 +66,13 @@ TEST_F(Timeline, GridLinesFallWhereTheSettingsPutThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(LineTimes(c.grid, 0, 0, 150), c.times);
+    GridSettings g;
+    g.beatsPerMeasure = c.grid[0];
+    g.offset = c.grid[1];
+    g.bpm = c.grid[2];
+    g.division = c.grid[3];
+    g.subDivision = c.grid[4];
+    EXPECT_EQ(LineTimes(g, 0, 0, 150), c.times);
   }
 }
 

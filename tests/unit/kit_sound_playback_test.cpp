@@ -860,3 +860,58 @@ TEST_P(SoundStream, ACacheHoldsOnlyWhatThePlayReadsNext) {
 INSTANTIATE_TEST_SUITE_P(Channels, SoundStream, ::testing::Values(1, 2));
 
 }  // namespace
+
+// A sound played with the music starts at the output frame where the music's mix meets the frame
+// asked for, at the music's rate; one asked for behind the music starts at once.
+TEST_F(Sound, PlayedWithTheMusicStartsAtTheMusicsExactFrame) {
+  const std::string music = Ogg("music.ogg", 44100, 2, std::vector<float>(44100 * 2 * 3, 0.0f));
+  std::vector<float> burst(2 * 4800);
+  for (std::size_t i = 0; i < burst.size(); i++) {
+    burst[i] = static_cast<float>(
+        0.8 * std::cos(2.0 * M_PI * 1000.0 * static_cast<double>(i / 2) / 48000));
+  }
+  const std::string click = Ogg("click.ogg", 48000, 2, burst);
+  const struct {
+    int percent;
+    long musicFrame;
+  } cases[] = {{100, 44100}, {100, 30001}, {50, 30001}, {25, 12345}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.percent);
+    const int m = kit::LoadSound(music.c_str(), 1);
+    const int k = kit::LoadSound(click.c_str(), 4);
+    ASSERT_GT(m, 0);
+    ASSERT_GT(k, 0);
+    kit::SetSoundRate(m, 44100 * c.percent / 100);
+    kit::PlaySound(m, kit::PlayOnce, true);
+    constexpr int kBefore = 1000;
+    Render(kBefore);
+    kit::PlaySoundWith(k, m, c.musicFrame);
+    const std::vector<float> out = Render(48000 * 2);
+    int onset = -1;
+    for (int i = 0; i < 48000 * 2; i++) {
+      if (std::fabs(out[2 * static_cast<std::size_t>(i)]) > 0.05f) {
+        onset = i;
+        break;
+      }
+    }
+    // The music moves ceil(rate x 2^32 / 48000) 32.32 steps an output frame.
+    const std::int64_t step = ((std::int64_t{44100 * c.percent / 100} << 32) + 47999) / 48000;
+    const std::int64_t due = ((std::int64_t{c.musicFrame} << 32) + step - 1) / step - kBefore;
+    EXPECT_NEAR(onset, due, 2);
+    kit::FreeSound(m);
+    kit::FreeSound(k);
+  }
+  // Behind the music, or without it playing: at once.
+  const int m = kit::LoadSound(music.c_str(), 1);
+  const int k = kit::LoadSound(click.c_str(), 4);
+  kit::PlaySound(m, kit::PlayOnce, true);
+  Render(4800);
+  kit::PlaySoundWith(k, m, 100);
+  std::vector<float> out = Render(64);
+  EXPECT_GT(std::fabs(out[0]), 0.5f);
+  kit::StopSound(m);
+  Render(48000);
+  kit::PlaySoundWith(k, m, 100000);
+  out = Render(64);
+  EXPECT_GT(std::fabs(out[0]), 0.5f);
+}

@@ -119,17 +119,18 @@ std::string FormatTempoFile(std::vector<TempoRow> rows) {
     }
     kept.push_back(r);
   }
-  std::string out;
+  // The file's form is the chart library's, which the editor reads: values outside what it
+  // takes are brought within it (a BMS measure of a fraction of a beat has one beat).
+  ::TempoMap map;
   for (const TempoRow& r : kept) {
-    char bpm[64] = {};
-    std::snprintf(bpm, sizeof bpm, "%.6f", r.bpm);
-    std::string b = bpm;
-    while (!b.empty() && b.back() == '0') b.pop_back();
-    if (!b.empty() && b.back() == '.') b.pop_back();
-    out +=
-        std::to_string(MsToTick(r.ms)) + "," + b + "," + std::to_string(r.beatsPerMeasure) + "\r\n";
+    if (map.sections.size() >= static_cast<std::size_t>(kMaxTempoSections)) break;
+    ::TempoSection section;
+    section.tick = MsToTick(r.ms);
+    section.bpm = std::min(r.bpm, kMaxTempoBpm);
+    section.beatsPerMeasure = std::clamp<std::int32_t>(r.beatsPerMeasure, 1, kMaxTempoBeats);
+    map.sections.push_back(section);
   }
-  return out;
+  return FormatTempoText(map);
 }
 
 std::vector<double> BarLinesOfRows(const std::vector<TempoRow>& rows, double endMs) {
