@@ -20,23 +20,8 @@ using scenetest::Chord;
 using scenetest::ReleaseAll;
 using scenetest::Step;
 
-class EditorFolder : public testing::Environment {
- public:
-  void SetUp() override {
-    scenetest::MakeEditorFolder("kestrune_editor_navigate_scene");
-    const fs::path staged(KESTRUNE_EDITOR_DIR);
-    for (const char* name : {"music0.ogg", "Level0.txt", "config0.txt"}) {
-      fs::copy_file(staged / name, name);
-    }
-    kit::ScriptedOptions options;
-    options.trace = true;
-    kit::UseScriptedDriver(options);
-    StartEditor();
-  }
-  void TearDown() override { kit::Shutdown(); }
-};
-
-const testing::Environment* const folder = testing::AddGlobalTestEnvironment(new EditorFolder);
+const testing::Environment* const folder = testing::AddGlobalTestEnvironment(
+    new scenetest::DemoSetEditor("kestrune_editor_navigate_scene", true));
 
 struct EditorNavigate : testing::Test {
   void SetUp() override {

@@ -19,21 +19,8 @@ using scenetest::Chord;
 using scenetest::ReleaseAll;
 using scenetest::Step;
 
-class EditorFolder : public testing::Environment {
- public:
-  void SetUp() override {
-    scenetest::MakeEditorFolder("kestrune_editor_notesounds_scene");
-    const fs::path staged(KESTRUNE_EDITOR_DIR);
-    for (const char* name : {"music0.ogg", "Level0.txt", "config0.txt"}) {
-      fs::copy_file(staged / name, name);
-    }
-    kit::UseScriptedDriver(kit::ScriptedOptions{});
-    StartEditor();
-  }
-  void TearDown() override { kit::Shutdown(); }
-};
-
-const testing::Environment* const folder = testing::AddGlobalTestEnvironment(new EditorFolder);
+const testing::Environment* const folder = testing::AddGlobalTestEnvironment(
+    new scenetest::DemoSetEditor("kestrune_editor_notesounds_scene", false));
 
 // A chord at 100, a note and a bar line at 150, a long note at 180, a note far later.
 const std::vector<EditNote> kNotes = {{100, 1, 0}, {100, 3, 0},  {150, 0, 0},

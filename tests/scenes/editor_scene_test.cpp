@@ -30,23 +30,8 @@ using scenetest::Step;
 using scenetest::TraceHas;
 
 // A working folder holding the staged demo set, so that saves never touch the staged files.
-class EditorFolder : public testing::Environment {
- public:
-  void SetUp() override {
-    scenetest::MakeEditorFolder("kestrune_editor_scene");
-    const fs::path staged(KESTRUNE_EDITOR_DIR);
-    for (const char* name : {"music0.ogg", "Level0.txt", "config0.txt"}) {
-      fs::copy_file(staged / name, name);
-    }
-    kit::ScriptedOptions options;
-    options.trace = true;
-    kit::UseScriptedDriver(options);
-    StartEditor();
-  }
-  void TearDown() override { kit::Shutdown(); }
-};
-
-const testing::Environment* const folder = testing::AddGlobalTestEnvironment(new EditorFolder);
+const testing::Environment* const folder =
+    testing::AddGlobalTestEnvironment(new scenetest::DemoSetEditor("kestrune_editor_scene", true));
 
 struct EditorScene : testing::Test {
   void SetUp() override {

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <initializer_list>
 
 #include "editor.h"
 #include "kit.h"
+#include "support/scene_fixture.h"
 
 namespace scenetest {
 
@@ -32,5 +34,28 @@ inline void Click(int x, int y) {
   kit::ScriptSetMouseButton(kit::MouseLeft, false);
   Step();
 }
+
+// The editor started once for a whole test program, on the scripted driver, in a fresh folder of
+// its own that holds a copy of the staged demo set (music0.ogg, Level0.txt, config0.txt).
+class DemoSetEditor : public testing::Environment {
+ public:
+  DemoSetEditor(const char* folder, bool trace) : folder_(folder), trace_(trace) {}
+  void SetUp() override {
+    MakeEditorFolder(folder_);
+    const std::filesystem::path staged(KESTRUNE_EDITOR_DIR);
+    for (const char* name : {"music0.ogg", "Level0.txt", "config0.txt"}) {
+      std::filesystem::copy_file(staged / name, name);
+    }
+    kit::ScriptedOptions options;
+    options.trace = trace_;
+    kit::UseScriptedDriver(options);
+    StartEditor();
+  }
+  void TearDown() override { kit::Shutdown(); }
+
+ private:
+  const char* folder_;
+  bool trace_;
+};
 
 }  // namespace scenetest
