@@ -24,6 +24,8 @@ enum SceneCodes : int {
   SceneOptions = 23,
   ScenePracticeInit = 24,
   ScenePractice = 25,
+  SceneReplaysInit = 26,
+  SceneReplays = 27,
   ScenePlayLoad = 30,
   ScenePlay = 31,
   SceneResultInit = 40,
