@@ -439,9 +439,10 @@ std::string ReplayChartProblem(const Replay& r, const SongEntry& song) {
   kit::SoundFileFacts facts;
   std::string problem;
   std::snprintf(path, sizeof path, "Musics\\%s\\music.ogg", song.folder);
-  if (!kit::ReadSoundFileFacts(path, &facts, &problem)) {
+  if (!kit::ReadSoundFileFacts(kit::ResolvePath(path).c_str(), &facts, &problem)) {
     std::snprintf(path, sizeof path, "Musics\\%s\\music\\music.ogg", song.folder);
-    if (!kit::ReadSoundFileFacts(path, &facts, &problem)) return "the music cannot be read";
+    if (!kit::ReadSoundFileFacts(kit::ResolvePath(path).c_str(), &facts, &problem))
+      return "the music cannot be read";
   }
   if (facts.rate != r.chart.musicRate) return "the music has changed since this replay was made";
   return "";
