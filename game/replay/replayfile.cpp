@@ -82,8 +82,7 @@ bool ReadFlag(std::string_view s, bool* out) {
 
 // "name=value": the value when the word has that name.
 bool Value(std::string_view word, std::string_view name, std::string_view* value) {
-  if (word.size() <= name.size() || word.substr(0, name.size()) != name ||
-      word[name.size()] != '=')
+  if (word.size() <= name.size() || word.substr(0, name.size()) != name || word[name.size()] != '=')
     return false;
   *value = word.substr(name.size() + 1);
   return true;
@@ -285,8 +284,8 @@ class ReplayReader {
         key.hasAge = w[4] != "-";
         if (key.hasAge) {
           auto [end, error] = std::from_chars(w[4].data(), w[4].data() + w[4].size(), key.age);
-          if (error != std::errc{} || end != w[4].data() + w[4].size() ||
-              !std::isfinite(key.age) || std::fabs(key.age) > kLargestAge)
+          if (error != std::errc{} || end != w[4].data() + w[4].size() || !std::isfinite(key.age) ||
+              std::fabs(key.age) > kLargestAge)
             return Fail("a press's age is not a number of seconds");
         }
         down[b] = true;

@@ -129,10 +129,9 @@ void DrawRow(const ReplayListEntry& e, int y, bool chosen) {
     return;
   }
   const ReplayResult& r = e.result;
-  std::snprintf(text, sizeof text, "#%06d  %s  %9d  %d/%d/%d/%d  miss %d  combo %d  %s%s",
-                e.serial, when, r.score, r.gradeCount[0], r.gradeCount[1], r.gradeCount[2],
-                r.gradeCount[3], r.missCount, r.maxCombo, DescribeOptions(e.options).c_str(),
-                e.best ? " ★" : "");
+  std::snprintf(text, sizeof text, "#%06d  %s  %9d  %d/%d/%d/%d  miss %d  combo %d  %s%s", e.serial,
+                when, r.score, r.gradeCount[0], r.gradeCount[1], r.gradeCount[2], r.gradeCount[3],
+                r.missCount, r.maxCombo, DescribeOptions(e.options).c_str(), e.best ? " ★" : "");
   kit::DrawText(kRowLeft, y, text, e.problem.empty() ? kWhite : kDim, Assets.font24);
   if (!e.problem.empty() && chosen) {
     kit::DrawText(kRowLeft, 150 + kRowsShown * kRowPitch + 8, e.problem.c_str(), kRefused,
@@ -185,8 +184,9 @@ void ReplaysStep() {
                         kit::ToUtf8(song->title).c_str(), CurrentLevelIndex() + 1);
   }
   if (count == 0) {
-    kit::DrawText(kRowLeft, kRowTop, "この譜面のリプレイはまだありません / no replay of this level yet",
-                  kDim, Assets.font24);
+    kit::DrawText(kRowLeft, kRowTop,
+                  "この譜面のリプレイはまだありません / no replay of this level yet", kDim,
+                  Assets.font24);
   }
   const int first = std::clamp(l.row - kRowsShown / 2, 0, std::max(0, count - kRowsShown));
   for (int i = first; i < count && i < first + kRowsShown; i++) {

@@ -194,8 +194,8 @@ void DrawWatchedMarks() {
   } else {
     std::snprintf(text, sizeof text, "記録と違います kept: %d", kept.score);
   }
-  kit::DrawText(kLeft, 504, text,
-                same ? kit::Colour(190, 196, 230) : kit::Colour(255, 110, 110), Assets.font24);
+  kit::DrawText(kLeft, 504, text, same ? kit::Colour(190, 196, 230) : kit::Colour(255, 110, 110),
+                Assets.font24);
 }
 
 void DrawRanking(int t) {

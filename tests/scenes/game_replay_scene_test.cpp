@@ -214,8 +214,8 @@ TEST_F(ReplayScene, EachDemoLevelsReplayReachesItsScoreAndGradesExactly) {
       CurrentSong = s;
       CurrentLevel = level;
       if (!fs::exists(SongFolder() / ("level" + std::to_string(level + 1) + ".txt"))) continue;
-      const std::string what = std::string(SongList[s].folder) + " level " +
-                               std::to_string(level + 1);
+      const std::string what =
+          std::string(SongList[s].folder) + " level " + std::to_string(level + 1);
       PlayAndWatch(static_cast<std::uint32_t>(s * 4 + level + 1), what);
       EXPECT_GT(playResult.gradeCount[1] + playResult.gradeCount[2], 0) << what;
       EXPECT_GT(playResult.missCount, 0) << what;
@@ -237,8 +237,8 @@ TEST_F(ReplayScene, AReplayWithAnOffsetARateAndAModReachesItsScore) {
   };
   const Case cases[] = {
       {"audio offset 30 ms, x1.50, mirror", 30, 0, 0, 0, 150, false, true, false, false},
-      {"judged at the press, random, x0.85, the song's offset, visual offset, scroll time", -20,
-       25, 15, 800, 85, true, false, true, false},
+      {"judged at the press, random, x0.85, the song's offset, visual offset, scroll time", -20, 25,
+       15, 800, 85, true, false, true, false},
       {"the auto mod", 0, 0, 0, 0, 100, false, false, false, true},
   };
   for (const Case& c : cases) {

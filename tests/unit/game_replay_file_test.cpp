@@ -29,8 +29,8 @@ std::unique_ptr<Replay> SampleReplay() {
                              .ratePercent = 150,
                              .random = true,
                              .randomSeed = 31415};
-  r->result = ReplayResult{.score = 4321, .gradeCount = {10, 5, 2, 1}, .missCount = 3,
-                           .maxCombo = 12};
+  r->result =
+      ReplayResult{.score = 4321, .gradeCount = {10, 5, 2, 1}, .missCount = 3, .maxCombo = 12};
   r->endFrame = 440;
   r->clockFrom = 400;
   r->clockCount = 41;
@@ -106,8 +106,7 @@ TEST(ReplayFile, EachDamageIsRefusedWithItsReason) {
        "twice in one frame"},
       {"a press's age not a number", Replaced(good, "press 0.00712", "press nan"), "age"},
       {"a clock that leaves the music", Replaced(good, "clock 0 ", "clock -5 "), "leaves"},
-      {"a clock count beyond the end", Replaced(good, "clock_count=41", "clock_count=42"),
-       "reach"},
+      {"a clock count beyond the end", Replaced(good, "clock_count=41", "clock_count=42"), "reach"},
       {"a control byte in the folder", Replaced(good, "song Pack/My%20Song", "song Pack/\x01My"),
        "folder"},
       {"a folder of %00", Replaced(good, "song Pack/My%20Song", "song Pack/%00"), "folder"},
@@ -140,9 +139,11 @@ TEST(ReplayFile, TheLevelKeepsItsTenBestAndItsTwentyLast) {
   mixed[0].score = 5000, mixed[3].score = 4000, mixed[6].score = 3000;
   const Case cases[] = {
       // Thirty whose best ten are the first: none of them goes.
-      {"thirty, the best first", std::vector<ReplayScore>(falling.begin(), falling.begin() + 30),
+      {"thirty, the best first",
+       std::vector<ReplayScore>(falling.begin(), falling.begin() + 30),
        {}},
-      {"thirty rising", std::vector<ReplayScore>(rising.begin(), rising.begin() + 30),
+      {"thirty rising",
+       std::vector<ReplayScore>(rising.begin(), rising.begin() + 30),
        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
       // The best are the last as well: the last twenty stay, 1 to 15 go.
       {"rising scores", rising, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},

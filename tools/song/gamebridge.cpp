@@ -245,7 +245,8 @@ std::string DescribeReplayOptions(const ReplayOptions& o) {
                 "judge_at=%s, scroll_ms=%d%s%s%s%s",
                 rate, o.audioOffsetMs, o.songOffsetMs, o.visualOffsetMs,
                 o.judgeAtPress ? "press" : "frame", o.scrollMs, o.mirror ? ", mirror" : "",
-                o.random ? ", random" : "", o.noFail ? ", no-fail" : "", o.autoPlay ? ", auto" : "");
+                o.random ? ", random" : "", o.noFail ? ", no-fail" : "",
+                o.autoPlay ? ", auto" : "");
   std::string out = text;
   if (o.random) {
     int lanes[kModLanes] = {};
@@ -306,8 +307,8 @@ ReplayReport PlayReplayHeadless(const std::string& bytes, const std::string& fol
     return report;
   }
   report.played = ReplayFigures{.score = playResult.score,
-                                 .missCount = playResult.missCount,
-                                 .maxCombo = playResult.maxCombo};
+                                .missCount = playResult.missCount,
+                                .maxCombo = playResult.maxCombo};
   for (int g = 0; g < 4; g++) report.played.gradeCount[g] = playResult.gradeCount[g];
   const ReplayFigures& a = report.stored;
   const ReplayFigures& b = report.played;
