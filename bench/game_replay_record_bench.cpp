@@ -39,11 +39,13 @@ bool Boot_() {
 }
 
 // Level 4 of the last song (YozoraCanon) loaded afresh, recorded or not from its first frame, and
-// played into its densest stretch.
+// played by the bot into its densest stretch.
 bool EnterPlay(bool recording) {
   if (!Boot_()) return false;
   CurrentSong = SongCount - 1;
   CurrentLevel = 3;
+  // The auto mod's bot presses every note, so that the recording has its keys to keep.
+  playOptions.autoPlay = true;
   SceneCode = ScenePlayLoad;
   RunFrame();
   if (!recording) StopReplayRecording();

@@ -193,7 +193,8 @@ void StopWatchingReplay() {
 }
 
 bool ReplayTakesEscape() {
-  return SceneCode == SceneReplays || (SceneCode == ScenePlay && replayWatch.on);
+  return SceneCode == SceneReplays ||
+         ((SceneCode == ScenePlay || SceneCode == SceneResult) && replayWatch.on);
 }
 
 void StepWatchedPlay() {

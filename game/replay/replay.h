@@ -125,7 +125,8 @@ bool PressAge(int button, double* age);
 void StartWatchingReplay();
 // The player's options back, the watch over (nothing when none runs).
 void StopWatchingReplay();
-// Whether Escape belongs to the watch or the replay list now (back) rather than ending the game.
+// Whether Escape belongs to the watch, its result or the replay list now (back) rather than ending
+// the game.
 bool ReplayTakesEscape();
 // A watched play's step beyond the play's own: Escape leaves it for the replay list.
 void StepWatchedPlay();

@@ -259,6 +259,14 @@ void ResultInit() {
 
 void ResultStep() {
   const int t = resultState.frame;
+  // A watched replay's result is left with Escape too, back to its list.
+  if (WatchingReplay() && kit::CheckKey(kit::KeyEscape) == 1) {
+    FreePlayScreenshot();
+    kit::StopSound(Assets.soundResult);
+    kit::StopSound(Assets.soundFanfare);
+    SceneCode = SceneReplaysInit;
+    return;
+  }
   // The timing page stands over the complete result, which waits for it.
   if (TimingPageOpens(t >= kSkipBefore) || timingPage.open) {
     TimingPageStep();

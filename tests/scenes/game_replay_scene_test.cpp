@@ -312,7 +312,13 @@ TEST_F(SmallReplays, AWatchEntersNoRankingPlayCountTimingOrReplay) {
   WatchNewest();
   EXPECT_EQ(KeptFiles(), before);
   EXPECT_EQ(ReplayNames(), names);
-  EndWatch();
+  // Its result goes back to the list on Escape, and the game goes on.
+  kit::ScriptSetKey(kit::KeyEscape, true);
+  ASSERT_TRUE(RunFrame());
+  ASSERT_TRUE(RunFrame());
+  kit::ScriptSetKey(kit::KeyEscape, false);
+  EXPECT_EQ(SceneCode, SceneReplays);
+  EXPECT_FALSE(WatchingReplay());
 }
 
 TEST_F(SmallReplays, AReplayOfAChangedChartSaysSoAndIsNotPlayed) {

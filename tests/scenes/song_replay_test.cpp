@@ -27,8 +27,8 @@ class SongReplay : public testing::Test {
     game = fs::path(testing::TempDir()) / "song_replay";
     fs::remove_all(game);
     fs::create_directories(game / "Musics");
-    fs::copy(fs::path(KESTRUNE_GAME_DIR) / "Musics" / "CometRunner", game / "Musics" / "CometRunner",
-             fs::copy_options::recursive);
+    fs::copy(fs::path(KESTRUNE_GAME_DIR) / "Musics" / "CometRunner",
+             game / "Musics" / "CometRunner", fs::copy_options::recursive);
     home = fs::current_path();
     fs::current_path(game);
     // The game keeps a replay of a play of the auto mod's bot, level 2.
@@ -96,9 +96,9 @@ TEST_F(SongReplay, ADamagedReplayOrAChangedChartIsRefusedWithTheReason) {
   EXPECT_NE(out.find("damaged"), std::string::npos) << out;
   EXPECT_NE(out.find("not played"), std::string::npos) << out;
   scenetest::WriteFile(file, good);
-  scenetest::WriteFile(game / "Musics" / "CometRunner" / "level2.txt",
-                       scenetest::ReadFile(game / "Musics" / "CometRunner" / "level2.txt") +
-                           "100\t,1\t,0\t\r\n");
+  scenetest::WriteFile(
+      game / "Musics" / "CometRunner" / "level2.txt",
+      scenetest::ReadFile(game / "Musics" / "CometRunner" / "level2.txt") + "100\t,1\t,0\t\r\n");
   EXPECT_EQ(Run({file.string()}, &out), songtool::kExitProblem);
   EXPECT_NE(out.find("the chart has changed"), std::string::npos) << out;
   EXPECT_EQ(Run({(game / "none.txt").string(), "--game", game.string()}, &out),
