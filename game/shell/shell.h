@@ -257,6 +257,7 @@ struct AssetTable {
   // Fonts of the Japanese serif face with an outline.
   int font32 = -1, font24 = -1;
   int font18 = -1;  // made when first needed: the select's guide of long rebound key names
+  int font14 = -1;  // made when first needed: the play's marks when many are shown
 };
 constexpr int kBurnFrameCount = 32;
 constexpr int kBurnFrameWidth = 512;
