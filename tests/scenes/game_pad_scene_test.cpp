@@ -173,6 +173,41 @@ TEST_F(PadPlay, PadsPluggedInAndPulledOutMidPlay) {
   EXPECT_EQ(kit::PadsPlugged(), 1);
 }
 
+// A button whose key and pad input both go down before one poll was pressed at the earlier of
+// the two; a later down of either while the other holds it is no new press.
+TEST_F(PadPlay, AButtonPressedOnItsKeyAndPadAtOnceBeganWithTheEarlier) {
+  Queue("pad-add 0");
+  // The loop's order: the message step, the poll, then the frame presented.
+  double polledAt = 0;
+  auto step = [&] {
+    ASSERT_EQ(kit::ProcessMessages(), 0);
+    PollButtons();
+    polledAt = kit::ClockSeconds();
+    kit::Present();
+  };
+  ASSERT_NO_FATAL_FAILURE(step());
+  for (bool keyFirst : {true, false}) {
+    Queue("pad-down 0 a", keyFirst ? 0.25 : 0.75);
+    kit::ScriptKeyDownBefore(Options.keys[0], keyFirst ? 0.75 : 0.25);
+    ASSERT_NO_FATAL_FAILURE(step());
+    EXPECT_TRUE(AskButton(ButtonPress));
+    EXPECT_NEAR((polledAt - ButtonDownMoment(0)) * 60.0, 0.75, 1e-6) << keyFirst;
+    kit::ScriptSetKey(Options.keys[0], false);
+    ASSERT_NO_FATAL_FAILURE(step());
+    kit::ScriptKeyDownBefore(Options.keys[0], 0.5);
+    ASSERT_NO_FATAL_FAILURE(step());
+    EXPECT_FALSE(AskButton(ButtonPress)) << "the pad held it all along";
+    Queue("pad-up 0 a");
+    kit::ScriptSetKey(Options.keys[0], false);
+    ASSERT_NO_FATAL_FAILURE(step());
+    EXPECT_EQ(ButtonState[0].held, 0);
+  }
+  // The pad alone, long after the key's last down.
+  Queue("pad-down 0 a", 0.5);
+  ASSERT_NO_FATAL_FAILURE(step());
+  EXPECT_NEAR((polledAt - ButtonDownMoment(0)) * 60.0, 0.5, 1e-6);
+}
+
 class PadOptions : public scenetest::ScriptedSceneTest {
  protected:
   void SetUp() override {
