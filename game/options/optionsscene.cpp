@@ -25,6 +25,7 @@ constexpr int kRowPitch = 400 / kOptionsRows >= 40 ? 40 : 400 / kOptionsRows;
 constexpr int kCursorLeft = 72;
 constexpr int kLabelLeft = 96;
 constexpr int kValueLeft = 560;
+constexpr int kValueRight = 940;  // the upper panel's inner edge
 constexpr int kValueDrop = 6;
 constexpr int kStatusLeft = kHelpLeft;
 constexpr int kStatusTop = 584;
@@ -384,6 +385,13 @@ void OptionsRowHelp(int row, char lines[kHelpLines][kHelpBytes]) {
 
 namespace {
 
+// A long key name with a long pad input beside it is lettered smaller, inside the panel.
+int ValueFont(const char* text) {
+  if (kValueLeft + kit::GetTextWidth(text, Assets.font24) <= kValueRight) return Assets.font24;
+  if (Assets.font18 == -1) Assets.font18 = kit::CreateFont(kGameFontFace, 18, 2, 1, true);
+  return Assets.font18;
+}
+
 void DrawRows() {
   const OptionsState& s = optionsState;
   for (int row = 0; row < kOptionsRows; row++) {
@@ -405,7 +413,7 @@ void DrawRows() {
     RowValue(row, text, sizeof text);
     const bool waiting = s.mode == ModeRebind && row == s.row;
     kit::DrawText(kValueLeft, y + kValueDrop, waiting ? "... ?" : text,
-                  row == s.row ? kGold : kWhite, Assets.font24);
+                  row == s.row ? kGold : kWhite, ValueFont(text));
   }
 }
 

@@ -297,6 +297,26 @@ TEST_F(PadOptions, ARowTakesAPadInputThatIsSavedAndReadBack) {
   EXPECT_EQ(Options.keys[2], kit::KeyJ);
 }
 
+// A long key name with a long pad input beside it is lettered smaller, so that it stays inside
+// the panel; a short pair keeps the rows' letters.
+TEST_F(PadOptions, ALongKeyAndPadPairStaysInsideThePanel) {
+  Assets.font24 = kit::CreateFont(kGameFontFace, 24, 2, 1, true);
+  Options.keys[2] = kit::KeyMultiply;
+  Options.pads[2] = kit::PadInputFromName("righttrigger+");
+  Options.pads[0] = kit::PadInputFromName("a");
+  ASSERT_NO_FATAL_FAILURE(Open());
+  kit::ClearTrace();
+  ASSERT_TRUE(scenetest::Frame());
+  // Rows 3 and 5 (from 1): the panel's top, 33 pixels a row, the value's drop.
+  const std::string small = "font=" + std::to_string(Assets.font18);
+  const std::string large = "font=" + std::to_string(Assets.font24);
+  EXPECT_TRUE(scenetest::TraceHas(small + " x=560.00 y=264.00 col=ffffff edge=000000 "
+                                          "text=NumPadMultiply  +  righttrigger+"));
+  EXPECT_TRUE(
+      scenetest::TraceHas(large + " x=560.00 y=198.00 col=ffffff edge=000000 text=D  +  a"));
+  EXPECT_LE(560 + kit::GetTextWidth("NumPadMultiply  +  righttrigger+", Assets.font18), 940);
+}
+
 // A pad line the game cannot read is named on the options screen and set aside behind a '#';
 // the rest of the file counts.
 TEST_F(PadOptions, ADamagedPadLineIsNamedAndSetAside) {
