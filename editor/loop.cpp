@@ -93,6 +93,8 @@ void ResetEditorState() {
   ResetSnapColours();
   ResetTapTempo();
   ResetDensity();
+  ResetZoom();
+  ResetSelectionDrag();
 }
 
 bool StartEditor() {
@@ -150,6 +152,7 @@ void RunEditorHandlers() {
   RunEditArea();
   RunDeleteKey();
   RunWaveformKey();
+  RunZoomKeys();
   editorInput = heard;
   NoteChartEdits();
   KeepWorkSafe();
