@@ -21,15 +21,15 @@ constexpr int kHeadBelow = 2;
 
 struct SelectionDrag {
   bool active = false;
-  int grabbed = -1;                // the slot of the note pressed on
-  std::int64_t grabOffset = 0;     // the pointer's tick at the press less that note's time
-  int grabColumn = 0;              // the lane column pressed in
-  std::int32_t timeShift = 0;      // what the drag would do now
+  int grabbed = -1;             // the slot of the note pressed on
+  std::int64_t grabOffset = 0;  // the pointer's tick at the press less that note's time
+  int grabColumn = 0;           // the lane column pressed in
+  std::int32_t timeShift = 0;   // what the drag would do now
   int laneShift = 0;
-  bool refused = false;            // the shift now would overlap other notes
-  std::int32_t checkedTime = 0;    // the shift `refused` was found for
+  bool refused = false;          // the shift now would overlap other notes
+  std::int32_t checkedTime = 0;  // the shift `refused` was found for
   int checkedLane = 0;
-  int refusalShown = 0;            // frames left of the refusal's message
+  int refusalShown = 0;  // frames left of the refusal's message
 };
 SelectionDrag drag;
 
@@ -38,7 +38,9 @@ bool IsPlayLane(std::int32_t lane) { return lane >= 1 && lane < kEditLanes; }
 bool InChart(int slot) { return slot >= 0 && slot < editChart.count; }
 
 // The lane column under pointer x, kept to the play lanes.
-int DragColumn(int x) { return std::clamp((x + kLaneSpacing / 2) / kLaneSpacing, 1, kEditLanes - 1); }
+int DragColumn(int x) {
+  return std::clamp((x + kLaneSpacing / 2) / kLaneSpacing, 1, kEditLanes - 1);
+}
 
 // Whether the pointer lies on note `slot` as it is drawn: its lane and its head's box, or the
 // body of a long note.
@@ -60,7 +62,7 @@ std::int32_t NearestGridTime(std::int32_t t) {
   const bool hasAfter = after > t;
   if (hasBefore && hasAfter) {
     return static_cast<std::int64_t>(t) - before <= static_cast<std::int64_t>(after) - t ? before
-                                                                                          : after;
+                                                                                         : after;
   }
   if (hasBefore) return before;
   if (hasAfter) return after;
@@ -73,9 +75,8 @@ void FollowPointer() {
   const EditNote& grabbed = editChart.notes[drag.grabbed];
   const std::int64_t wanted = std::clamp<std::int64_t>(
       TickAtRow(CursorTime, editorInput.pointerY) - drag.grabOffset, 0, kLargestValue);
-  const std::int32_t target =
-      AltHeld() ? static_cast<std::int32_t>(wanted)
-                : NearestGridTime(static_cast<std::int32_t>(wanted));
+  const std::int32_t target = AltHeld() ? static_cast<std::int32_t>(wanted)
+                                        : NearestGridTime(static_cast<std::int32_t>(wanted));
   std::int64_t shift = static_cast<std::int64_t>(target) - grabbed.time;
   int lanes = DragColumn(editorInput.pointerX) - drag.grabColumn;
   for (int i : Selection.order) {

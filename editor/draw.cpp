@@ -115,8 +115,8 @@ void DrawPlacementPreview() {
   const int h = placement.hoverLane;
   const int y = placement.pendingLineY;
   if (h >= 1 && h < kEditLanes) {
-    const std::int64_t length = RowOfTime(CursorTime, placement.pendingStart) -
-                                RowOfTime(CursorTime, placement.pendingEnd);
+    const std::int64_t length =
+        RowOfTime(CursorTime, placement.pendingStart) - RowOfTime(CursorTime, placement.pendingEnd);
     const int height = static_cast<int>(std::clamp<std::int64_t>(length, 4, 1 << 20));
     const int x = kLaneSpacing * h;
     kit::DrawBox(x - 3, y - height, x + 3, y, EditDarkLaneColours[h], true);

@@ -439,9 +439,9 @@ void RunEditArea() {
   placement.hoverLane = HoverLane(in.pointerX);
 
   if (Held(in.left)) {
-    placement.pendingEnd =
-        AltHeld() ? TimeAtRow(CursorTime, in.pointerY)
-                  : ClampTime(SnappedTickAtRow(CursorTime, gridSettings, in.pointerY));
+    placement.pendingEnd = AltHeld()
+                               ? TimeAtRow(CursorTime, in.pointerY)
+                               : ClampTime(SnappedTickAtRow(CursorTime, gridSettings, in.pointerY));
     if (Pressed(in.left)) {
       PlaceNote();
     } else if (placement.placing && placement.placedIndex < editChart.count) {
@@ -451,8 +451,8 @@ void RunEditArea() {
     const std::int64_t start = Held(in.keys[kit::KeyA])
                                    ? TickAtRow(CursorTime, in.pointerY)
                                    : SnappedTickAtRow(CursorTime, gridSettings, in.pointerY);
-    placement.pendingLineY = static_cast<int>(std::clamp<std::int64_t>(
-        RowOfTime(CursorTime, start), -kLargestValue - 1, kLargestValue));
+    placement.pendingLineY = static_cast<int>(
+        std::clamp<std::int64_t>(RowOfTime(CursorTime, start), -kLargestValue - 1, kLargestValue));
     placement.pendingStart = ClampTime(start);
     placement.pendingEnd = placement.pendingStart;
     if (placement.placing) {

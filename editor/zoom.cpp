@@ -38,6 +38,29 @@ int ClampRow(std::int64_t y) {
   return static_cast<int>(std::clamp<std::int64_t>(y, -kLargestValue - 1, kLargestValue));
 }
 
+// The one-pixel grid enumerates the lines about its cursor, to a little beyond its window: away
+// from 1 pixel a tick the view is taken in stretches of this many ticks, each from a cursor at its
+// start. The stretches lie at fixed ticks, so the grid does not change as the view scrolls.
+constexpr std::int64_t kStretchTicks = 400;
+
+// The lines of ticks from..to, each with its kind, in stretches.
+template <class Visit>
+void OnePixelLines(const GridSettings& grid, std::int64_t from, std::int64_t to,
+                   const Visit& visit) {
+  for (std::int64_t k = FloorDiv(from, kStretchTicks); k * kStretchTicks <= to; k++) {
+    const std::int64_t start = k * kStretchTicks;
+    if (start < -kLargestValue - 1 || start > kLargestValue) continue;
+    const std::int32_t at = static_cast<std::int32_t>(start);
+    const std::int64_t end = std::min(to, start + kStretchTicks - 1);
+    GridLinesBetween(at, grid, kJudgeLineY - (kStretchTicks - 1), kJudgeLineY,
+                     [&](int row, GridLineKind kind) {
+                       const std::int64_t tick = start + kJudgeLineY - row;
+                       if (tick >= std::max(from, start) && tick <= end) visit(tick, kind);
+                       return true;
+                     });
+  }
+}
+
 // The strongest grid line on one row of the view, and its tick.
 struct ViewRow {
   bool any = false;
@@ -69,14 +92,21 @@ std::int32_t TimeAtRow(std::int32_t cursor, std::int64_t y) {
 }
 
 std::int64_t SnappedTickAtRow(std::int32_t cursor, const GridSettings& grid, int y) {
-  // A line lies below row y at this zoom exactly when its tick lies before the first tick of the
-  // rows above y; in the grid's one-pixel rows that is below this row.
-  const std::int64_t ticksUp =
+  if (ZoomIsOnePixel()) {
+    const int line = SnappedLineY(cursor, grid, y);
+    return static_cast<std::int64_t>(cursor) + kJudgeLineY - line;
+  }
+  // A line lies below row y at this zoom exactly when its tick lies before `before`, the first
+  // tick of the rows above y; it is looked for from the stretch that holds the tick before that.
+  const std::int64_t before =
+      cursor +
       CeilDiv((static_cast<std::int64_t>(kJudgeLineY) - y) * kQuartersPerPixel, ZoomQuarters());
-  const int oneRow = ClampRow(kJudgeLineY - ticksUp);
-  const int line = SnappedLineY(cursor, grid, oneRow);
-  if (line == oneRow) return TickAtRow(cursor, y);  // no line below
-  return static_cast<std::int64_t>(cursor) + kJudgeLineY - line;
+  const std::int64_t start = std::clamp<std::int64_t>(
+      FloorDiv(before - 1, kStretchTicks) * kStretchTicks, -kLargestValue - 1, kLargestValue);
+  const int row = ClampRow(kJudgeLineY + start - before);
+  const int line = SnappedLineY(static_cast<std::int32_t>(start), grid, row);
+  if (line == row) return TickAtRow(cursor, y);  // no line below
+  return start + kJudgeLineY - line;
 }
 
 void ViewGridLines(std::int32_t cursor, const GridSettings& grid, const ViewGridVisitor& visit) {
@@ -91,16 +121,12 @@ void ViewGridLines(std::int32_t cursor, const GridSettings& grid, const ViewGrid
   for (ViewRow& row : rows) row = ViewRow{};
   const std::int64_t first = TickAtRow(cursor, kViewBottom);
   const std::int64_t last = LastTickAtRow(cursor, kViewTop);
-  const std::int64_t top = static_cast<std::int64_t>(kJudgeLineY) + cursor - last;
-  const std::int64_t bottom = static_cast<std::int64_t>(kJudgeLineY) + cursor - first;
-  GridLinesBetween(cursor, grid, top, bottom, [&](int oneRow, GridLineKind kind) {
-    const std::int64_t tick = static_cast<std::int64_t>(cursor) + kJudgeLineY - oneRow;
+  OnePixelLines(grid, first, last, [&](std::int64_t tick, GridLineKind kind) {
     const std::int64_t y = RowOfTime(cursor, tick);
-    if (y < kViewTop || y > kViewBottom) return true;
+    if (y < kViewTop || y > kViewBottom) return;
     ViewRow& row = rows[y - kViewTop];
     // Measure lines are the strongest, sub-division lines the weakest.
     if (!row.any || kind < row.kind) row = ViewRow{true, kind, ClampTime(tick)};
-    return true;
   });
   for (int y = kViewBottom; y >= kViewTop; y--) {
     const ViewRow& row = rows[y - kViewTop];
