@@ -84,8 +84,8 @@ void CtrlChord(int key) {
 }
 
 void ZoomTo(double zoom) {
-  const int step = static_cast<int>(std::find(std::begin(kZooms), std::end(kZooms), zoom) -
-                                    std::begin(kZooms));
+  const int step =
+      static_cast<int>(std::find(std::begin(kZooms), std::end(kZooms), zoom) - std::begin(kZooms));
   SetZoomStep(step);
   ASSERT_EQ(ZoomPixelsPerTick(), zoom);
 }
@@ -243,7 +243,8 @@ TEST_F(EditorZoom, RightClickAndTheBoxFindNotesThroughTheZoom) {
   Step();
   kit::ScriptSetKey(kit::KeyLCtrl, false);
   Step();
-  EXPECT_EQ(Rows(), (std::vector<std::vector<int>>{{400, 2, 0, 0}, {800, 2, 0, 1}, {1200, 4, 0, 1}}));
+  EXPECT_EQ(Rows(),
+            (std::vector<std::vector<int>>{{400, 2, 0, 0}, {800, 2, 0, 1}, {1200, 4, 0, 1}}));
 }
 
 namespace {
@@ -289,11 +290,11 @@ TEST_F(EditorZoom, ADragMovesTheSelectionToTheGridAndAcrossLanesAsOneStep) {
   // The note pressed on (at 210, off the grid by 10) lands on the line nearest where the pointer
   // takes it; the lanes follow the pointer while lanes 2 and 4 can go.
   const DragCase cases[] = {
-      {1, 40, 1, 40, 1},    // 250: a line
-      {1, 52, 0, 40, 0},    // 262 is nearest 250
-      {2, 65, -1, 65, -1},  // 275
-      {4, 13, 0, 15, 0},    // 223 nearest 225
-      {0.25, 100, 3, 90, 1}, // 310 nearest 300; lane 4 stops at 5
+      {1, 40, 1, 40, 1},        // 250: a line
+      {1, 52, 0, 40, 0},        // 262 is nearest 250
+      {2, 65, -1, 65, -1},      // 275
+      {4, 13, 0, 15, 0},        // 223 nearest 225
+      {0.25, 100, 3, 90, 1},    // 310 nearest 300; lane 4 stops at 5
       {0.5, -60, -3, -60, -1},  // 150; lane 2 stops at 1
   };
   for (const DragCase& c : cases) {
