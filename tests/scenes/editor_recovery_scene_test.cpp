@@ -122,8 +122,8 @@ TEST_F(EditorRecovery, WorkWithoutAMapOverASetWithoutOneIsWrittenAsBefore) {
 
 TEST_F(EditorRecovery, AFileOfAnEarlierEditorTakesTheSetsOwnMap) {
   WriteFile("tempo3.txt", kSetMap);
-  for (const char* bytes : {"200\t,2\t,0\r\n#music -1\r\n#config 50 4 0 90 1 1\r\n",
-                            "200\t,2\t,0\r\n"}) {
+  for (const char* bytes :
+       {"200\t,2\t,0\r\n#music -1\r\n#config 50 4 0 90 1 1\r\n", "200\t,2\t,0\r\n"}) {
     SCOPED_TRACE(bytes);
     ResetEditorState();
     WriteFile("Level3.recover.txt", bytes);
