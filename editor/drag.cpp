@@ -2,7 +2,6 @@
 // to the grid) and across lanes, drawn as it goes, refused where it would overlap other notes
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <numeric>
 
 #include "chart.h"
@@ -135,7 +134,8 @@ void CheckShift() {
 void FinishSelectionDrag() {
   drag.active = false;
   if (drag.timeShift == 0 && drag.laneShift == 0) return;
-  CheckShift();
+  // Checked again: a key held during the drag may have changed the chart under it.
+  drag.refused = !ShiftKeepsNotesWhole(drag.timeShift, drag.laneShift);
   if (drag.refused) {
     drag.refusalShown = kRefusalFrames;
     return;

@@ -540,8 +540,7 @@ int HelpRowY(int line);
 int ZoomQuarters();  // quarter pixels a tick: 1, 2, 4, 8 or 16
 bool ZoomIsOnePixel();
 double ZoomPixelsPerTick();
-int ZoomStep();  // 0 (0.25) .. 4 (4 pixels)
-void SetZoomStep(int step);
+void SetZoomStep(int step);  // 0 (0.25) .. 4 (4 pixels), kept to those
 // The row of a tick (rows below the judgement line for ticks before the cursor).
 std::int64_t RowOfTime(std::int32_t cursor, std::int64_t tick);
 // The first tick of row y (at a zoom below 1 a row holds several), and the last; TimeAtRow is the
@@ -552,8 +551,8 @@ std::int32_t TimeAtRow(std::int32_t cursor, std::int64_t y);
 // The tick of the nearest grid line below row y at this zoom, found in the one-pixel grid (so a
 // note snaps to the same tick at every zoom); the tick of row y when there is none.
 std::int64_t SnappedTickAtRow(std::int32_t cursor, const GridSettings& grid, int y);
-// The grid of the strip at this zoom, from the bottom up: each row once, as the strongest line on
-// it, with that line's tick.
+// The grid of the strip at this zoom with each line's tick: at 1 pixel a tick GridLines' own;
+// else from the bottom up, each row once as the strongest line on it.
 using ViewGridVisitor = std::function<bool(int y, std::int32_t tick, GridLineKind kind)>;
 void ViewGridLines(std::int32_t cursor, const GridSettings& grid, const ViewGridVisitor& visit);
 void RunZoomKeys();

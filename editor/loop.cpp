@@ -149,10 +149,10 @@ void RunEditorHandlers() {
   RunDensityKey();
   RunFileNumberRows();
   if (!Held(editorInput.left)) DragMode = DragNone;
+  RunZoomKeys();
   RunEditArea();
   RunDeleteKey();
   RunWaveformKey();
-  RunZoomKeys();
   editorInput = heard;
   NoteChartEdits();
   KeepWorkSafe();

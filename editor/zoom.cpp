@@ -140,8 +140,6 @@ double ZoomPixelsPerTick() {
 
 void SetZoomStep(int step) { zoomStep = std::clamp(step, 0, kZoomSteps - 1); }
 
-int ZoomStep() { return zoomStep; }
-
 void RunZoomKeys() {
   const EditorInput& in = editorInput;
   if (!CtrlHeld() || AltHeld()) return;
