@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "kit.h"
 #include "play/play.h"
@@ -83,7 +84,7 @@ int CollectMarks(char lines[kMostMarks][kModLineBytes]) {
   char mods[kModLines][kModLineBytes] = {};
   const int modCount = DescribeMods(playOptions, true, mods);
   for (int i = 0; i < modCount && count < kMostMarks; i++) {
-    std::snprintf(lines[count++], kModLineBytes, "%s", mods[i]);
+    std::memcpy(lines[count++], mods[i], kModLineBytes);
   }
   return count;
 }
