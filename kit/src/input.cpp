@@ -234,14 +234,15 @@ void SetPadInput(PadHeld* p, int code, bool down, double moment) {
 
 // A pad's event of the other kind of reading (the raw joystick under a standard pad) is not
 // one of its inputs.
-PadHeld* PadOf(const InputEvent& event) {
-  PadHeld* p = FindPad(event.pad, true, event.standard);
+PadHeld* PadOf(const InputEvent& event, bool add) {
+  PadHeld* p = FindPad(event.pad, add, event.standard);
   return p && p->standard == event.standard ? p : nullptr;
 }
 
 void PadButtonEvent(const InputEvent& event) {
   if (event.code < 0 || event.code >= kPadInputIndexes) return;
-  PadHeld* p = PadOf(event);
+  // A pad never heard of is taken as plugged in by its first press; a stray release is not.
+  PadHeld* p = PadOf(event, event.kind == InputEvent::PadButtonDown);
   if (!p) return;
   const PadInputKind kind = event.standard ? PadStandardButton : PadRawButton;
   SetPadInput(p, PadInputCode(kind, event.code), event.kind == InputEvent::PadButtonDown,
@@ -257,7 +258,7 @@ double AxisShare(int value, int rest, int sign) {
 
 void PadAxisEvent(const InputEvent& event) {
   if (event.code < 0 || event.code >= kPadAxes) return;
-  PadHeld* p = PadOf(event);
+  PadHeld* p = PadOf(event, true);
   if (!p) return;
   const PadInputKind plus = event.standard ? PadStandardAxisPlus : PadRawAxisPlus;
   const PadInputKind minus = event.standard ? PadStandardAxisMinus : PadRawAxisMinus;
