@@ -93,6 +93,8 @@ void ResetEditorState() {
   ResetSnapColours();
   ResetTapTempo();
   ResetDensity();
+  ResetZoom();
+  ResetSelectionDrag();
 }
 
 bool StartEditor() {
@@ -147,6 +149,7 @@ void RunEditorHandlers() {
   RunDensityKey();
   RunFileNumberRows();
   if (!Held(editorInput.left)) DragMode = DragNone;
+  RunZoomKeys();
   RunEditArea();
   RunDeleteKey();
   RunWaveformKey();

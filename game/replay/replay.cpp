@@ -146,7 +146,7 @@ bool PressAge(int button, double* age) {
     *age = replayWatch.pressAge[button];
     return replayWatch.pressHasAge[button];
   }
-  const double down = kit::KeyDownMoment(Options.keys[button]);
+  const double down = ButtonDownMoment(button);
   if (down < 0.0) return false;
   *age = playState.clockMoment - down;
   return true;
