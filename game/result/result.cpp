@@ -180,21 +180,21 @@ void DrawPlayedMarks() {
                 dim, Assets.font24);
 }
 
-// Over the marks: that this was a replay, and whether it reached the score it keeps.
+// Under the marks: that this was a replay, and whether it reached the score it keeps.
 void DrawWatchedMarks() {
   const ReplayResult& kept = replayWatch.replay.result;
   bool same = kept.score == playResult.score && kept.missCount == playResult.missCount &&
               kept.maxCombo == playResult.maxCombo;
   for (int g = 0; g < 4; g++) same = same && kept.gradeCount[g] == playResult.gradeCount[g];
   constexpr int kLeft = 690;
-  kit::DrawText(kLeft, 476, "リプレイ REPLAY", kit::Colour(236, 200, 110), Assets.font24);
+  kit::DrawText(kLeft, 690, "リプレイ REPLAY", kit::Colour(236, 200, 110), Assets.font24);
   char text[96] = {};
   if (same) {
     std::snprintf(text, sizeof text, "記録と一致 the kept score");
   } else {
     std::snprintf(text, sizeof text, "記録と違います kept: %d", kept.score);
   }
-  kit::DrawText(kLeft, 504, text, same ? kit::Colour(190, 196, 230) : kit::Colour(255, 110, 110),
+  kit::DrawText(kLeft, 718, text, same ? kit::Colour(190, 196, 230) : kit::Colour(255, 110, 110),
                 Assets.font24);
 }
 
