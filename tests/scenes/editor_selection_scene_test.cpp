@@ -219,9 +219,13 @@ TEST_F(EditorSelection, AKeyMoveOntoOtherNotesIsRefusedWholeAndSaysSo) {
     EXPECT_TRUE(TraceHas("text=Overlaps other notes: not moved"));
   }
   // The message is drawn on 180 frames, three seconds: two were the press's and release's.
-  Step(177);
-  EXPECT_TRUE(SelectionDragRefused());
-  Step();
+  int shown = 0;
+  for (int frame = 0; frame < 200; frame++) {
+    kit::ClearTrace();
+    Step();
+    if (TraceHas("text=重なるため移動しません")) shown++;
+  }
+  EXPECT_EQ(shown, 178);
   EXPECT_FALSE(SelectionDragRefused());
 }
 
