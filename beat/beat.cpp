@@ -133,8 +133,7 @@ std::vector<float> OnsetStrength(const float* samples, std::int64_t frames, int 
   std::vector<float> previous(kWindow / 2, 0.0f);
   std::vector<std::complex<float>> spectrum(kWindow);
   int topBin = kWindow / 2;
-  if (topHz > 0)
-    topBin = std::clamp(static_cast<int>(topHz * kWindow / rate) + 1, 2, kWindow / 2);
+  if (topHz > 0) topBin = std::clamp(static_cast<int>(topHz * kWindow / rate) + 1, 2, kWindow / 2);
   for (std::int64_t t = 0; t < ticks; t++) {
     std::int64_t centre = t * kTickFrames;
     for (int i = 0; i < kWindow; i++) {
@@ -223,7 +222,6 @@ double FirstSoundedBeat(const std::vector<float>& onsets, double beat, double ph
   return phase;
 }
 
-
 namespace {
 
 // The candidates' tempo is looked for this far either side of the comb's peak, in coarse steps,
@@ -298,8 +296,7 @@ TempoCandidates FindTempoCandidates(const std::vector<float>& onsets,
   for (float v : onsets) mean += v;
   mean /= static_cast<double>(onsets.size());
   std::vector<float> centred(onsets.size());
-  for (std::size_t i = 0; i < onsets.size(); i++)
-    centred[i] = static_cast<float>(onsets[i] - mean);
+  for (std::size_t i = 0; i < onsets.size(); i++) centred[i] = static_cast<float>(onsets[i] - mean);
   const std::vector<double> ac = Autocorrelation(centred, maxLag);
   if (!(ac[0] > 0)) return found;
 
@@ -341,10 +338,9 @@ TempoCandidates FindTempoCandidates(const std::vector<float>& onsets,
     c.firstBeat = FirstSoundedBeat(beatBand, beat, EstimateBeatPhase(beatBand, beat));
     c.confidence = std::clamp(CombScore(ac, ticksPerMinute, c.bpm) / kCombBeats, 0.0, 1.0);
   }
-  std::stable_sort(found.list + 1, found.list + found.count,
-                   [](const TempoCandidate& a, const TempoCandidate& b) {
-                     return a.confidence > b.confidence;
-                   });
+  std::stable_sort(
+      found.list + 1, found.list + found.count,
+      [](const TempoCandidate& a, const TempoCandidate& b) { return a.confidence > b.confidence; });
   return found;
 }
 

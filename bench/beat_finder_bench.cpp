@@ -23,8 +23,10 @@ std::vector<float> TwoMinutes() {
     const double inBeat = std::fmod(t, beat);
     const double offBeat = std::fmod(t + beat / 2, beat);
     noise = noise * 1664525u + 1013904223u;
-    const double hat = offBeat < 0.03 ? std::exp(-offBeat * 120) * ((noise >> 8) / 8388608.0 - 1) : 0;
-    const double kick = inBeat < 0.12 ? std::exp(-inBeat * 30) * std::sin(2 * M_PI * 55 * inBeat) : 0;
+    const double hat =
+        offBeat < 0.03 ? std::exp(-offBeat * 120) * ((noise >> 8) / 8388608.0 - 1) : 0;
+    const double kick =
+        inBeat < 0.12 ? std::exp(-inBeat * 30) * std::sin(2 * M_PI * 55 * inBeat) : 0;
     const double chord = std::sin(2 * M_PI * 220 * t) + std::sin(2 * M_PI * 277 * t);
     pcm[i] = static_cast<float>(0.6 * kick + 0.2 * hat + 0.05 * chord);
   }

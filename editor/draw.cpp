@@ -197,6 +197,7 @@ void DrawEditorScreen() {
   DrawPanels();
   DrawPlaybackRate();
   DrawTappedTempo();
+  DrawBeatFinder();
   DrawDensity();
   DrawHelpPanel();
 }

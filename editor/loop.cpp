@@ -92,6 +92,7 @@ void ResetEditorState() {
   ResetNoteSounds();
   ResetSnapColours();
   ResetTapTempo();
+  ResetBeatFinder();
   ResetDensity();
 }
 
@@ -144,6 +145,7 @@ void RunEditorHandlers() {
   RunSnapColourKey();
   RunSelectionTools();
   RunTapTempoKeys();
+  RunBeatFinderKeys();
   RunDensityKey();
   RunFileNumberRows();
   if (!Held(editorInput.left)) DragMode = DragNone;

@@ -394,8 +394,9 @@ void FreeSoundEnvelope(int envelope);  // stops the helper early; no-op for -1
 // The sound's samples with its channels summed into one, one a sample frame, read the same way
 // on a helper thread (for analyses of the whole music); -1 for a bad handle.
 int LoadSoundSamples(int sound);
-// True with the samples once read; false while the helper is still at it or for -1.
-bool GetSoundSamples(int samples, std::vector<float>* mono);
+// True with the samples once read, handed over to `mono` (once: a second take gets none); false
+// while the helper is still at it or for -1.
+bool TakeSoundSamples(int samples, std::vector<float>* mono);
 void FreeSoundSamples(int samples);  // stops the helper early; no-op for -1
 
 //---------------------------------------------------------------- Files

@@ -25,7 +25,8 @@ struct EnvelopeJob {
   SoundData* data = nullptr;  // held until the helper ends
   int binFrames = 1;
   bool keepSamples = false;    // the samples, channels summed, instead of the peaks
-  std::vector<float> samples;  // the helper's until done, then read-only
+  std::vector<float> samples;  // the helper's until done, then handed over once
+  bool taken = false;          // handed over (guarded by envelopeLock)
   std::atomic<bool> stop{false};
   std::atomic<bool> done{false};
   std::vector<float> peaks;  // the helper's until done, then read-only
@@ -167,10 +168,15 @@ int LoadSoundEnvelope(int sound, int binFrames) {
 
 int LoadSoundSamples(int sound) { return detail::StartEnvelopeJob(sound, 1, true); }
 
-bool GetSoundSamples(int samples, std::vector<float>* mono) {
+bool TakeSoundSamples(int samples, std::vector<float>* mono) {
+  if (mono == nullptr) return false;
   std::shared_ptr<detail::EnvelopeJob> job = detail::FinishedJob(samples);
   if (job == nullptr || !job->keepSamples) return false;
-  if (mono) *mono = job->samples;
+  std::lock_guard<std::mutex> guard(detail::envelopeLock);
+  if (job->taken) return false;
+  job->taken = true;
+  // Moved, not copied: minutes of music are tens of megabytes.
+  *mono = std::move(job->samples);
   return true;
 }
 

@@ -94,8 +94,8 @@ TEST(BeatFinder, NoiseSilenceAndShortMusicOfferNoTempo) {
     const char* name;
     const std::vector<float>* pcm;
   };
-  for (const Case& k : {Case{"noise", &noise}, Case{"silence", &silence},
-                        Case{"ten seconds", &shortClicks}}) {
+  for (const Case& k :
+       {Case{"noise", &noise}, Case{"silence", &silence}, Case{"ten seconds", &shortClicks}}) {
     const beat::TempoCandidates c = beat::FindTempoCandidatesIn(
         k.pcm->data(), static_cast<std::int64_t>(k.pcm->size()), 1, kRate);
     EXPECT_EQ(c.count, 0) << k.name << ": " << c.list[0].bpm << " at " << c.list[0].confidence;

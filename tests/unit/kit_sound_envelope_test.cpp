@@ -130,7 +130,7 @@ TEST_F(SoundEnvelope, TheSamplesAreEveryFrameWithItsChannelsSummed) {
   std::vector<float> mono;
   bool ready = false;
   for (int i = 0; i < 5000 && !ready; ++i) {
-    ready = kit::GetSoundSamples(samples, &mono);
+    ready = kit::TakeSoundSamples(samples, &mono);
     if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ASSERT_TRUE(ready);
@@ -146,8 +146,11 @@ TEST_F(SoundEnvelope, TheSamplesAreEveryFrameWithItsChannelsSummed) {
                 0.03 + 0.1 * (kParts[p].left + kParts[p].right))
         << "part " << p;
   }
+  std::vector<float> again;
+  EXPECT_FALSE(kit::TakeSoundSamples(samples, &again)) << "handed over once";
+  EXPECT_TRUE(again.empty());
   kit::FreeSoundSamples(samples);
-  EXPECT_FALSE(kit::GetSoundSamples(samples, &mono)) << "freed samples are gone";
+  EXPECT_FALSE(kit::TakeSoundSamples(samples, &again)) << "freed samples are gone";
   EXPECT_EQ(kit::LoadSoundSamples(-1), -1);
 }
 
