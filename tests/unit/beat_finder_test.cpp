@@ -38,10 +38,12 @@ std::vector<float> ClickTrack(double seconds, double bpm, double firstMs) {
 struct ClickCase {
   double bpm;
   double firstMs;
+  double tolerance;  // BPM
 };
-constexpr ClickCase kClickCases[] = {{128.0, 250.0}, {90.0, 250.0}, {100.0, 600.0}};
+// A tempo between the comb's steps is found to a hundredth, as its beats line up over the song.
+constexpr ClickCase kClickCases[] = {
+    {128.0, 250.0, 0.1}, {90.0, 250.0, 0.1}, {100.0, 600.0, 0.1}, {141.23, 400.0, 0.02}};
 constexpr double kSeconds = 40.0;
-constexpr double kTempoTolerance = 0.1;  // BPM
 constexpr double kBeatToleranceMs = 5.0;
 
 // The distance from `ms` to the nearest click of the track.
@@ -59,13 +61,13 @@ TEST(BeatFinder, ClickTracksOfferTheirTempoItsDoubleAndItsHalfEachOnTheClicks) {
         beat::FindTempoCandidatesIn(pcm.data(), static_cast<std::int64_t>(pcm.size()), 1, kRate);
     ASSERT_EQ(c.count, beat::kTempoCandidates);
     // The best first: the tempo itself, its first beat on the first click.
-    EXPECT_NEAR(c.list[0].bpm, track.bpm, kTempoTolerance);
+    EXPECT_NEAR(c.list[0].bpm, track.bpm, track.tolerance);
     EXPECT_NEAR(c.list[0].firstBeat * kTickMs, track.firstMs, kBeatToleranceMs);
     bool doubled = false, halved = false;
     for (int i = 0; i < c.count; i++) {
       const beat::TempoCandidate& k = c.list[i];
-      doubled = doubled || std::fabs(k.bpm - 2 * track.bpm) <= kTempoTolerance;
-      halved = halved || std::fabs(k.bpm - track.bpm / 2) <= kTempoTolerance;
+      doubled = doubled || std::fabs(k.bpm - 2 * track.bpm) <= 2 * track.tolerance;
+      halved = halved || std::fabs(k.bpm - track.bpm / 2) <= track.tolerance;
       // Any reading of the clicks starts on one of them.
       EXPECT_LE(MsFromClick(track, k.firstBeat * kTickMs), kBeatToleranceMs) << "candidate " << i;
       EXPECT_GT(k.confidence, 0.0) << "candidate " << i;
