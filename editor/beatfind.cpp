@@ -25,8 +25,8 @@ constexpr int kLineHeight = kListRowHeight;
 // thread of its own does it. The thread owns the job with the editor: when the music goes, the
 // editor lets go of it and the thread finishes alone.
 struct FinderJob {
-  std::vector<float> samples;  // the music, its channels summed
-  int rate = 0;                // the music's own
+  std::vector<float> samples;   // the music, its channels summed
+  int rate = 0;                 // the music's own
   beat::TempoCandidates found;  // the thread's until done
   std::atomic<bool> done{false};
 };
@@ -55,10 +55,9 @@ void Analyse(std::shared_ptr<FinderJob> job) {
   const float* pcm = job->samples.data();
   const std::int64_t frames = static_cast<std::int64_t>(job->samples.size());
   // Onsets at the music's own rate; the tempo in the grid's minutes.
-  job->found =
-      beat::FindTempoCandidates(beat::OnsetStrength(pcm, frames, 1, job->rate),
-                                beat::OnsetStrength(pcm, frames, 1, job->rate, beat::kBeatBandHz),
-                                kGridRate);
+  job->found = beat::FindTempoCandidates(
+      beat::OnsetStrength(pcm, frames, 1, job->rate),
+      beat::OnsetStrength(pcm, frames, 1, job->rate, beat::kBeatBandHz), kGridRate);
   job->samples = std::vector<float>();
   job->done.store(true, std::memory_order_release);
 }
