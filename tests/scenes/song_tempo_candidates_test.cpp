@@ -1,4 +1,5 @@
-// song_tempo_candidates_test.cpp -- the tempo finder on the demo songs' music, as the editor runs it
+// song_tempo_candidates_test.cpp -- the tempo finder on the demo songs' music, as the editor runs
+// it
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,7 +32,8 @@ TEST(SongTempoCandidates, TheDemoSongsTempoAndFirstBeatComeFirst) {
     EXPECT_NEAR(c.list[0].firstBeat, 100.0, 1.5);
     int octaves = 0;
     for (int i = 1; i < c.count; i++) {
-      if (std::fabs(c.list[i].bpm - 2 * v.bpm) <= 0.2 || std::fabs(c.list[i].bpm - v.bpm / 2.0) <= 0.1)
+      if (std::fabs(c.list[i].bpm - 2 * v.bpm) <= 0.2 ||
+          std::fabs(c.list[i].bpm - v.bpm / 2.0) <= 0.1)
         octaves++;
     }
     // The double of a fast song lies past 320 BPM.
