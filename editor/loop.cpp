@@ -94,6 +94,8 @@ void ResetEditorState() {
   ResetTapTempo();
   ResetBeatFinder();
   ResetDensity();
+  ResetZoom();
+  ResetSelectionDrag();
 }
 
 bool StartEditor() {
@@ -149,6 +151,7 @@ void RunEditorHandlers() {
   RunDensityKey();
   RunFileNumberRows();
   if (!Held(editorInput.left)) DragMode = DragNone;
+  RunZoomKeys();
   RunEditArea();
   RunDeleteKey();
   RunWaveformKey();
