@@ -481,6 +481,25 @@ void RunTapTempoKeys();
 void DrawTappedTempo();
 void ResetTapTempo();
 
+//---------------------------------------------------------------- beatfind.cpp
+
+// B shows or hides the tempo finder (hidden at start): shown, it reads the loaded music and
+// analyses it on a thread of its own, then lists three tempo candidates with their first beats
+// (beat/beat.h) over the foot of the note list; 1, 2 or 3 takes one as the BPM and the grid
+// offset (with a tempo map, the first section's), one step of the edit history. A new music
+// forgets the candidates.
+namespace beat {
+struct TempoCandidates;
+}
+bool BeatFinderShown();
+// The candidates of the loaded music once found, else null.
+const beat::TempoCandidates* FoundTempoCandidates();
+// The single tempo's BPM (rounded) and offset, or the map's first section, from candidate index.
+void TakeTempoCandidate(int index);
+void RunBeatFinderKeys();
+void DrawBeatFinder();
+void ResetBeatFinder();
+
 //---------------------------------------------------------------- density.cpp
 
 // I shows the chart's density (off at start): beside the seek bar, each of its rows' notes per
