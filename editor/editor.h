@@ -457,8 +457,8 @@ unsigned SnapColour(int division);
 // lines: with the grid's settings or its tempo map.
 std::int32_t GridTimeBefore(std::int32_t t);
 std::int32_t GridTimeAfter(std::int32_t t);
-// Lanes 1..5 become 5..1; bar lines stay. Then the chart is sorted (a note moved onto another of
-// the same time and lane takes its place once).
+// Lanes 1..5 become 5..1; bar lines stay. Refused whole, as the moves are, when a note would land
+// on or overlap one that stays (MoveSelection).
 void MirrorSelection();
 // Each selected note to the grid line after (direction 1) or before (-1) its time, not below 0;
 // false, nothing moved and the refusal told, when a note would land on or overlap one that stays

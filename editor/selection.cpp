@@ -1,5 +1,5 @@
 // selection.cpp -- tools on the selected notes: M mirrors their lanes, Ctrl+Up / Ctrl+Down move
-// them a grid line later / earlier, Ctrl+Left / Ctrl+Right a lane, never onto other notes
+// them a grid line later / earlier, Ctrl+Left / Ctrl+Right a lane, none of them onto other notes
 #include <algorithm>
 #include <cstdint>
 
@@ -38,11 +38,13 @@ std::int32_t GridTimeAfter(std::int32_t t) {
 }
 
 void MirrorSelection() {
+  static EditNote after[kMaxEditNotes];
+  std::copy(editChart.notes, editChart.notes + editChart.count, after);
   for (int i : Selection.order) {
-    EditNote& n = editChart.notes[i];
+    EditNote& n = after[i];
     if (IsPlayLane(n.lane)) n.lane = kEditLanes - n.lane;
   }
-  SortChart();
+  MoveSelection(after);
 }
 
 bool ShiftSelectionInTime(int direction) {

@@ -171,6 +171,7 @@ TEST_F(EditorSelection, AKeyMoveOntoOtherNotesIsRefusedWholeAndSaysSo) {
     int key;
     std::vector<EditNote> selected;
     std::vector<EditNote> others;  // left in place
+    bool ctrl = true;              // the moves are Ctrl+arrows; mirror is M alone
   };
   // The grid: a line every 25 ticks from 10 (35, 60, 85, 110 ...).
   const RefusedCase cases[] = {
@@ -186,6 +187,8 @@ TEST_F(EditorSelection, AKeyMoveOntoOtherNotesIsRefusedWholeAndSaysSo) {
        {{85, 5, 20}},
        {{40, 5, 30}}},
       {"two selected notes onto one line", kit::KeyUp, {{40, 2, 0}, {50, 2, 0}}, {}},
+      {"mirrored onto a note", kit::KeyM, {{60, 2, 0}, {85, 1, 0}}, {{60, 4, 0}}, false},
+      {"mirrored into a long note's body", kit::KeyM, {{70, 1, 0}}, {{60, 5, 30}}, false},
   };
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,7 +212,7 @@ TEST_F(EditorSelection, AKeyMoveOntoOtherNotesIsRefusedWholeAndSaysSo) {
     start = Chart();
     ASSERT_FALSE(SelectionDragRefused());
     kit::ClearTrace();
-    kit::ScriptSetKey(kit::KeyLCtrl, true);
+    kit::ScriptSetKey(kit::KeyLCtrl, c.ctrl);
     Chord({c.key});
     kit::ScriptSetKey(kit::KeyLCtrl, false);
     EXPECT_EQ(Rows(Chart()), Rows(start)) << "nothing moves";
