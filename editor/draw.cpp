@@ -206,6 +206,7 @@ void DrawEditorScreen() {
   DrawZoomLevel();
   DrawSelectionDragRefusal();
   DrawTappedTempo();
+  DrawBeatFinder();
   DrawDensity();
   DrawHelpPanel();
 }

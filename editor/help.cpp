@@ -33,7 +33,7 @@ constexpr HelpLine kHelpLines[] = {
     {"  + Ctrl", "メトロノーム付きで再生  With metronome"},
     {"先頭 Home  /  End", "カーソルを 0 / 曲の終わりへ  Cursor to 0 / End"},
     {"Ctrl+W  /  C  /  I", "波形 / スナップ色 / 密度  Wave / Snap / Density"},
-    {"F5", "1 小節前からゲームでテストプレイ  Test play"},
+    {"F5  /  B  1 2 3", "テストプレイ / 曲のテンポ検出  Test play / Tempo"},
     {"R (Shift+R)  /  N", "再生速度 100-25% / ノーツ音  Rate / Note clicks"},
     {"左ドラッグ", "置く（上へ: 長さ） / 選択を移動  Place / Move"},
     {"  + Alt  / A", "終点 / 始点をグリッドに合わせない  Off grid"},

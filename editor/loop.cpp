@@ -92,6 +92,7 @@ void ResetEditorState() {
   ResetNoteSounds();
   ResetSnapColours();
   ResetTapTempo();
+  ResetBeatFinder();
   ResetDensity();
   ResetZoom();
   ResetSelectionDrag();
@@ -146,6 +147,7 @@ void RunEditorHandlers() {
   RunSnapColourKey();
   RunSelectionTools();
   RunTapTempoKeys();
+  RunBeatFinderKeys();
   RunDensityKey();
   RunFileNumberRows();
   if (!Held(editorInput.left)) DragMode = DragNone;

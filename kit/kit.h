@@ -440,6 +440,13 @@ int LoadSoundEnvelope(int sound, int binFrames);
 // True with the peaks once worked out; false while the helper is still at it or for -1.
 bool GetSoundEnvelope(int envelope, std::vector<float>* peaks);
 void FreeSoundEnvelope(int envelope);  // stops the helper early; no-op for -1
+// The sound's samples with its channels summed into one, one a sample frame, read the same way
+// on a helper thread (for analyses of the whole music); -1 for a bad handle.
+int LoadSoundSamples(int sound);
+// True with the samples once read, handed over to `mono` (once: a second take gets none); false
+// while the helper is still at it or for -1.
+bool TakeSoundSamples(int samples, std::vector<float>* mono);
+void FreeSoundSamples(int samples);  // stops the helper early; no-op for -1
 
 //---------------------------------------------------------------- Files
 
