@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 
 #include "kit.h"
 #include "play/play.h"
@@ -30,6 +31,8 @@ bool Boot_() {
   options.skipDrawing = true;
   kit::UseScriptedDriver(options);
   kit::Init();
+  // The kit's helper threads are joined before the program's statics go.
+  std::atexit(kit::Shutdown);
   Boot();
   SceneCode = SceneSelectInit;
   RunFrame();
