@@ -1,5 +1,6 @@
-// kit_sound_bench.cpp -- how fast a long song loads, what mixing costs, how smooth the clock is,
-// and the peak memory of a three-minute and a thirty-minute song
+// kit_sound_bench.cpp -- how fast a long song loads, what mixing costs (at other rates too, the
+// pitch following or kept), how smooth the clock is, and the peak memory of a three-minute and a
+// thirty-minute song
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <vorbis/vorbisenc.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "../kit/src/internal.h"
+#include "bench_runs.h"
 #include "kit.h"
 
 namespace {
@@ -193,6 +195,47 @@ void BM_MixEightVoicesOneSecond(benchmark::State& state) {
   kit::detail::ShutdownSound();
 }
 BENCHMARK(BM_MixEightVoicesOneSecond)->Unit(benchmark::kMillisecond);
+
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+// The audio thread's work for one second of the song's music at rate state.range(0) %, its pitch
+// following (range(1) 0) or kept (1): the mix of the 48 kHz blocks that play it, in this thread's
+// CPU time (the decoder's worker, the same for both, not counted). Each run starts a new play a
+// minute in and mixes ten seconds of music after a first second; the time is per second.
+void BM_MixOneSecondOfMusicAtARate(benchmark::State& state) {
+  const int percent = static_cast<int>(state.range(0));
+  const bool kept = state.range(1) != 0;
+  kit::detail::InitSound(true);
+  const int song = kit::LoadSound(SongPath().c_str(), 3);
+  kit::SetSoundRate(song, kSongRate * percent / 100);
+  kit::SetSoundPitchKept(song, kept);
+  constexpr int kBlock = 512;  // the device's block
+  constexpr int kMusicSeconds = 10;
+  const long blocks = 48000L * 100 / percent / kBlock;  // a second of music
+  std::vector<float> out(2 * kBlock);
+  for (auto _ : state) {
+    kit::SetSoundPosition(song, 60L * kSongRate);
+    kit::PlaySound(song, kit::PlayOnce, false);
+    for (long b = 0; b < blocks; ++b) kit::RenderAudio(out.data(), kBlock);
+    const double t0 = ThreadSeconds();
+    for (long b = 0; b < blocks * kMusicSeconds; ++b) kit::RenderAudio(out.data(), kBlock);
+    state.SetIterationTime((ThreadSeconds() - t0) / kMusicSeconds);
+    benchmark::DoNotOptimize(out.data());
+    kit::StopSound(song);
+  }
+  kit::FreeSound(song);
+  kit::detail::ShutdownSound();
+  state.SetLabel(kept ? "pitch kept" : "pitch follows");
+}
+BENCHMARK(BM_MixOneSecondOfMusicAtARate)
+    ->ArgsProduct({{50, 100, 150}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(SeparateRuns<7>);
 
 // The position read once per 1/60 s frame on the live driver, as a game reads it. Reported in
 // milliseconds: the spread of the frame-to-frame steps about their mean and against the ideal

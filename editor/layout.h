@@ -79,6 +79,9 @@ constexpr PanelRow kLoadNumberRow = MakePanelRow(384);
 constexpr EditorRect kCursorReadout = {256, 433, 319, 463};
 // The playback rate, right of the cursor label, when it is not 100 %.
 constexpr int kRateReadoutX = 392;
+// Its two lines from the readout's top: the rate, and under it the kind (the pitch kept).
+constexpr int kRateTextY = 0;
+constexpr int kRateKindY = 19;
 // The tapped tempo, in the BPM row's frame right of its value, while taps are being made.
 constexpr int kTapReadoutX = 470;
 constexpr EditorRect kPlayButton = {449, 433, 479, 463};

@@ -192,6 +192,12 @@ void TakeIntroKeys() {
     kit::SetSoundRate(MusicHandle, PlaybackRate(ownRate, playOptions.ratePercent));
     SetPlayOffsets(ownRate);
   }
+  // The kind of rate, a player option: P keeps the pitch or lets it follow the rate again.
+  if (waiting && IntroEdge(now, kit::KeyP)) {
+    Options.pitchKept = !Options.pitchKept;
+    OptionsToSave = true;
+    kit::SetSoundPitchKept(MusicHandle, Options.pitchKept);
+  }
   // The scroll time: Up shorter (faster), Down longer, Home the song's own speed again.
   const int scrollSteps =
       (IntroEdge(now, kit::KeyDown) ? 1 : 0) - (IntroEdge(now, kit::KeyUp) ? 1 : 0);
@@ -266,6 +272,10 @@ void DrawPlayMarks() {
     FormatRate(playOptions.ratePercent, rate, sizeof rate);
     std::snprintf(text, sizeof text, "速さ %s", rate);
     kit::DrawText(kMarksLeft, y, text, kMarkColour, MarksFont());
+    y += kMarksPitch;
+  }
+  if (Options.pitchKept) {
+    kit::DrawText(kMarksLeft, y, "PITCH KEPT", kMarkColour, MarksFont());
     y += kMarksPitch;
   }
   char lines[kModLines][kModLineBytes] = {};

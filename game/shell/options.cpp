@@ -1,5 +1,5 @@
 // options.cpp -- reads and writes Options.txt: the player's offsets, play keys, judgement moment
-// the play's hit-error bar and scroll time
+// the play's hit-error bar, scroll time and the kind of rate
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,6 +25,7 @@ constexpr const char* kJudgeName = "judge_at";
 constexpr const char* kLibraryName = "library";
 constexpr const char* kHitErrorBarName = "hit_error_bar";
 constexpr const char* kScrollName = "scroll_ms";
+constexpr const char* kPitchName = "pitch";
 
 // Whole milliseconds with an optional sign, within the offset bounds.
 bool ParseOffset(const std::string& value, int* out) {
@@ -69,6 +70,7 @@ enum SettingSeen : int {
   SeenLibrary,
   SeenHitErrorBar,
   SeenScroll,
+  SeenPitch,
   kSettingsSeen
 };
 
@@ -165,6 +167,15 @@ PlayerOptions ParseOptions(const std::string& bytes, std::string* kept, std::str
       }
       continue;
     }
+    if (name == kPitchName) {
+      see(SeenPitch, name);
+      const std::string word = Lowered(value);
+      o.pitchKept = word == "kept";
+      if (word != "kept" && word != "rate") {
+        refuse(line, name + "=" + value + " is neither rate nor kept, rate used");
+      }
+      continue;
+    }
     bool isKey = false;
     for (int b = 0; b < kButtonCount; ++b) {
       if (name != kKeyNames[b]) continue;
@@ -211,6 +222,7 @@ std::string FormatOptions(const PlayerOptions& o, const std::string& kept) {
   if (o.hitErrorBar) text += std::string(kHitErrorBarName) + "=on\n";
   // Written once set, so that a file of the song's own speed reads as it always has.
   if (o.scrollMs != 0) text += std::string(kScrollName) + "=" + std::to_string(o.scrollMs) + "\n";
+  if (o.pitchKept) text += std::string(kPitchName) + "=kept\n";
   return text + kept;
 }
 
