@@ -273,7 +273,11 @@ int ReadersOf(int first, detail::StreamReader* readers) {
       if (!v.active) continue;
       playing = true;
       if (count < detail::kMaxStreamReaders) {
-        const std::int64_t frame = v.mix.position >> kPositionShift;
+        std::int64_t frame = v.mix.position >> kPositionShift;
+        // A stretcher reads the source only where it feeds from, a little ahead of the position.
+        if (v.stretched && !v.stretchStale && LengthOf(s) > 0) {
+          frame = detail::StretchFeedFrame(s.stretches[k]) % LengthOf(s);
+        }
         readers[count++] = {frame >> detail::kStreamBlockShift, v.loop, true};
       }
     }
