@@ -49,8 +49,7 @@ void DrawPlaybackRate() {
     kindFont = kit::CreateFont(kKindFace, kKindSize, 1, 0, true);
     kindFontMade = true;
   }
-  kit::DrawText(kRateReadoutX, kCursorReadout.y1 + kRateKindY, "音程維持", colour,
-                kindFont);
+  kit::DrawText(kRateReadoutX, kCursorReadout.y1 + kRateKindY, "音程維持", colour, kindFont);
 }
 
 void ResetPlaybackRate() { rateIndex = 0; }

@@ -153,7 +153,9 @@ void RowValue(int row, char* text, int size) {
       return;
     case RowRate:
       FormatRate(o.ratePercent, text, size);
-      if (Options.pitchKept) std::snprintf(text + std::strlen(text), size - std::strlen(text), "  ピッチ維持 pitch kept (P)");
+      if (Options.pitchKept)
+        std::snprintf(text + std::strlen(text), size - std::strlen(text),
+                      "  ピッチ維持 pitch kept (P)");
       return;
     case RowMirror:
       std::snprintf(text, size, "%s", o.mirror ? "on" : "off");

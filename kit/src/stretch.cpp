@@ -145,8 +145,8 @@ void TakeOutput(Stretch* st) {
     }
     const std::int64_t room = kQueueFrames - st->queued;
     if (available == 0 || room <= 0) return;
-    const std::int64_t want =
-        st->dropLeft > 0 ? std::min<std::int64_t>(available, kQueueFrames) : std::min<std::int64_t>(available, room);
+    const std::int64_t want = st->dropLeft > 0 ? std::min<std::int64_t>(available, kQueueFrames)
+                                               : std::min<std::int64_t>(available, room);
     float* outs[kMaxChannels] = {};
     for (int c = 0; c < st->channels; ++c) outs[c] = st->channelOut[c].data();
     const auto got = static_cast<std::int64_t>(rb.retrieve(outs, static_cast<std::size_t>(want)));

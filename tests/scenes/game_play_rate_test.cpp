@@ -101,8 +101,8 @@ TEST_F(PlayRate, EveryNoteIsJudgedOnItsTickAtEveryRateOverThreeMinutes) {
     int latencyMs;
     bool pitchKept;  // time-stretched: the clock comes through the stretcher
   };
-  const Case cases[] = {{50, 40, false},  {100, 0, false}, {150, -30, false}, {170, 40, false},
-                        {50, 40, true},   {100, 0, true},  {170, 40, true}};
+  const Case cases[] = {{50, 40, false}, {100, 0, false}, {150, -30, false}, {170, 40, false},
+                        {50, 40, true},  {100, 0, true},  {170, 40, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.ratePercent << (c.pitchKept ? " pitch kept" : ""));
     const Run run = PlayOnTheNotes(c.ratePercent, c.latencyMs, c.latencyMs, c.pitchKept);
@@ -171,7 +171,8 @@ class PlayRateShown : public PlayRate {
   void SetUp() override {
     StartUndrawnKit("rate-shown", true);
     ChoosePlaySong();
-    WriteSong(scenetest::EvenLevel(40, kFirstNote, kNoteGap), scenetest::ToneOgg(20.0, kRate, 0.0f));
+    WriteSong(scenetest::EvenLevel(40, kFirstNote, kNoteGap),
+              scenetest::ToneOgg(20.0, kRate, 0.0f));
   }
 };
 

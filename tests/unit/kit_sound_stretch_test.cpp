@@ -83,13 +83,14 @@ double PeriodOf(const std::vector<float>& stereo, std::size_t from, std::size_t 
 TEST_F(Stretch, TheStreamLastsOneOverTheRateOnTheClockAndKeepsItsPitch) {
   constexpr double kSeconds = 6.0;
   constexpr double kHz = 500.0;
-  const std::string path = Write("sine.ogg", EncodeOgg(Sine(kSeconds, kHz, 0.4f), kOwnRate, 1, 0.4f));
+  const std::string path =
+      Write("sine.ogg", EncodeOgg(Sine(kSeconds, kHz, 0.4f), kOwnRate, 1, 0.4f));
   struct Case {
     double rate;
     bool kept;
   };
-  const Case cases[] = {{0.5, true},  {0.75, true}, {1.0, true},  {1.5, true},
-                        {1.7, true},  {2.0, true},  {0.5, false}, {1.7, false}};
+  const Case cases[] = {{0.5, true}, {0.75, true}, {1.0, true},  {1.5, true},
+                        {1.7, true}, {2.0, true},  {0.5, false}, {1.7, false}};
   const double length = kSeconds * kOwnRate;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "rate " << c.rate << (c.kept ? " pitch kept" : ""));
@@ -198,8 +199,8 @@ TEST_F(Stretch, ThreeMinutesOfBurstsAreHeardWhereTheClockSaysAtEveryRate) {
     SCOPED_TRACE(rate);
     const int sound = Play(path, rate, true);
     const BurstRun run = MeasureBursts(sound, rate);
-    std::printf("rate %.2f pitch kept: %d bursts, mean %+.3f ticks, worst %.3f, drift %+.4f\n", rate,
-                run.bursts, run.meanTicks, run.worstTicks, run.driftTicks);
+    std::printf("rate %.2f pitch kept: %d bursts, mean %+.3f ticks, worst %.3f, drift %+.4f\n",
+                rate, run.bursts, run.meanTicks, run.worstTicks, run.driftTicks);
     EXPECT_EQ(run.bursts, static_cast<int>(kSeconds) - 1);
     // On the tick: the stretcher places an edge within a few of its hops, never a tick away,
     // and the line through every burst moves by no more than a tenth of a tick in 3 minutes.
@@ -233,7 +234,8 @@ TEST_F(Stretch, TurningThePitchKeptOnOrOffWhilePlayingGoesOnFromWhereItIs) {
 }
 
 TEST_F(Stretch, ASoundPlayedWithTheStretchedMusicStartsAtItsFrame) {
-  const std::string music = Write("quiet.ogg", EncodeOgg(Sine(6.0, 500.0, 0.001f), kOwnRate, 1, 0.4f));
+  const std::string music =
+      Write("quiet.ogg", EncodeOgg(Sine(6.0, 500.0, 0.001f), kOwnRate, 1, 0.4f));
   std::vector<float> clickPcm(2000, 0.0f);
   for (std::size_t i = 0; i < clickPcm.size(); ++i) clickPcm[i] = i < 1000 ? 0.8f : -0.8f;
   const std::string click = Write("click.ogg", EncodeOgg(clickPcm, kOwnRate, 1, 0.4f));
