@@ -240,11 +240,17 @@ BENCHMARK(BM_MixOneSecondOfMusicAtARate)
 // The position read once per 1/60 s frame on the live driver, as a game reads it. Reported in
 // milliseconds: the spread of the frame-to-frame steps about their mean and against the ideal
 // 735 frames, and the jitter against the real time that passed between the reads (the reader's
-// own lateness taken out). The dummy device runs at its own pace, not exactly 48 kHz.
+// own lateness taken out). The dummy device runs at its own pace, not exactly 48 kHz. The song
+// plays at rate state.range(0) %, its pitch kept when range(1) is 1 (the steps then scale by the
+// rate: 735 x rate).
 void BM_ClockSmoothnessLive(benchmark::State& state) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   kit::detail::InitSound(false);
   const int song = kit::LoadSound(SongPath().c_str(), 3);
+  const double playRate = static_cast<double>(state.range(0)) / 100.0;
+  kit::SetSoundRate(song, static_cast<int>(kSongRate * playRate));
+  kit::SetSoundPitchKept(song, state.range(1) != 0);
+  const double ideal = 735.0 * playRate;
   constexpr int kReads = 1200;
   std::vector<double> steps, elapsed;
   int backwards = 0;
@@ -275,26 +281,32 @@ void BM_ClockSmoothnessLive(benchmark::State& state) {
   }
   const double mean = sumSteps / n;
   const double rate = sumSteps / sumTime;
-  double spread = 0, ideal = 0, jitter = 0, worstJitter = 0, worstIdeal = 0;
+  double spread = 0, idealSpread = 0, jitter = 0, worstJitter = 0, worstIdeal = 0;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const double toMs = 1000.0 / kSongRate;
     spread += (steps[i] - mean) * (steps[i] - mean) * toMs * toMs;
-    ideal += (steps[i] - 735.0) * (steps[i] - 735.0) * toMs * toMs;
-    worstIdeal = std::max(worstIdeal, std::fabs(steps[i] - 735.0) * toMs);
+    idealSpread += (steps[i] - ideal) * (steps[i] - ideal) * toMs * toMs;
+    worstIdeal = std::max(worstIdeal, std::fabs(steps[i] - ideal) * toMs);
     const double j = (steps[i] - elapsed[i] * rate) * toMs;
     jitter += j * j;
     worstJitter = std::max(worstJitter, std::fabs(j));
   }
   state.counters["mean_step"] = mean;
   state.counters["sd_about_mean_ms"] = std::sqrt(spread / n);
-  state.counters["rms_vs_735_ms"] = std::sqrt(ideal / n);
-  state.counters["worst_vs_735_ms"] = worstIdeal;
+  state.counters["rms_vs_ideal_ms"] = std::sqrt(idealSpread / n);
+  state.counters["worst_vs_ideal_ms"] = worstIdeal;
   state.counters["jitter_rms_ms"] = std::sqrt(jitter / n);
   state.counters["jitter_worst_ms"] = worstJitter;
   state.counters["backward_steps"] = backwards;
   kit::detail::ShutdownSound();
 }
-BENCHMARK(BM_ClockSmoothnessLive)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ClockSmoothnessLive)
+    ->Args({100, 0})
+    ->Args({50, 0})
+    ->Args({50, 1})
+    ->Args({150, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The process's peak resident memory in MiB since the last reset.
 double PeakMiB() {
