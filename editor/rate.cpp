@@ -42,7 +42,7 @@ void DrawPlaybackRate() {
   // At the full rate nothing is drawn: the screen is as it always was.
   if (PlaybackRatePercent() == 100) return;
   const unsigned colour = kit::Colour(255, 224, 96);
-  kit::DrawFormatText(kRateReadoutX, kCursorReadout.y1 + kRateTextY, colour, kit::kDefaultFont,
+  kit::DrawFormatText(kRateReadoutX, kCursorReadout.y1 + kTextInset, colour, kit::kDefaultFont,
                       "%d%%", PlaybackRatePercent());
   // Which kind of rate: the pitch is kept.
   if (!kindFontMade) {

@@ -24,14 +24,14 @@
 # interval beside the median of the frames after it), the select at rest and the select while F
 # steps through the songs four times a second, with the peak memory of each game.
 # With SCENES = editor, each run measures only the 640x480 yardstick and the editor playing its
-# demo music at 50 % (R twice) with the waveform shown (Ctrl+W) and a chart of 4096 notes, two a
-# tick, 448 rows of them (about 900 notes) in view (scene "editor_heavy"); the view draws one
-# pixel a tick, as the editor has no zoom yet.
+# demo music at 50 % (R twice) with the waveform shown (Ctrl+W), zoomed out to 0.25 pixels a tick
+# (Ctrl+- twice) and a chart of 4096 notes, two a tick, about 1800 ticks of them (some 3600
+# notes) in view (scene "editor_heavy").
 # With SCENES = pitch, each run measures the 1024x768 yardstick and the play of level 4 of
-# YozoraCanon four times: as written ("play"), at rate 0.50 with the pitch following it
-# ("play_x0.50") and at 0.50 and 1.50 with the pitch kept (pitch=kept in Options.txt;
-# "play_x0.50_kept", "play_x1.50_kept"); the intro's arrow keys set the rate. Its CPU is the whole
-# game's, the audio thread's stretching included.
+# YozoraCanon five times: as written ("play"), at rates 0.50 and 1.50 with the pitch following
+# ("play_x0.50", "play_x1.50") and with it kept (pitch=kept in Options.txt; "play_x0.50_kept",
+# "play_x1.50_kept"); the intro's arrow keys set the rate. Its CPU is the whole game's, the audio
+# thread's stretching included.
 set -euo pipefail
 usage="usage: $0 BUILD [RUNS] [SECONDS] [all|worst|library|editor|pitch]"
 build=$(cd "${1:?$usage}" && pwd)
@@ -419,7 +419,8 @@ make_dense_editor_chart() {
       printf "%d\t,%d\t,%d\r\n", t, lane, (i % 7 == 0) ? 30 : 0 } }' > "$1/Level0.txt"
 }
 
-# The editor with the dense chart loaded, the waveform shown, playing at 50 %.
+# The editor with the dense chart loaded, the waveform shown, zoomed out to 0.25 pixels a tick,
+# playing at 50 %.
 measure_editor_heavy() {
   local run=$1 log="$work/heavy/editor$1.log"
   cd "$work/heavy"
@@ -433,6 +434,11 @@ measure_editor_heavy() {
   xdotool keydown ctrl w
   sleep 0.2
   xdotool keyup w ctrl
+  for step in 1 2; do
+    xdotool keydown ctrl minus
+    sleep 0.2
+    xdotool keyup minus ctrl
+  done
   tap_key r
   tap_key r
   sleep 2
@@ -458,7 +464,7 @@ if [ "$scenes" = worst ]; then
   listed="yardstick worst"
 elif [ "$scenes" = pitch ]; then
   copy_program "$build/game" "$work/pitch"
-  listed="yardstick play play_x0.50 play_x0.50_kept play_x1.50_kept"
+  listed="yardstick play play_x0.50 play_x0.50_kept play_x1.50 play_x1.50_kept"
 elif [ "$scenes" = editor ]; then
   copy_program "$build/editor" "$work/heavy"
   make_dense_editor_chart "$work/heavy"
@@ -490,6 +496,7 @@ for run in $(seq "$runs"); do
     measure_rate_play "$run" play 0 Left 0
     measure_rate_play "$run" play_x0.50 10 Left 0
     measure_rate_play "$run" play_x0.50_kept 10 Left 1
+    measure_rate_play "$run" play_x1.50 10 Right 0
     measure_rate_play "$run" play_x1.50_kept 10 Right 1
     continue
   fi
