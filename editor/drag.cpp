@@ -1,5 +1,6 @@
 // drag.cpp -- a left drag begun on a selected note moves the whole selection in time (its note
-// to the grid) and across lanes, drawn as it goes, refused where it would overlap other notes
+// to the grid) and across lanes, drawn as it goes; every move of the selection is refused, and
+// says so, where it would overlap other notes
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
@@ -89,39 +90,20 @@ void FollowPointer() {
   drag.laneShift = lanes;
 }
 
-// Whether the chart with the selection shifted keeps every note whole: no moved note on the time
-// and lane of one left in place, and none cut by the chart's overlap rule, or cutting one, as the
-// game would read the chart.
-bool ShiftKeepsNotesWhole(std::int32_t timeShift, int laneShift) {
-  const int count = editChart.count;
+bool SameSpot(const EditNote& a, const EditNote& b) { return a.time == b.time && a.lane == b.lane; }
+
+// The chart with the drag's shift made, slot for slot.
+const EditNote* ShiftedChart(std::int32_t timeShift, int laneShift) {
   static EditNote shifted[kMaxEditNotes];
-  static int order[kMaxEditNotes];
-  static Note notes[kMaxNotes];
-  static bool moved[kMaxNotes];
-  static OverlapCuts cuts;
   const SelectionDragView view{true, timeShift, laneShift, false};
-  for (int i = 0; i < count; i++) {
+  for (int i = 0; i < editChart.count; i++) {
     shifted[i] = IsSelected(i) ? DraggedNote(editChart.notes[i], view) : editChart.notes[i];
   }
-  std::iota(order, order + count, 0);
-  std::sort(order, order + count, [](int a, int b) {
-    if (shifted[a].time != shifted[b].time) return shifted[a].time < shifted[b].time;
-    return shifted[a].lane < shifted[b].lane;
-  });
-  for (int k = 0; k < count; k++) {
-    const EditNote& n = shifted[order[k]];
-    notes[k] = Note{n.time, n.lane, n.length};
-    moved[k] = IsSelected(order[k]);
-    // A note on the very spot of another: the chart would keep only one of them.
-    for (int j = k - 1; j >= 0 && notes[j].time == n.time; j--) {
-      if (notes[j].lane == n.lane && moved[j] != moved[k]) return false;
-    }
-  }
-  ApplyOverlapRule(notes, count, &cuts);
-  for (int c = 0; c < cuts.count; c++) {
-    if (moved[cuts.cuts[c].cut] != moved[cuts.cuts[c].by]) return false;
-  }
-  return true;
+  return shifted;
+}
+
+bool ShiftKeepsNotesWhole(std::int32_t timeShift, int laneShift) {
+  return MoveKeepsNotesWhole(ShiftedChart(timeShift, laneShift));
 }
 
 void CheckShift() {
@@ -135,19 +117,53 @@ void FinishSelectionDrag() {
   drag.active = false;
   if (drag.timeShift == 0 && drag.laneShift == 0) return;
   // Checked again: a key held during the drag may have changed the chart under it.
-  drag.refused = !ShiftKeepsNotesWhole(drag.timeShift, drag.laneShift);
-  if (drag.refused) {
-    drag.refusalShown = kRefusalFrames;
-    return;
-  }
-  const SelectionDragView view{true, drag.timeShift, drag.laneShift, false};
-  for (int i : Selection.order) {
-    if (InChart(i)) editChart.notes[i] = DraggedNote(editChart.notes[i], view);
-  }
-  SortChart();
+  drag.refused = !MoveSelection(ShiftedChart(drag.timeShift, drag.laneShift));
 }
 
 }  // namespace
+
+bool MoveKeepsNotesWhole(const EditNote* after) {
+  const int count = editChart.count;
+  static int order[kMaxEditNotes];
+  static Note notes[kMaxNotes];
+  static bool moved[kMaxNotes];
+  static OverlapCuts cuts;
+  std::iota(order, order + count, 0);
+  std::sort(order, order + count, [after](int a, int b) {
+    if (after[a].time != after[b].time) return after[a].time < after[b].time;
+    return after[a].lane < after[b].lane;
+  });
+  for (int k = 0; k < count; k++) {
+    const EditNote& n = after[order[k]];
+    notes[k] = Note{n.time, n.lane, n.length};
+    moved[k] = IsSelected(order[k]);
+    // A note on the very spot of another: the chart would keep only one of them. Two moved
+    // notes can meet too when each goes to its own grid line, unless they already shared it.
+    for (int j = k - 1; j >= 0 && notes[j].time == n.time; j--) {
+      if (notes[j].lane != n.lane || !(moved[j] || moved[k])) continue;
+      if (moved[j] != moved[k] || !SameSpot(editChart.notes[order[j]], editChart.notes[order[k]])) {
+        return false;
+      }
+    }
+  }
+  ApplyOverlapRule(notes, count, &cuts);
+  for (int c = 0; c < cuts.count; c++) {
+    if (moved[cuts.cuts[c].cut] != moved[cuts.cuts[c].by]) return false;
+  }
+  return true;
+}
+
+bool MoveSelection(const EditNote* after) {
+  if (!MoveKeepsNotesWhole(after)) {
+    drag.refusalShown = kRefusalFrames;
+    return false;
+  }
+  for (int i : Selection.order) {
+    if (InChart(i)) editChart.notes[i] = after[i];
+  }
+  SortChart();
+  return true;
+}
 
 EditNote DraggedNote(const EditNote& note, const SelectionDragView& view) {
   EditNote n = note;
@@ -177,7 +193,6 @@ bool StartSelectionDrag() {
 }
 
 bool RunSelectionDrag() {
-  if (drag.refusalShown > 0) drag.refusalShown--;
   if (!drag.active) return false;
   // An undo or a delete during the drag may have taken the note it holds.
   if (!InChart(drag.grabbed) || !IsSelected(drag.grabbed)) {
@@ -197,6 +212,8 @@ bool SelectionDragRefused() { return drag.refusalShown > 0; }
 
 void DrawSelectionDragRefusal() {
   if (drag.refusalShown <= 0) return;
+  // Counted down as drawn, so a refusal is shown its full time whichever control told it.
+  drag.refusalShown--;
   const int y = kTimeline.y2 - 36;
   const unsigned red = kit::Colour(255, 96, 96);
   kit::DrawBox(kTimeline.x1, y, kTimeline.x2 + 1, y + 36, kit::Colour(10, 14, 34), true);

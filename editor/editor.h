@@ -457,13 +457,15 @@ unsigned SnapColour(int division);
 // lines: with the grid's settings or its tempo map.
 std::int32_t GridTimeBefore(std::int32_t t);
 std::int32_t GridTimeAfter(std::int32_t t);
-// Lanes 1..5 become 5..1; bar lines stay. Then the chart is sorted (a note moved onto another of
-// the same time and lane takes its place once).
+// Lanes 1..5 become 5..1; bar lines stay. Refused whole, as the moves are, when a note would land
+// on or overlap one that stays (MoveSelection).
 void MirrorSelection();
-// Each selected note to the grid line after (direction 1) or before (-1) its time, not below 0.
-void ShiftSelectionInTime(int direction);
+// Each selected note to the grid line after (direction 1) or before (-1) its time, not below 0;
+// false, nothing moved and the refusal told, when a note would land on or overlap one that stays
+// (MoveSelection).
+bool ShiftSelectionInTime(int direction);
 // Every selected play note a lane right (1) or left (-1); false, nothing moved, when one would
-// leave lanes 1..5.
+// leave lanes 1..5, or land on or overlap a note that stays (then told, as above).
 bool ShiftSelectionLanes(int direction);
 // M mirrors; Ctrl+Up / Ctrl+Down a grid line later / earlier, Ctrl+Right / Ctrl+Left a lane
 // (repeating while held). Each press, held or not, is one step of the edit history.
@@ -558,6 +560,8 @@ int HelpRowY(int line);
 // functions above keep their one-pixel rows, which these scale.
 int ZoomQuarters();  // quarter pixels a tick: 1, 2, 4, 8 or 16
 bool ZoomIsOnePixel();
+// The whole ticks nearest to `pixels` at this zoom, at least 1.
+std::int64_t TicksSpanningPixels(std::int64_t pixels);
 double ZoomPixelsPerTick();
 void SetZoomStep(int step);  // 0 (0.25) .. 4 (4 pixels), kept to those
 // The row of a tick (rows below the judgement line for ticks before the cursor).
@@ -601,6 +605,14 @@ bool StartSelectionDrag();
 // Every frame before the timeline's mouse: true while the drag holds the button; at the release
 // the selection moves, or the refusal is told.
 bool RunSelectionDrag();
+// Whether the chart with its notes as `after` (slot for slot; the selected ones moved) keeps
+// every note whole: no moved note on the time and lane of another, and none cut by the chart's
+// overlap rule, or cutting one, where the cut and the cutting note are not moved together.
+bool MoveKeepsNotesWhole(const EditNote* after);
+// The selected notes become those of `after` and the chart is sorted, or, where that would not
+// keep every note whole, nothing moves and the refusal is told for three seconds (false). The
+// drag and the selection's keys both move through it.
+bool MoveSelection(const EditNote* after);
 bool SelectionDragRefused();  // the refusal is on screen
 void DrawSelectionDragRefusal();
 void ResetSelectionDrag();

@@ -392,7 +392,8 @@ void PlaceNote() {
 void ScrollWithWheel() {
   const EditorInput& in = editorInput;
   if (!playing) {
-    const std::int64_t step = ShiftHeld() ? 1 : 10;
+    // A notch moves the view the same distance on screen at every zoom.
+    const std::int64_t step = TicksSpanningPixels(ShiftHeld() ? 1 : 10);
     // Ctrl+wheel zooms instead.
     const std::int64_t notches = CtrlHeld() ? 0 : in.wheel;
     std::int64_t t = static_cast<std::int64_t>(CursorTime) + notches * step;

@@ -74,6 +74,11 @@ int ZoomQuarters() { return kZoomQuarters[zoomStep]; }
 
 bool ZoomIsOnePixel() { return ZoomQuarters() == kQuartersPerPixel; }
 
+std::int64_t TicksSpanningPixels(std::int64_t pixels) {
+  const std::int64_t quarters = ZoomQuarters();
+  return std::max<std::int64_t>((2 * pixels * kQuartersPerPixel + quarters) / (2 * quarters), 1);
+}
+
 std::int64_t RowOfTime(std::int32_t cursor, std::int64_t tick) {
   const std::int64_t ahead = tick - cursor;
   return kJudgeLineY - FloorDiv(ahead * ZoomQuarters(), kQuartersPerPixel);

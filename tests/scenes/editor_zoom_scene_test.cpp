@@ -153,8 +153,37 @@ TEST_F(EditorZoom, CtrlWheelOverTheTimelineZoomsAndThePlainWheelStillScrolls) {
   Step();
   kit::ScriptAddWheel(2);
   Step();
-  EXPECT_EQ(CursorTime, 520) << "the wheel scrolls 10 ticks a notch at every zoom";
+  EXPECT_EQ(CursorTime, 580) << "the wheel scrolls 10 pixels (40 ticks) a notch";
   EXPECT_EQ(ZoomPixelsPerTick(), 0.25);
+}
+
+TEST_F(EditorZoom, AWheelNotchScrollsTenPixelsAtEveryZoomAndShiftOne) {
+  struct WheelCase {
+    double zoom;
+    bool shift;
+    int ticks;  // a notch
+  };
+  // 10 pixels a notch (Shift: 1) in whole ticks, at least 1; at 1 pixel a tick 10 and 1 as ever.
+  const WheelCase cases[] = {{0.25, false, 40}, {0.25, true, 4}, {0.5, false, 20}, {0.5, true, 2},
+                             {1, false, 10},    {1, true, 1},    {2, false, 5},    {2, true, 1},
+                             {4, false, 3},     {4, true, 1}};
+  kit::ScriptSetMouse(100, 200);
+  Step();
+  for (const WheelCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.zoom) + (c.shift ? " shift" : ""));
+    ZoomTo(c.zoom);
+    CursorTime = 1000;
+    ResumeTime = 1000;
+    kit::ScriptSetKey(kit::KeyLShift, c.shift);
+    Step();
+    kit::ScriptAddWheel(3);
+    Step();
+    EXPECT_EQ(CursorTime, 1000 + 3 * c.ticks);
+    kit::ScriptAddWheel(-1);
+    Step();
+    EXPECT_EQ(CursorTime, 1000 + 2 * c.ticks);
+    kit::ScriptSetKey(kit::KeyLShift, false);
+  }
 }
 
 TEST_F(EditorZoom, TheCursorsTickStaysOnTheJudgementLineAndTheRestScales) {
