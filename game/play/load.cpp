@@ -126,6 +126,7 @@ void PlayInit() {
     if (playOptions.ratePercent != kPlainRatePercent) {
       kit::SetSoundRate(MusicHandle, PlaybackRate(ownRate, playOptions.ratePercent));
     }
+    kit::SetSoundPitchKept(MusicHandle, Options.pitchKept);
     SetPlayOffsets(ownRate);
     BeginIntroKeys();
     if (playOptions.practice && MusicHandle != -1) PreparePracticePlay();

@@ -161,7 +161,7 @@ void DrawPlayedMarks() {
     char rate[16] = {};
     FormatRate(playOptions.ratePercent, rate, sizeof rate);
     char text[64] = {};
-    std::snprintf(text, sizeof text, "速さ %s", rate);
+    std::snprintf(text, sizeof text, "速さ %s%s", rate, Options.pitchKept ? "  ピッチ維持" : "");
     kit::DrawText(kLeft, y, text, gold, Assets.font24);
     y += kPitch;
     // The windows are the chart's ticks, so a faster rate judges tighter in real time.
