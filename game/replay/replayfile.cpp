@@ -9,10 +9,14 @@
 
 #include "kit.h"
 #include "play/play.h"
+#include "replay/recordtext.h"
 #include "replay/replay.h"
 #include "shell/shell.h"
 
 namespace {
+
+using recordtext::ReadInt;
+using recordtext::Words;
 
 constexpr const char* kReplayHeader = "kestrune-replay 1";
 constexpr int kClockValuesPerLine = 20;
@@ -45,26 +49,6 @@ const char* KeyKindWord(std::int8_t kind) {
 }
 
 //---------------------------------------------------------------- reading
-
-std::vector<std::string_view> Words(std::string_view line) {
-  std::vector<std::string_view> words;
-  std::size_t at = 0;
-  while (at < line.size()) {
-    std::size_t end = line.find(' ', at);
-    if (end == std::string_view::npos) end = line.size();
-    if (end > at) words.push_back(line.substr(at, end - at));
-    at = end + 1;
-  }
-  return words;
-}
-
-bool ReadInt(std::string_view s, std::int64_t low, std::int64_t high, std::int64_t* out) {
-  std::int64_t v = 0;
-  auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (error != std::errc{} || end != s.data() + s.size() || v < low || v > high) return false;
-  *out = v;
-  return true;
-}
 
 template <typename T>
 bool ReadNumber(std::string_view s, std::int64_t low, std::int64_t high, T* out) {

@@ -10,11 +10,15 @@
 
 #include "kit.h"
 #include "play/play.h"
+#include "replay/recordtext.h"
 #include "shell/shell.h"
 
 PlayTiming playTiming;
 
 namespace {
+
+using recordtext::ReadInt;
+using recordtext::Words;
 
 constexpr const char* kTimingHeader = "kestrune-timing 1";
 // Any moment or distance beyond these is not a play's: a hostile or damaged value.
@@ -37,26 +41,6 @@ void ReleaseAt(int laneIndex, double playTime) {
             .kind = kTimingRelease,
             .songMs = TicksToMs(end),
             .distanceMs = TicksToMs(playTime - end)});
-}
-
-std::vector<std::string_view> Words(std::string_view line) {
-  std::vector<std::string_view> words;
-  std::size_t at = 0;
-  while (at < line.size()) {
-    std::size_t end = line.find(' ', at);
-    if (end == std::string_view::npos) end = line.size();
-    if (end > at) words.push_back(line.substr(at, end - at));
-    at = end + 1;
-  }
-  return words;
-}
-
-bool ReadInt(std::string_view s, std::int64_t low, std::int64_t high, std::int64_t* out) {
-  std::int64_t v = 0;
-  auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (error != std::errc{} || end != s.data() + s.size() || v < low || v > high) return false;
-  *out = v;
-  return true;
 }
 
 bool ReadMs(std::string_view s, double largest, double* out) {
