@@ -718,3 +718,70 @@ TEST_F(Kit3D, CullingBackFacesLeavesOutOneOfTwoWindings) {
   EXPECT_EQ(shown[0][0] + shown[0][1], 2);
   EXPECT_EQ(shown[1][0] + shown[1][1], 1);
 }
+
+namespace {
+
+// A bumpy sheet of 40 x 40 squares with hills steep enough to turn some faces away from a low
+// camera, a colour per square so that each triangle shows which it is.
+std::vector<kit::Vertex3D> BumpySheet() {
+  constexpr int kSquares = 40;
+  auto height = [](int x, int z) {
+    return 3.0f * std::sin(float(x) * 0.7f) * std::cos(float(z) * 0.5f);
+  };
+  std::vector<kit::Vertex3D> sheet;
+  for (int z = 0; z < kSquares; ++z) {
+    for (int x = 0; x < kSquares; ++x) {
+      const kit::Colour8 c{std::uint8_t(x * 6), std::uint8_t(z * 6), std::uint8_t(255 - x * 3),
+                           255};
+      const int corner[6][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}, {0, 0}, {1, 1}};
+      for (const auto& k : corner) {
+        const int cx = x + k[0], cz = z + k[1];
+        sheet.push_back(Vertex(float(cx), height(cx, cz), float(cz), c, 0.0f, 0.0f));
+      }
+    }
+  }
+  return sheet;
+}
+
+// The sheet from camera `view` with back faces culled: kept (DrawMesh) or streamed.
+std::vector<int> SheetPicture(const std::vector<kit::Vertex3D>& sheet, int mesh, int view,
+                              bool cull) {
+  const kit::Vec3 eyes[] = {{-5.0f, 4.0f, -5.0f}, {20.0f, 1.5f, 20.0f}, {45.0f, -9.0f, 10.0f}};
+  const kit::Vec3 targets[] = {{20.0f, 0.0f, 20.0f}, {40.0f, 0.0f, 35.0f}, {0.0f, 0.0f, 30.0f}};
+  kit::SetCameraScreenCentre(kScreenW / 2.0f, kScreenH / 2.0f);
+  kit::SetCamera(eyes[view], targets[view], {0.0f, 1.0f, 0.0f});
+  kit::ClearScreen();
+  kit::SetCullBackFaces(cull);
+  if (mesh >= 0) {
+    kit::DrawMesh(mesh, kit::kUntextured, false);
+  } else {
+    kit::DrawTriangles3D(sheet.data(), int(sheet.size()), kit::kUntextured, false);
+  }
+  kit::SetCullBackFaces(false);
+  kit::Present();
+  return ScreenSamples();
+}
+
+}  // namespace
+
+// A kept mesh leaves out the faces turned away from the camera before the GPU sees them; what
+// it draws is still exactly the picture of its triangles with the GPU culling them, from
+// cameras before, low over and under the sheet.
+TEST_F(Kit3D, AKeptMeshWithBackFacesCulledDrawsThePictureOfItsTriangles) {
+  const std::vector<kit::Vertex3D> sheet = BumpySheet();
+  const int mesh = kit::CreateMesh(sheet.data(), int(sheet.size()));
+  ASSERT_NE(mesh, -1);
+  for (int view = 0; view < 3; ++view) {
+    SCOPED_TRACE(view);
+    const std::vector<int> streamed = SheetPicture(sheet, -1, view, true);
+    const std::vector<int> kept = SheetPicture(sheet, mesh, view, true);
+    const std::vector<int> unculled = SheetPicture(sheet, mesh, view, false);
+    int lit = 0;
+    for (int colour : unculled) lit += colour != 0 ? 1 : 0;
+    EXPECT_GT(lit, 1000);
+    // Culling has back faces to leave out from each: the picture without it differs.
+    EXPECT_FALSE(unculled == streamed);
+    EXPECT_TRUE(kept == streamed);
+  }
+  kit::FreeMesh(mesh);
+}
