@@ -99,6 +99,7 @@ uniform vec4 uMul;
 uniform bool uFog;
 uniform vec3 uFogRange;
 uniform vec3 uFogColour;
+uniform float uGain;
 out vec4 fragColour;
 void main() {
   vec4 t = texture(uTex, vUv);
@@ -107,6 +108,11 @@ void main() {
   if (uFog) {
     float keep = clamp((uFogRange.y - vDepth) * uFogRange.z, 0.0, 1.0);
     c.rgb = mix(uFogColour, c.rgb, keep);
+  }
+  if (uGain > 0.0) {
+    // Alpha folded into the colour: what passes white is clamped as the blend clamps a sum.
+    c.rgb *= c.a * uGain;
+    c.a = 1.0;
   }
   fragColour = c;
 }
@@ -128,6 +134,7 @@ struct View3D {
   bool depthWrite = false;
   bool fog = false;
   bool cullBack = false;
+  float gain = 0.0f;  // SetGain3D; 0 is off
   float fogStart = 0.0f, fogEnd = 1000.0f;
   glm::vec3 fogColour{0.0f};
 };
@@ -181,6 +188,7 @@ struct Uniforms3D {
   glm::vec3 fogColour{0.0f};
   glm::vec4 texRect{0.0f};
   int texAlpha = 0;
+  float gain = 0.0f;
 };
 // GL objects: made by Init3D, released by Shutdown3D.
 struct Gl3D {
@@ -188,6 +196,7 @@ struct Gl3D {
   GLuint program = 0;
   GLint uView = -1, uProj = -1, uTexRect = -1, uLighting = -1, uLightDir = -1;
   GLint uTex = -1, uTexAlpha = -1, uMul = -1, uFog = -1, uFogRange = -1, uFogColour = -1;
+  GLint uGain = -1;
   GLuint white = 0;
   GLuint streamVao = 0, streamVbo = 0;
   GLsizeiptr streamSize = 0, streamUsed = 0;
@@ -416,6 +425,7 @@ void SendUniforms(const Uniforms3D& u) {
   }
   if (all || u.texRect != old.texRect) glUniform4fv(gl3d.uTexRect, 1, glm::value_ptr(u.texRect));
   if (all || u.texAlpha != old.texAlpha) glUniform1i(gl3d.uTexAlpha, u.texAlpha);
+  if (all || u.gain != old.gain) glUniform1f(gl3d.uGain, u.gain);
   gl3d.sent = u;
   gl3d.sentValid = true;
 }
@@ -456,6 +466,7 @@ void Begin3D(const detail::ImageRec* image, bool transparent) {
   float span = view3d.fogEnd - view3d.fogStart;
   u.fogRange = glm::vec3(view3d.fogStart, view3d.fogEnd, span > 1e-6f ? 1.0f / span : 1e6f);
   u.fogColour = view3d.fogColour;
+  u.gain = view3d.gain;
 
   glActiveTexture(GL_TEXTURE0);
   if (image != nullptr && image->texW > 0 && image->texH > 0) {
@@ -478,11 +489,17 @@ void Begin3D(const detail::ImageRec* image, bool transparent) {
 // The 2D renderer binds what it needs; only our vertex arrays must not be changed by it.
 void End3D() { glBindVertexArray(0); }
 
-// One trace line per 3D draw, ending like the 2D ones with the blend and the multiplier.
+// One trace line per 3D draw, ending like the 2D ones with the blend and the multiplier (and
+// the gain, when one is set).
 void TraceDraw3D(const char* op, const char* args) {
   const detail::DrawState& state = detail::CurrentDrawState();
   const char* blend =
       state.blend == BlendAlpha ? "alpha" : (state.blend == BlendAdd ? "add" : "opaque");
+  if (view3d.gain > 0.0f) {
+    detail::Trace("%s %s blend=%s:%d mul=%02x%02x%02x gain=%.3f", op, args, blend, state.blendParam,
+                  state.mulR, state.mulG, state.mulB, double(view3d.gain));
+    return;
+  }
   detail::Trace("%s %s blend=%s:%d mul=%02x%02x%02x", op, args, blend, state.blendParam, state.mulR,
                 state.mulG, state.mulB);
 }
@@ -849,6 +866,11 @@ void SetCullBackFaces(bool on) {
   view3d.cullBack = on;
 }
 
+void SetGain3D(float gain) {
+  detail::Flush3DBatch();
+  view3d.gain = gain > 0.0f && std::isfinite(gain) ? gain : 0.0f;
+}
+
 void BeginBatch3D() {
   detail::Flush3DBatch();
   batch3d.open = true;
@@ -1149,6 +1171,7 @@ void Init3D() {
   gl3d.uLightDir = glGetUniformLocation(p, "uLightDir");
   gl3d.uTex = glGetUniformLocation(p, "uTex");
   gl3d.uTexAlpha = glGetUniformLocation(p, "uTexAlpha");
+  gl3d.uGain = glGetUniformLocation(p, "uGain");
   gl3d.uMul = glGetUniformLocation(p, "uMul");
   gl3d.uFog = glGetUniformLocation(p, "uFog");
   gl3d.uFogRange = glGetUniformLocation(p, "uFogRange");

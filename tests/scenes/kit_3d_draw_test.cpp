@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -784,4 +785,66 @@ TEST_F(Kit3D, AKeptMeshWithBackFacesCulledDrawsThePictureOfItsTriangles) {
     EXPECT_TRUE(kept == streamed);
   }
   kit::FreeMesh(mesh);
+}
+
+namespace {
+
+// `layers` additive squares of a soft-edged picture at alpha 32, or one square with the gain of
+// that many: across the square the sum goes from dim to past white.
+std::vector<int> GlowPicture(int image, int layers, bool gained) {
+  UseFrontCamera();
+  kit::ClearScreen();
+  kit::Vertex3D quad[kQuadVertices];
+  FacingQuad(0.0f, 0.0f, 10.0f, 3.0f, kit::Colour8{255, 128, 0, 255}, quad);
+  kit::SetDepthWrite(false);
+  kit::SetBlend(kit::BlendAdd, 32);
+  if (gained) {
+    kit::SetGain3D(float(layers));
+    kit::DrawTriangles3D(quad, kQuadVertices, image, true);
+    kit::SetGain3D(0.0f);
+  } else {
+    for (int i = 0; i < layers; i++) kit::DrawTriangles3D(quad, kQuadVertices, image, true);
+  }
+  kit::SetBlend(kit::BlendOpaque, 255);
+  kit::SetDepthWrite(true);
+  kit::Present();
+  return ScreenSamples();
+}
+
+}  // namespace
+
+// One draw with a gain of n adds what n additive draws of it add, clamped where they pass white.
+TEST_F(Kit3D, AGainedDrawAddsWhatThatManyAdditiveDrawsAdd) {
+  // Alpha falling from 255 at the left to 0 at the right, in 64 steps.
+  int pixels = kit::CreatePixels(64, 4);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 64; ++x) kit::WritePixel(pixels, x, y, 255, 255, 255, 255 - x * 4);
+  }
+  const int image = kit::MakeImageFromPixels(pixels);
+  kit::FreePixels(pixels);
+  for (int layers : {1, 5, 20}) {
+    SCOPED_TRACE(layers);
+    const std::vector<int> many = GlowPicture(image, layers, false);
+    const std::vector<int> one = GlowPicture(image, layers, true);
+    ASSERT_EQ(many.size(), one.size());
+    int worst = 0, white = 0, lit = 0;
+    for (std::size_t i = 0; i < many.size(); ++i) {
+      for (int shift : {16, 8, 0}) {
+        worst = std::max(worst, std::abs(((many[i] >> shift) & 255) - ((one[i] >> shift) & 255)));
+      }
+      white += (one[i] >> 16) == 255 ? 1 : 0;
+      lit += one[i] != 0 ? 1 : 0;
+    }
+    // Each of the n draws rounds its own share to a step of the target: a step at most each.
+    EXPECT_LE(worst, layers);
+    EXPECT_GT(lit, 1000);
+    // Twenty layers pass white over part of the square; one does not.
+    if (layers == 20) {
+      EXPECT_GT(white, 500);
+    }
+    if (layers == 1) {
+      EXPECT_EQ(white, 0);
+    }
+  }
+  kit::FreeImage(image);
 }
