@@ -118,6 +118,44 @@ void main() {
 }
 )";
 
+// Plain spheres (untextured, without fog or gain) need neither texture coordinates nor depth for
+// the fog: their own program interpolates only the colour, which spares the rasterizer's set-up
+// of every triangle two of its three inputs. Its positions and colours are computed as in the
+// general program, and there a sphere's texture is plain white (a factor of exactly 1), so the
+// pixels are the same.
+const char* const kSphereVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNorm;
+layout(location = 2) in vec4 aDif;
+layout(location = 4) in vec4 aPlace;
+layout(location = 5) in vec4 aTint;
+uniform mat4 uView;
+uniform mat4 uProj;
+uniform bool uLighting;
+uniform vec3 uLightDir;
+out vec4 vColour;
+void main() {
+  vec4 view = uView * vec4(aPlace.xyz + aPos * aPlace.w, 1.0);
+  gl_Position = uProj * view;
+  vec4 c = aDif * aTint;
+  if (uLighting) {
+    float len = length(aNorm);
+    float lit = len > 0.0 ? max(dot(aNorm / len, -uLightDir), 0.0) : 1.0;
+    c.rgb *= min(0.25 + lit, 1.0);
+  }
+  vColour = c;
+}
+)";
+
+const char* const kSphereFragmentShader = R"(#version 330 core
+in vec4 vColour;
+uniform vec4 uMul;
+out vec4 fragColour;
+void main() {
+  fragColour = vColour * uMul;
+}
+)";
+
 // The camera and the 3D switches: set by the program; the camera part is put back to the
 // default by Reset3DCamera (ResetDrawTarget), the switches live for the run.
 struct View3D {
@@ -197,6 +235,9 @@ struct Gl3D {
   GLint uView = -1, uProj = -1, uTexRect = -1, uLighting = -1, uLightDir = -1;
   GLint uTex = -1, uTexAlpha = -1, uMul = -1, uFog = -1, uFogRange = -1, uFogColour = -1;
   GLint uGain = -1;
+  // The plain spheres' program (0 when it could not be built: they take the general one).
+  GLuint sphereProgram = 0;
+  GLint sView = -1, sProj = -1, sLighting = -1, sLightDir = -1, sMul = -1;
   GLuint white = 0;
   GLuint streamVao = 0, streamVbo = 0;
   GLsizeiptr streamSize = 0, streamUsed = 0;
@@ -300,9 +341,9 @@ GLuint CompileShader(GLenum kind, const char* source) {
   return shader;
 }
 
-GLuint BuildProgram() {
-  GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexShader);
-  GLuint fs = CompileShader(GL_FRAGMENT_SHADER, kFragmentShader);
+GLuint BuildProgram(const char* vertexShader, const char* fragmentShader) {
+  GLuint vs = CompileShader(GL_VERTEX_SHADER, vertexShader);
+  GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragmentShader);
   if (vs == 0 || fs == 0) {
     if (vs != 0) glDeleteShader(vs);
     if (fs != 0) glDeleteShader(fs);
@@ -1042,6 +1083,19 @@ void DrawMesh(int mesh, int image, bool transparent) {
 
 namespace {
 void DrawSpheresNow(const Sphere3D* spheres, int count, int divisions, bool filled, bool trace);
+
+// After Begin3D for plain spheres: their own program with the values just sent to the general
+// one, unless fog or a gain needs the general program.
+void UsePlainSphereProgram() {
+  if (gl3d.sphereProgram == 0 || view3d.fog || view3d.gain > 0.0f) return;
+  const Uniforms3D& u = gl3d.sent;
+  glUseProgram(gl3d.sphereProgram);
+  glUniformMatrix4fv(gl3d.sView, 1, GL_FALSE, glm::value_ptr(u.view));
+  glUniformMatrix4fv(gl3d.sProj, 1, GL_FALSE, glm::value_ptr(u.proj));
+  glUniform1i(gl3d.sLighting, u.lighting);
+  glUniform3fv(gl3d.sLightDir, 1, glm::value_ptr(u.lightDir));
+  glUniform4fv(gl3d.sMul, 1, glm::value_ptr(u.mul));
+}
 }  // namespace
 
 void DrawSphere3D(Vec3 centre, float radius, int divisions, unsigned colour, bool filled) {
@@ -1104,6 +1158,7 @@ void DrawSpheresNow(const Sphere3D* spheres, int count, int divisions, bool fill
   }
   if (gl3d.instances.empty() || detail::DrawingSkipped()) return;
   Begin3D(nullptr, false);
+  UsePlainSphereProgram();
   SphereRec& sphere = gl3d.spheres[d];
   if (sphere.vao == 0) BuildSphere(d, &sphere);
   glBindVertexArray(sphere.vao);
@@ -1158,7 +1213,7 @@ namespace kit::detail {
 
 void Init3D() {
   if (gl3d.ready) return;
-  gl3d.program = BuildProgram();
+  gl3d.program = BuildProgram(kVertexShader, kFragmentShader);
   if (gl3d.program == 0) {
     std::fprintf(stderr, "kit: the 3D shaders could not be built; 3D drawing is off\n");
     return;
@@ -1179,6 +1234,15 @@ void Init3D() {
   glUseProgram(p);
   glUniform1i(gl3d.uTex, 0);
   glUseProgram(0);
+  gl3d.sphereProgram = BuildProgram(kSphereVertexShader, kSphereFragmentShader);
+  if (gl3d.sphereProgram != 0) {
+    const GLuint s = gl3d.sphereProgram;
+    gl3d.sView = glGetUniformLocation(s, "uView");
+    gl3d.sProj = glGetUniformLocation(s, "uProj");
+    gl3d.sLighting = glGetUniformLocation(s, "uLighting");
+    gl3d.sLightDir = glGetUniformLocation(s, "uLightDir");
+    gl3d.sMul = glGetUniformLocation(s, "uMul");
+  }
 
   GLint oldVao = 0, oldBuffer = 0, oldTexture = 0;
   glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &oldVao);
@@ -1225,6 +1289,7 @@ void Shutdown3D() {
   glDeleteBuffers(1, &gl3d.facingIbo);
   glDeleteTextures(1, &gl3d.white);
   glDeleteProgram(gl3d.program);
+  if (gl3d.sphereProgram != 0) glDeleteProgram(gl3d.sphereProgram);
   gl3d = Gl3D{};
   view3d = View3D{};
   batch3d = Batch3D{};
