@@ -1,5 +1,5 @@
 // kit_sound_bench.cpp -- how fast a long song loads, what mixing costs, how smooth the clock is,
-// and the peak memory of a three-minute and a thirty-minute song
+// the peak memory of a three-minute and a thirty-minute song, and the read of its samples
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <vorbis/vorbisenc.h>
@@ -145,6 +145,24 @@ void BM_DecodeThreeMinuteSongCompletely(benchmark::State& state) {
   kit::detail::ShutdownSound();
 }
 BENCHMARK(BM_DecodeThreeMinuteSongCompletely)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The samples of the whole song, its channels summed, as the editor's tempo finder reads them on
+// the kit's helper: from the request until they are handed over.
+void BM_SamplesOfThreeMinuteSong(benchmark::State& state) {
+  const std::string& path = SongPath();
+  kit::detail::InitSound(true);
+  const int song = kit::LoadSound(path.c_str(), 3);
+  for (auto _ : state) {
+    const int samples = kit::LoadSoundSamples(song);
+    std::vector<float> mono;
+    while (!kit::TakeSoundSamples(samples, &mono)) SleepUntil(Now() + 0.001);
+    benchmark::DoNotOptimize(mono.data());
+    kit::FreeSoundSamples(samples);
+  }
+  kit::FreeSound(song);
+  kit::detail::ShutdownSound();
+}
+BENCHMARK(BM_SamplesOfThreeMinuteSong)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A seek anywhere in a streamed song until its first frames are heard: the worker finds the page
 // and decodes the block there.

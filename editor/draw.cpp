@@ -43,10 +43,10 @@ void DrawGrid() {
     measurePending = false;
   };
   const bool snap = SnapColoursShown();
-  GridLines(CursorTime, gridSettings, [&](int y, GridLineKind kind) {
+  ViewGridLines(CursorTime, gridSettings, [&](int y, std::int32_t tick, GridLineKind kind) {
     if (snap && kind != GridMeasure) {
       // Each line in the colour of the division it falls on; measure lines stay as they are.
-      DrawGridLine(y, SnapColour(SnapDivisionOf(TimeAtY(CursorTime, y), gridSettings)));
+      DrawGridLine(y, SnapColour(SnapDivisionOf(tick, gridSettings)));
     } else if (kind == GridSubDivision) {
       DrawGridLine(y, subColour);
     } else if (kind == GridDivision) {
@@ -78,12 +78,16 @@ void DrawNotes() {
   const unsigned black = kit::Colour(0, 0, 0);
   const unsigned white = kit::Colour(255, 255, 255);
   const unsigned red = kit::Colour(255, 0, 0);
+  const SelectionDragView drag = SelectionDragShown();
   for (int i = 0; i < editChart.count; i++) {
-    const EditNote& n = editChart.notes[i];
-    const std::int64_t y64 = static_cast<std::int64_t>(CursorTime) - n.time + kJudgeLineY;
-    if (y64 - n.length >= kEditorHeight || y64 <= 0) continue;
-    const int y = static_cast<int>(y64);
     const bool selected = IsSelected(i);
+    // The selection being dragged is drawn where the drag would put it.
+    const EditNote n =
+        selected && drag.active ? DraggedNote(editChart.notes[i], drag) : editChart.notes[i];
+    const std::int64_t y64 = RowOfTime(CursorTime, n.time);
+    const std::int64_t top64 = RowOfTime(CursorTime, static_cast<std::int64_t>(n.time) + n.length);
+    if (top64 >= kEditorHeight || y64 <= 0) continue;
+    const int y = static_cast<int>(y64);
     if (n.lane == 0) {
       if (selected) kit::DrawBox(0, y - 1, kBarLineRight, y + 2, red, true);
       kit::DrawLine(0, y, kBarLineRight, y, white, 1);
@@ -92,12 +96,13 @@ void DrawNotes() {
     if (n.lane < 1 || n.lane >= kEditLanes) continue;
     const int x = kLaneSpacing * n.lane;
     if (n.length > 0) {
-      const int top = static_cast<int>(std::max<std::int64_t>(y64 - n.length, -kEditorHeight));
+      const int top = static_cast<int>(std::max<std::int64_t>(top64, -kEditorHeight));
       kit::DrawImageStretched(x - 3, top, x + 3, y, editorAssets.nodes[n.lane - 1], true);
     }
     if (selected) {
       kit::DrawBox(x - 4, y - 6, x + 4, y + 1, black, false);
-      kit::DrawBox(x - 5, y - 7, x + 5, y + 2, white, false);
+      // Red while the drag would be refused.
+      kit::DrawBox(x - 5, y - 7, x + 5, y + 2, drag.refused ? red : white, false);
     }
     const unsigned colour = SnapColoursShown() ? SnapColour(SnapDivisionOf(n.time, gridSettings))
                                                : EditLaneColours[n.lane];
@@ -111,7 +116,7 @@ void DrawPlacementPreview() {
   const int y = placement.pendingLineY;
   if (h >= 1 && h < kEditLanes) {
     const std::int64_t length =
-        static_cast<std::int64_t>(placement.pendingEnd) - placement.pendingStart;
+        RowOfTime(CursorTime, placement.pendingStart) - RowOfTime(CursorTime, placement.pendingEnd);
     const int height = static_cast<int>(std::clamp<std::int64_t>(length, 4, 1 << 20));
     const int x = kLaneSpacing * h;
     kit::DrawBox(x - 3, y - height, x + 3, y, EditDarkLaneColours[h], true);
@@ -122,10 +127,12 @@ void DrawPlacementPreview() {
 
 void DrawTimeLabels() {
   const unsigned white = kit::Colour(255, 255, 255);
-  const std::int64_t q = CursorTime / 100;
+  // A label every 100 pixels: every 100 ticks at 1 pixel a tick, 400 at 0.25, 25 at 4.
+  const std::int64_t step = 100 * 4 / ZoomQuarters();
+  const std::int64_t q = CursorTime / step;
   for (std::int64_t j = q; j <= q + 5; j++) {
-    kit::DrawFormatText(kTimeLabelX, static_cast<int>(CursorTime - 100 * j + kJudgeLineY), white,
-                        kit::kDefaultFont, "%lld", static_cast<long long>(j * 100));
+    kit::DrawFormatText(kTimeLabelX, static_cast<int>(RowOfTime(CursorTime, step * j)), white,
+                        kit::kDefaultFont, "%lld", static_cast<long long>(j * step));
   }
 }
 
@@ -196,7 +203,10 @@ void DrawEditorScreen() {
   kit::SetClip(0, 0, kEditorWidth, kEditorHeight);
   DrawPanels();
   DrawPlaybackRate();
+  DrawZoomLevel();
+  DrawSelectionDragRefusal();
   DrawTappedTempo();
+  DrawBeatFinder();
   DrawDensity();
   DrawHelpPanel();
 }

@@ -337,7 +337,9 @@ void ResetUnsavedState();
 constexpr double kRecoverySeconds = 60.0;  // unsaved changes reach the recovery file this often
 
 // "Level<n>.recover.txt" for the set under SaveNumber: the chart in the level format, then the
-// lines "#music M" (the set whose music is loaded, -1 none) and "#config C B O BPM D S".
+// lines "#music M" (the set whose music is loaded, -1 none), "#config C B O BPM D S" and, with a
+// tempo map, "#tempo TICK,BPM,BEATS" a section ("#tempo none" when the work has no map but the
+// set's tempoN.txt exists; no such line at all: the set's own map, as earlier editors wrote).
 std::string RecoveryFileName(std::int32_t number);
 // Writes the work to the recovery file of SaveNumber (the one of an earlier number goes); false
 // when it could not be written, or when that file was left for later at start.
@@ -455,13 +457,15 @@ unsigned SnapColour(int division);
 // lines: with the grid's settings or its tempo map.
 std::int32_t GridTimeBefore(std::int32_t t);
 std::int32_t GridTimeAfter(std::int32_t t);
-// Lanes 1..5 become 5..1; bar lines stay. Then the chart is sorted (a note moved onto another of
-// the same time and lane takes its place once).
+// Lanes 1..5 become 5..1; bar lines stay. Refused whole, as the moves are, when a note would land
+// on or overlap one that stays (MoveSelection).
 void MirrorSelection();
-// Each selected note to the grid line after (direction 1) or before (-1) its time, not below 0.
-void ShiftSelectionInTime(int direction);
+// Each selected note to the grid line after (direction 1) or before (-1) its time, not below 0;
+// false, nothing moved and the refusal told, when a note would land on or overlap one that stays
+// (MoveSelection).
+bool ShiftSelectionInTime(int direction);
 // Every selected play note a lane right (1) or left (-1); false, nothing moved, when one would
-// leave lanes 1..5.
+// leave lanes 1..5, or land on or overlap a note that stays (then told, as above).
 bool ShiftSelectionLanes(int direction);
 // M mirrors; Ctrl+Up / Ctrl+Down a grid line later / earlier, Ctrl+Right / Ctrl+Left a lane
 // (repeating while held). Each press, held or not, is one step of the edit history.
@@ -476,6 +480,25 @@ double TappedTempo();  // 0 before two taps
 void RunTapTempoKeys();
 void DrawTappedTempo();
 void ResetTapTempo();
+
+//---------------------------------------------------------------- beatfind.cpp
+
+// B shows or hides the tempo finder (hidden at start): shown, it reads the loaded music and
+// analyses it on a thread of its own, then lists three tempo candidates with their first beats
+// (beat/beat.h) over the foot of the note list; 1, 2 or 3 takes one as the BPM and the grid
+// offset (with a tempo map, the first section's), one step of the edit history. A new music
+// forgets the candidates.
+namespace beat {
+struct TempoCandidates;
+}
+bool BeatFinderShown();
+// The candidates of the loaded music once found, else null.
+const beat::TempoCandidates* FoundTempoCandidates();
+// The single tempo's BPM (rounded) and offset, or the map's first section, from candidate index.
+void TakeTempoCandidate(int index);
+void RunBeatFinderKeys();
+void DrawBeatFinder();
+void ResetBeatFinder();
 
 //---------------------------------------------------------------- density.cpp
 
@@ -527,3 +550,69 @@ const char* HelpKeys(int line);
 const char* HelpText(int line);
 // Where a line's text is written (its top row).
 int HelpRowY(int line);
+
+//---------------------------------------------------------------- zoom.cpp
+
+// The timeline shows 0.25, 0.5, 1, 2 or 4 pixels a tick (1 at start; kept across loads, never
+// saved): Ctrl+= / Ctrl+- (or the keypad's + and -) and Ctrl+wheel over the timeline step it,
+// Ctrl+0 goes back to 1. The cursor stays on the judgement line. Every tick-to-row and
+// row-to-tick of the timeline's drawing and pointer goes through the functions below; the grid
+// functions above keep their one-pixel rows, which these scale.
+int ZoomQuarters();  // quarter pixels a tick: 1, 2, 4, 8 or 16
+bool ZoomIsOnePixel();
+// The whole ticks nearest to `pixels` at this zoom, at least 1.
+std::int64_t TicksSpanningPixels(std::int64_t pixels);
+double ZoomPixelsPerTick();
+void SetZoomStep(int step);  // 0 (0.25) .. 4 (4 pixels), kept to those
+// The row of a tick (rows below the judgement line for ticks before the cursor).
+std::int64_t RowOfTime(std::int32_t cursor, std::int64_t tick);
+// The first tick of row y (at a zoom below 1 a row holds several), and the last; TimeAtRow is the
+// first as a 32-bit time.
+std::int64_t TickAtRow(std::int32_t cursor, std::int64_t y);
+std::int64_t LastTickAtRow(std::int32_t cursor, std::int64_t y);
+std::int32_t TimeAtRow(std::int32_t cursor, std::int64_t y);
+// The tick of the nearest grid line below row y at this zoom, found in the one-pixel grid (so a
+// note snaps to the same tick at every zoom); the tick of row y when there is none.
+std::int64_t SnappedTickAtRow(std::int32_t cursor, const GridSettings& grid, int y);
+// The grid of the strip at this zoom with each line's tick: at 1 pixel a tick GridLines' own;
+// else from the bottom up, each row once as the strongest line on it.
+using ViewGridVisitor = std::function<bool(int y, std::int32_t tick, GridLineKind kind)>;
+void ViewGridLines(std::int32_t cursor, const GridSettings& grid, const ViewGridVisitor& visit);
+void RunZoomKeys();
+void DrawZoomLevel();  // under the playback rate, only when not 1 pixel a tick
+void ResetZoom();
+
+//---------------------------------------------------------------- drag.cpp
+
+// A left press on a selected note (its head, or a long note's body) drags the whole selection:
+// in time so that the note pressed on lands on the grid line nearest the pointer (Alt: on the
+// pointer's tick), and across lanes with the pointer's lane, the play notes kept together in lanes
+// 1..5 and bar lines in theirs; no note goes below tick 0. It is drawn where it would go while
+// the button is held, and done at the release as one step of the edit history; a shift that would
+// put a note on the spot of another left in place, or make the chart's overlap rule cut one, is
+// refused, drawn in red while held and told for three seconds after the release.
+struct SelectionDragView {
+  bool active = false;
+  std::int32_t timeShift = 0;
+  int laneShift = 0;
+  bool refused = false;
+};
+SelectionDragView SelectionDragShown();
+// A selected note as the drag would leave it.
+EditNote DraggedNote(const EditNote& note, const SelectionDragView& view);
+// At a left press in the timeline: true, and the drag begins, when it lies on a selected note.
+bool StartSelectionDrag();
+// Every frame before the timeline's mouse: true while the drag holds the button; at the release
+// the selection moves, or the refusal is told.
+bool RunSelectionDrag();
+// Whether the chart with its notes as `after` (slot for slot; the selected ones moved) keeps
+// every note whole: no moved note on the time and lane of another, and none cut by the chart's
+// overlap rule, or cutting one, where the cut and the cutting note are not moved together.
+bool MoveKeepsNotesWhole(const EditNote* after);
+// The selected notes become those of `after` and the chart is sorted, or, where that would not
+// keep every note whole, nothing moves and the refusal is told for three seconds (false). The
+// drag and the selection's keys both move through it.
+bool MoveSelection(const EditNote* after);
+bool SelectionDragRefused();  // the refusal is on screen
+void DrawSelectionDragRefusal();
+void ResetSelectionDrag();

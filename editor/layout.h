@@ -79,6 +79,9 @@ constexpr PanelRow kLoadNumberRow = MakePanelRow(384);
 constexpr EditorRect kCursorReadout = {256, 433, 319, 463};
 // The playback rate, right of the cursor label, when it is not 100 %.
 constexpr int kRateReadoutX = 392;
+// The timeline's zoom, under the rate, when it is not 1 pixel a tick.
+constexpr int kZoomReadoutX = 392;
+constexpr int kZoomReadoutY = 449;
 // The tapped tempo, in the BPM row's frame right of its value, while taps are being made.
 constexpr int kTapReadoutX = 470;
 constexpr EditorRect kPlayButton = {449, 433, 479, 463};

@@ -92,7 +92,10 @@ void ResetEditorState() {
   ResetNoteSounds();
   ResetSnapColours();
   ResetTapTempo();
+  ResetBeatFinder();
   ResetDensity();
+  ResetZoom();
+  ResetSelectionDrag();
 }
 
 bool StartEditor() {
@@ -144,9 +147,11 @@ void RunEditorHandlers() {
   RunSnapColourKey();
   RunSelectionTools();
   RunTapTempoKeys();
+  RunBeatFinderKeys();
   RunDensityKey();
   RunFileNumberRows();
   if (!Held(editorInput.left)) DragMode = DragNone;
+  RunZoomKeys();
   RunEditArea();
   RunDeleteKey();
   RunWaveformKey();

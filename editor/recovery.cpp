@@ -81,10 +81,17 @@ struct RecoveredWork {
   bool hasConfig = false;   // a "#config" line was there
   std::int32_t cursor = 0;
   GridSettings grid;
+  // The tempo map: its sections' lines in the tempo file's format, or "none" for a chart without
+  // one over a set that has one. Neither: the set's own map, as in files of earlier editors.
+  std::string tempoLines;
+  bool tempoNone = false;
+  std::shared_ptr<const TempoMap> tempo;
 };
 
 constexpr const char* kMusicLine = "#music";
 constexpr const char* kConfigLine = "#config";
+constexpr const char* kTempoLine = "#tempo ";
+constexpr const char* kNoTempo = "#tempo none";
 
 // Strict decimal numbers of 32 bits (a minus sign allowed), one space before each; false for
 // anything else.
@@ -135,6 +142,16 @@ bool ReadWorkLine(const std::string& line, RecoveredWork* work) {
     work->grid.bpm = static_cast<std::int32_t>(values[3]);
     work->grid.division = static_cast<std::int32_t>(values[4]);
     work->grid.subDivision = static_cast<std::int32_t>(values[5]);
+    return true;
+  }
+  if (line == kNoTempo) {
+    if (work->tempoNone || !work->tempoLines.empty()) return false;
+    work->tempoNone = true;
+    return true;
+  }
+  if (StartsWith(line, kTempoLine) && !work->tempoNone) {
+    // Checked whole, by the tempo file's own reader, once every line is in.
+    work->tempoLines += line.substr(std::strlen(kTempoLine)) + "\n";
     return true;
   }
   return false;
@@ -204,6 +221,15 @@ bool ReadRecoveryText(const std::string& bytes, RecoveredWork* work, std::string
     start = end + 1;
   }
   work->chart = bytes.substr(0, chartEnd);
+  if (!work->tempoLines.empty()) {
+    auto map = std::make_shared<TempoMap>();
+    std::string tempoWhy;
+    if (!ReadTempoText(work->tempoLines, map.get(), &tempoWhy)) {
+      *why = "its tempo lines are damaged (" + tempoWhy + ")";
+      return false;
+    }
+    work->tempo = map;
+  }
   return true;
 }
 
@@ -218,6 +244,20 @@ std::string RecoveryText() {
     text += " " + std::to_string(v);
   }
   text += "\n";
+  if (g.tempo) {
+    const std::string lines = FormatTempoText(*g.tempo);
+    for (std::size_t at = 0; at < lines.size();) {
+      std::size_t end = lines.find('\n', at);
+      if (end == std::string::npos) end = lines.size();
+      std::string line = lines.substr(at, end - at);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      text += kTempoLine + line + "\n";
+      at = end + 1;
+    }
+  } else if (FileExists(TempoFileName(SaveNumber))) {
+    // Without this the recovered chart would take the set's map.
+    text += std::string(kNoTempo) + "\n";
+  }
   return kit::ToCrLf(text);
 }
 
@@ -241,11 +281,13 @@ void RestoreRecovery(std::int32_t n, const std::string& name, const std::string&
   if (work.hasConfig) {
     CursorTime = work.cursor;
     ResumeTime = work.cursor;
-    // The recovery file holds no tempo map: the set's own stays.
     std::shared_ptr<const TempoMap> map = gridSettings.tempo;
     gridSettings = work.grid;
     gridSettings.tempo = map;
   }
+  // The map the work was made with; a file without one keeps the set's own.
+  if (work.tempo) gridSettings.tempo = work.tempo;
+  if (work.tempoNone) gridSettings.tempo = nullptr;
   ClearSelection();
   FocusIndex = 0;
   ForgetEditHistory();

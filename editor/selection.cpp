@@ -1,5 +1,5 @@
 // selection.cpp -- tools on the selected notes: M mirrors their lanes, Ctrl+Up / Ctrl+Down move
-// them a grid line later / earlier, Ctrl+Left / Ctrl+Right a lane
+// them a grid line later / earlier, Ctrl+Left / Ctrl+Right a lane, none of them onto other notes
 #include <algorithm>
 #include <cstdint>
 
@@ -38,19 +38,23 @@ std::int32_t GridTimeAfter(std::int32_t t) {
 }
 
 void MirrorSelection() {
+  static EditNote after[kMaxEditNotes];
+  std::copy(editChart.notes, editChart.notes + editChart.count, after);
   for (int i : Selection.order) {
-    EditNote& n = editChart.notes[i];
+    EditNote& n = after[i];
     if (IsPlayLane(n.lane)) n.lane = kEditLanes - n.lane;
   }
-  SortChart();
+  MoveSelection(after);
 }
 
-void ShiftSelectionInTime(int direction) {
+bool ShiftSelectionInTime(int direction) {
+  static EditNote after[kMaxEditNotes];
+  std::copy(editChart.notes, editChart.notes + editChart.count, after);
   for (int i : Selection.order) {
-    EditNote& n = editChart.notes[i];
+    EditNote& n = after[i];
     n.time = std::max(direction > 0 ? GridTimeAfter(n.time) : GridTimeBefore(n.time), 0);
   }
-  SortChart();
+  return MoveSelection(after);
 }
 
 bool ShiftSelectionLanes(int direction) {
@@ -59,12 +63,13 @@ bool ShiftSelectionLanes(int direction) {
     const std::int32_t lane = editChart.notes[i].lane;
     if (IsPlayLane(lane) && !IsPlayLane(lane + direction)) return false;
   }
+  static EditNote after[kMaxEditNotes];
+  std::copy(editChart.notes, editChart.notes + editChart.count, after);
   for (int i : Selection.order) {
-    EditNote& n = editChart.notes[i];
+    EditNote& n = after[i];
     if (IsPlayLane(n.lane)) n.lane += direction;
   }
-  SortChart();
-  return true;
+  return MoveSelection(after);
 }
 
 void RunSelectionTools() {

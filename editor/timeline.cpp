@@ -312,7 +312,7 @@ namespace {
 // Right button: the note nearest the pointer in its lane joins or leaves the selection.
 void RightClickSelect() {
   const int lane = HoverLane(editorInput.pointerX);
-  const std::int64_t t = TimeAtY(CursorTime, editorInput.pointerY);
+  const std::int64_t t = TimeAtRow(CursorTime, editorInput.pointerY);
   int nearest = -1;
   std::int64_t nearestDistance = 0;
   for (int i = 0; i < editChart.count; i++) {
@@ -341,9 +341,12 @@ void FinishBoxSelect() {
   int a = BoxColumn(boxSelect.anchorX);
   int p = BoxColumn(editorInput.pointerX);
   if (a > p) std::swap(a, p);
-  std::int32_t t1 = TimeAtY(CursorTime, boxSelect.anchorY);
-  std::int32_t t2 = TimeAtY(CursorTime, editorInput.pointerY);
-  if (t1 > t2) std::swap(t1, t2);
+  // From the first tick of the lower row to the last of the upper (one tick a row at 1 pixel).
+  int low = boxSelect.anchorY;
+  int high = editorInput.pointerY;
+  if (low < high) std::swap(low, high);
+  const std::int32_t t1 = TimeAtRow(CursorTime, low);
+  const std::int32_t t2 = ClampTime(LastTickAtRow(CursorTime, high));
   const bool remove = ShiftHeld();
   for (int i = 0; i < editChart.count; i++) {
     const EditNote& n = editChart.notes[i];
@@ -385,11 +388,30 @@ void PlaceNote() {
   placement.placing = true;
 }
 
+// The wheel scrolls while stopped, 10 ticks a notch (Shift: 1).
+void ScrollWithWheel() {
+  const EditorInput& in = editorInput;
+  if (!playing) {
+    // A notch moves the view the same distance on screen at every zoom.
+    const std::int64_t step = TicksSpanningPixels(ShiftHeld() ? 1 : 10);
+    // Ctrl+wheel zooms instead.
+    const std::int64_t notches = CtrlHeld() ? 0 : in.wheel;
+    std::int64_t t = static_cast<std::int64_t>(CursorTime) + notches * step;
+    CursorTime = ClampTime(std::max<std::int64_t>(t, 0));
+    ResumeTime = CursorTime;
+  }
+}
+
 }  // namespace
 
 void RunEditArea() {
   placement.pendingEnd = 0;
   placement.hoverLane = 0;
+  // A drag of the selection keeps the button wherever the pointer goes, until its release.
+  if (RunSelectionDrag()) {
+    if (PointerInEditArea()) ScrollWithWheel();
+    return;
+  }
   if (!PointerInEditArea()) return;
   const EditorInput& in = editorInput;
 
@@ -408,24 +430,31 @@ void RunEditArea() {
 
   if (Pressed(in.left) && !CtrlHeld()) {
     DragMode = DragNone;
+    // A press on a selected note drags the selection instead of placing a note.
+    if (StartSelectionDrag()) {
+      ScrollWithWheel();
+      return;
+    }
     ClearSelection();
   }
   placement.hoverLane = HoverLane(in.pointerX);
 
   if (Held(in.left)) {
-    placement.pendingEnd =
-        AltHeld() ? TimeAtY(CursorTime, in.pointerY)
-                  : TimeAtY(CursorTime, SnappedLineY(CursorTime, gridSettings, in.pointerY));
+    placement.pendingEnd = AltHeld()
+                               ? TimeAtRow(CursorTime, in.pointerY)
+                               : ClampTime(SnappedTickAtRow(CursorTime, gridSettings, in.pointerY));
     if (Pressed(in.left)) {
       PlaceNote();
     } else if (placement.placing && placement.placedIndex < editChart.count) {
       editChart.notes[placement.placedIndex] = PendingNote();
     }
   } else {
-    placement.pendingLineY = Held(in.keys[kit::KeyA])
-                                 ? in.pointerY
-                                 : SnappedLineY(CursorTime, gridSettings, in.pointerY);
-    placement.pendingStart = TimeAtY(CursorTime, placement.pendingLineY);
+    const std::int64_t start = Held(in.keys[kit::KeyA])
+                                   ? TickAtRow(CursorTime, in.pointerY)
+                                   : SnappedTickAtRow(CursorTime, gridSettings, in.pointerY);
+    placement.pendingLineY = static_cast<int>(
+        std::clamp<std::int64_t>(RowOfTime(CursorTime, start), -kLargestValue - 1, kLargestValue));
+    placement.pendingStart = ClampTime(start);
     placement.pendingEnd = placement.pendingStart;
     if (placement.placing) {
       placement.placing = false;
@@ -435,11 +464,5 @@ void RunEditArea() {
     }
   }
 
-  if (!playing) {
-    const std::int64_t step = ShiftHeld() ? 1 : 10;
-    std::int64_t t =
-        static_cast<std::int64_t>(CursorTime) + static_cast<std::int64_t>(in.wheel) * step;
-    CursorTime = ClampTime(std::max<std::int64_t>(t, 0));
-    ResumeTime = CursorTime;
-  }
+  ScrollWithWheel();
 }

@@ -69,9 +69,13 @@ void DrawWaveform() {
   kit::SetBlend(kit::BlendAdd, 255);
   const unsigned colour = kit::Colour(30, 54, 84);
   for (int y = kTimelineTop; y < kTimelineBottom; y++) {
-    const std::int64_t t = static_cast<std::int64_t>(CursorTime) - y + kJudgeLineY;
-    if (t < 0 || t >= ticks) continue;
-    const int half = static_cast<int>(std::lround(waveform.peaks[t] * kWaveHalfWidth));
+    // A row holds one tick, or at a zoom below 1 pixel a tick several: the loudest of them.
+    const std::int64_t first = std::max<std::int64_t>(TickAtRow(CursorTime, y), 0);
+    const std::int64_t last = std::min(LastTickAtRow(CursorTime, y), ticks - 1);
+    if (first > last) continue;
+    float peak = waveform.peaks[first];
+    for (std::int64_t t = first + 1; t <= last; t++) peak = std::max(peak, waveform.peaks[t]);
+    const int half = static_cast<int>(std::lround(peak * kWaveHalfWidth));
     if (half < 1) continue;
     kit::DrawBox(kWaveCentreX - half, y, kWaveCentreX + half, y + 1, colour, true);
   }

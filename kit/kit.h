@@ -154,20 +154,69 @@ struct InputEvent {
     ButtonUp,
     PadButtonDown,
     PadButtonUp,
-    PadRemoved,  // a pad was unplugged: its buttons are let go
-    FocusLost,   // the window lost the keyboard: every key, button and pad button is let go
+    PadRemoved,   // a pad was unplugged: its buttons are let go
+    FocusLost,    // the window lost the keyboard: every key, button and pad button is let go
+    PadAdded,     // a pad was plugged in (`standard` and `name` say how it is read)
+    PadAxis,      // an axis moved to `value` (-32768..32767)
+    PadHat,       // a hat points to `value`: bits 1 up, 2 right, 4 down, 8 left
+    PadAxisRest,  // a raw axis rests at `value` (a trigger at one end of its travel)
   };
   Kind kind = KeyDown;
   // Keys: the key's USB HID usage (the system's key position, 4 = A); buttons: a MouseButton;
-  // pads: the button's number.
+  // pads: the button's, axis's or hat's number.
   int code = 0;
   int pad = 0;           // pads: the system's number for the pad, unique while it stays plugged in
-  double moment = -1.0;  // keys: when it happened on ClockSeconds(); below 0 = now
+  double moment = -1.0;  // keys and pads: when it happened on ClockSeconds(); below 0 = now
+  int value = 0;         // pad axes and hats, as above
+  // Pads: a standard button or axis of a pad the mapping database knows (SDL_GameController);
+  // else the raw joystick's. A raw event of a standard pad is not its input.
+  bool standard = false;
+  const char* name = nullptr;  // PadAdded: the pad's name (copied)
 };
 // Starts a message step: a key or button latched by a tap is let go of once the program has
 // read the input since the last step began, and from then on reads as it is.
 void BeginInputStep();
 void ApplyInputEvent(const InputEvent& event);
+
+// Pad inputs. A pad SDL's game controller mapping database knows (SDL_GAMECONTROLLERCONFIG adds
+// mappings) is read as a game controller: its buttons and axis directions by their standard
+// names ("a", "dpup", "leftshoulder", "leftx-", "righttrigger+"). Any other pad is read raw:
+// "button3", "axis1+", "hat0up". An input is the same on every pad read that way. Its code is
+// the kind times kPadInputIndexes plus the index (a hat's index: hat x 4 + 0 up, 1 right, 2
+// down, 3 left); 0 is no input.
+enum PadInputKind : int {
+  PadNoInput,
+  PadStandardButton,
+  PadStandardAxisPlus,
+  PadStandardAxisMinus,
+  PadRawButton,
+  PadRawAxisPlus,
+  PadRawAxisMinus,
+  PadRawHat,
+  kPadInputKinds,
+};
+constexpr int kPadInputIndexes = 256;
+constexpr int kPadInputCodes = kPadInputKinds * kPadInputIndexes;
+constexpr int kPadAxes = 32;
+constexpr int kPadHats = 8;
+// An axis pressed past this share of its travel from rest presses that direction; it lets go
+// only once back within the smaller share, so that a stick held near the line does not chatter.
+constexpr double kPadAxisPressShare = 0.5;
+constexpr double kPadAxisReleaseShare = 0.3;
+constexpr int PadInputCode(PadInputKind kind, int index) { return kind * kPadInputIndexes + index; }
+// 1 while held on some pad (latched like a key: a tap between two reads is seen once), else 0.
+int CheckPadInput(int code);
+// When it last went down, on ClockSeconds() (live: the pad event's own stamp); -1 when never.
+double PadInputDownMoment(int code);
+// The code for a name as above (any letter case), or 0.
+int PadInputFromName(const char* name);
+// The name PadInputFromName reads back; empty for no input.
+std::string PadInputName(int code);
+// The inputs that went down since the last call, oldest first (the latest 16 kept): one a call,
+// with the name of its pad; 0 when none.
+int TakePadPress(std::string* padName);
+// Pads plugged in now.
+int PadsPlugged();
 
 // Typed text, as the system's keyboard layout and input method compose it (Japanese included):
 // while on, each piece the system hands over is kept until taken, in UTF-8.
@@ -396,6 +445,13 @@ int LoadSoundEnvelope(int sound, int binFrames);
 // True with the peaks once worked out; false while the helper is still at it or for -1.
 bool GetSoundEnvelope(int envelope, std::vector<float>* peaks);
 void FreeSoundEnvelope(int envelope);  // stops the helper early; no-op for -1
+// The sound's samples with its channels summed into one, one a sample frame, read the same way
+// on a helper thread (for analyses of the whole music); -1 for a bad handle.
+int LoadSoundSamples(int sound);
+// True with the samples once read, handed over to `mono` (once: a second take gets none); false
+// while the helper is still at it or for -1.
+bool TakeSoundSamples(int samples, std::vector<float>* mono);
+void FreeSoundSamples(int samples);  // stops the helper early; no-op for -1
 
 //---------------------------------------------------------------- Files
 
@@ -496,16 +552,39 @@ Answer AskYesNoCancel(const char* text, const char* caption, Answer unanswered =
 // exactly 1/60 s per frame with no sleeping, no sound device, message boxes recorded.
 
 struct ScriptEvent {
-  enum Verb : int { Down, Up, Move, Press, Release, Wheel, Shot, Quit, SetAnswer, Close };
+  enum Verb : int {
+    Down,
+    Up,
+    Move,
+    Press,
+    Release,
+    Wheel,
+    Shot,
+    Quit,
+    SetAnswer,
+    Close,
+    PadAdd,
+    PadRemove,
+    PadDown,
+    PadUp,
+    PadAxis,
+    PadHat,
+  };
   int frame = 0;       // the frame whose message step applies it
   double moment = -1;  // a down between frames ("1203.5 down D"): its fractional frame; else -1
   Verb verb = Down;
   int a = 0, b = 0;  // key code, or x y, or button (1 left, 2 right), wheel notches, Answer
   std::string file;  // for Shot
+  // Pads: a is the pad's number; b a button's pad input code, an axis's or hat's number, or for
+  // PadAdd 1 standard, 0 raw; c an axis's value or a hat's bits.
+  int c = 0;
 };
 // Parses the runner's script text ("FRAME VERB ARGS" per line); false with a message on error. A
 // down (or tap, hold) may come between two frames: "1203.5 down D" goes down half a frame before
-// frame 1204 is read, and is stamped so (KeyDownMoment).
+// frame 1204 is read, and is stamped so (KeyDownMoment). Pads: "pad-add PAD [raw]", "pad-remove
+// PAD", "pad-down PAD INPUT", "pad-up PAD INPUT" (a button: "a", "button3"), "pad-axis PAD AXIS
+// VALUE" ("leftx", "axis2"), "pad-hat PAD HAT DIRECTION" (centre, up, upright, right ...); the
+// downs, axes and hats may come between frames too.
 bool ParseScript(const std::string& text, std::vector<ScriptEvent>* events, std::string* error);
 
 struct ScriptedOptions {
@@ -529,6 +608,8 @@ void ScriptSetKey(int scanCode, bool down);
 // The key goes down `frames` frames (0 to 1) before the coming frame reads the input, as a down
 // event between two frames: a press at a sub-frame moment.
 void ScriptKeyDownBefore(int scanCode, double frames);
+// Script events added to the run's own, frames counted from its start as the script's are.
+void ScriptQueue(const std::vector<ScriptEvent>& events);
 void ScriptSetMouse(int x, int y);
 void ScriptSetMouseButton(int button, bool down);
 void ScriptAddWheel(int notches);

@@ -24,9 +24,9 @@
 # interval beside the median of the frames after it), the select at rest and the select while F
 # steps through the songs four times a second, with the peak memory of each game.
 # With SCENES = editor, each run measures only the 640x480 yardstick and the editor playing its
-# demo music at 50 % (R twice) with the waveform shown (Ctrl+W) and a chart of 4096 notes, two a
-# tick, 448 rows of them (about 900 notes) in view (scene "editor_heavy"); the view draws one
-# pixel a tick, as the editor has no zoom yet.
+# demo music at 50 % (R twice) with the waveform shown (Ctrl+W), zoomed out to 0.25 pixels a tick
+# (Ctrl+- twice) and a chart of 4096 notes, two a tick, about 1800 ticks of them (some 3600
+# notes) in view (scene "editor_heavy").
 set -euo pipefail
 usage="usage: $0 BUILD [RUNS] [SECONDS] [all|worst|library|editor]"
 build=$(cd "${1:?$usage}" && pwd)
@@ -391,7 +391,8 @@ make_dense_editor_chart() {
       printf "%d\t,%d\t,%d\r\n", t, lane, (i % 7 == 0) ? 30 : 0 } }' > "$1/Level0.txt"
 }
 
-# The editor with the dense chart loaded, the waveform shown, playing at 50 %.
+# The editor with the dense chart loaded, the waveform shown, zoomed out to 0.25 pixels a tick,
+# playing at 50 %.
 measure_editor_heavy() {
   local run=$1 log="$work/heavy/editor$1.log"
   cd "$work/heavy"
@@ -405,6 +406,11 @@ measure_editor_heavy() {
   xdotool keydown ctrl w
   sleep 0.2
   xdotool keyup w ctrl
+  for step in 1 2; do
+    xdotool keydown ctrl minus
+    sleep 0.2
+    xdotool keyup minus ctrl
+  done
   tap_key r
   tap_key r
   sleep 2

@@ -1,7 +1,9 @@
-// optionsscene.cpp -- the options screen: offsets, play keys, judgement moment and calibration
+// optionsscene.cpp -- the options screen: offsets, play keys and pad inputs, judgement moment and
+// calibration
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "kit.h"
 #include "options/options.h"
@@ -23,6 +25,7 @@ constexpr int kRowPitch = 400 / kOptionsRows >= 40 ? 40 : 400 / kOptionsRows;
 constexpr int kCursorLeft = 72;
 constexpr int kLabelLeft = 96;
 constexpr int kValueLeft = 560;
+constexpr int kValueRight = 940;  // the upper panel's inner edge
 constexpr int kValueDrop = 6;
 constexpr int kStatusLeft = kHelpLeft;
 constexpr int kStatusTop = 584;
@@ -119,18 +122,45 @@ void Browse(const char now[kit::kKeyCount]) {
     Options.hitErrorBar = !Options.hitErrorBar;
     OptionsToSave = true;
   }
+  const bool keyRow = s.row >= RowKey1 && s.row <= RowKey5;
+  if (keyRow && Edge(now, kit::KeyDelete) && Options.pads[s.row - RowKey1] != 0) {
+    Options.pads[s.row - RowKey1] = 0;
+    OptionsToSave = true;
+    SetNotice("パッドの入力を外しました / Pad input taken off");
+  }
   if (!enter) return;
-  if (s.row >= RowKey1 && s.row <= RowKey5) {
+  if (keyRow) {
     s.mode = ModeRebind;
-    SetNotice("新しいキーを押してください / Press the new key (Esc: keep)");
+    SetNotice("新しいキーかパッドの入力を / Press the new key or pad input (Esc: keep)");
   }
   if (s.row == RowCalibrateAudio) StartCalibration(false);
   if (s.row == RowCalibrateVisual) StartCalibration(true);
 }
 
+// A pad input bound to the button, unless another button has it.
+void RebindPad(int button, int input, const std::string& padName) {
+  OptionsState& s = optionsState;
+  s.mode = ModeBrowse;
+  for (int b = 0; b < kButtonCount; b++) {
+    if (b != button && Options.pads[b] == input) {
+      SetNotice("ほかのボタンのパッド入力です / Already another button's pad input");
+      return;
+    }
+  }
+  Options.pads[button] = input;
+  OptionsToSave = true;
+  std::snprintf(s.noticeText, sizeof s.noticeText, "パッド Pad: %.60s %s", padName.c_str(),
+                kit::PadInputName(input).c_str());
+}
+
 void Rebind(const char now[kit::kKeyCount]) {
   OptionsState& s = optionsState;
   const int button = s.row - RowKey1;
+  std::string padName;
+  if (const int input = kit::TakePadPress(&padName)) {
+    RebindPad(button, input, padName);
+    return;
+  }
   for (int key = 1; key < kit::kKeyCount; key++) {
     if (!Edge(now, key)) continue;
     s.mode = ModeBrowse;
@@ -182,7 +212,7 @@ void TakePresses(double clock) {
   const double zero = s.visual ? s.startClock : s.trackStart;
   for (int b = 0; b < kButtonCount; b++) {
     if (!AskButton(3 + 10 * b) || s.presses >= kMaxCalibrationPresses) continue;
-    const double down = kit::KeyDownMoment(Options.keys[b]);
+    const double down = ButtonDownMoment(b);
     const double age = down < 0.0 ? 0.0 : std::clamp(clock - down, 0.0, 0.5);
     s.pressMs[s.presses++] = (clock - age - zero) * 1000.0;
   }
@@ -271,9 +301,12 @@ void RowValue(int row, char* text, int size) {
       std::snprintf(text, size, "%s",
                     Options.libraryAll ? "全部 / every song" : "16 曲 / the first 16");
       return;
-    default:
-      std::snprintf(text, size, "%s", PlayKeyName(row - RowKey1));
+    default: {
+      const std::string pad = PlayPadName(row - RowKey1);
+      std::snprintf(text, size, pad.empty() ? "%s" : "%s  +  %s", PlayKeyName(row - RowKey1),
+                    pad.c_str());
       return;
+    }
   }
 }
 
@@ -328,7 +361,8 @@ void ComposeRowHelp(int row, const char* keysJa, const char* keysEn,
                     row - RowKey1 + 1);
       std::snprintf(lines[1], kHelpBytes, "The key of button %d: Enter, then the new key",
                     row - RowKey1 + 1);
-      std::snprintf(lines[2], kHelpBytes, "(Esc keeps the old one).");
+      std::snprintf(lines[2], kHelpBytes,
+                    "(Esc keeps it), or a pad input; Delete takes the pad's off");
       return;
   }
 }
@@ -351,6 +385,13 @@ void OptionsRowHelp(int row, char lines[kHelpLines][kHelpBytes]) {
 
 namespace {
 
+// A long key name with a long pad input beside it is lettered smaller, inside the panel.
+int ValueFont(const char* text) {
+  if (kValueLeft + kit::GetTextWidth(text, Assets.font24) <= kValueRight) return Assets.font24;
+  if (Assets.font18 == -1) Assets.font18 = kit::CreateFont(kGameFontFace, 18, 2, 1, true);
+  return Assets.font18;
+}
+
 void DrawRows() {
   const OptionsState& s = optionsState;
   for (int row = 0; row < kOptionsRows; row++) {
@@ -372,7 +413,7 @@ void DrawRows() {
     RowValue(row, text, sizeof text);
     const bool waiting = s.mode == ModeRebind && row == s.row;
     kit::DrawText(kValueLeft, y + kValueDrop, waiting ? "... ?" : text,
-                  row == s.row ? kGold : kWhite, Assets.font24);
+                  row == s.row ? kGold : kWhite, ValueFont(text));
   }
 }
 
@@ -428,11 +469,18 @@ void OptionsInit() {
   optionsState = OptionsState{};
   // Keys already down (the Tab that opened the screen) are not presses here.
   kit::GetKeyStates(optionsState.keysBefore);
+  while (kit::TakePadPress(nullptr) != 0) {
+  }
 }
 
 void OptionsStep() {
   char now[kit::kKeyCount] = {};
   kit::GetKeyStates(now);
+  // Only a pad input pressed while a row waits for one binds it.
+  if (optionsState.mode != ModeRebind) {
+    while (kit::TakePadPress(nullptr) != 0) {
+    }
+  }
   switch (optionsState.mode) {
     case ModeBrowse:
       Browse(now);

@@ -131,7 +131,7 @@ void JudgeHold(int lane) {
 }
 
 float PressClock(int button) {
-  const double down = kit::KeyDownMoment(Options.keys[button]);
+  const double down = ButtonDownMoment(button);
   if (down < 0.0) return playState.playTime;
   const double age = std::clamp(playState.clockMoment - down, 0.0, kLongestPressAge);
   return static_cast<float>(playState.playTime - age * playState.ticksPerSecond);

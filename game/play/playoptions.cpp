@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "kit.h"
 #include "play/play.h"
@@ -27,10 +28,16 @@ constexpr int kOffsetShownFrames = 120;
 std::int32_t offsetShownUntil = -1;  // the play frame it goes at
 bool songOffsetChanged = false;      // in this intro: the file is written as the music starts
 
-// Beside the gauge, under the key legend.
+// Beside the gauge, under the key legend and above the SCORE label (its capitals' top at 576).
 constexpr int kMarksLeft = 858;
 constexpr int kMarksTop = 462;
 constexpr int kMarksPitch = 22;
+constexpr int kMarksBottom = 574;
+// More marks than fit there close up in smaller letters from just under the legend (its last
+// cap ends at 448).
+constexpr int kCloseMarksTop = 452;
+constexpr int kCloseMarksSize = 13;
+constexpr int kMostMarks = 4 + kModLines;  // the offset's two lines, the scroll, the rate
 const unsigned kMarkColour = kit::Colour(236, 200, 110);
 
 // A key that a play button has is the button's, never an intro key.
@@ -49,6 +56,37 @@ bool IntroEdge(const char now[kit::kKeyCount], int key) {
 int MarksFont() {
   if (Assets.font18 == -1) Assets.font18 = kit::CreateFont(kGameFontFace, 18, 2, 1, true);
   return Assets.font18;
+}
+
+int CloseMarksFont() {
+  if (Assets.font14 == -1) {
+    Assets.font14 = kit::CreateFont(kGameFontFace, kCloseMarksSize, 1, 1, true);
+  }
+  return Assets.font14;
+}
+
+// The lines of marks shown now, top first; returns how many.
+int CollectMarks(char lines[kMostMarks][kModLineBytes]) {
+  int count = 0;
+  if (playState.frame < offsetShownUntil) {
+    const int total = Options.audioOffsetMs + playOptions.songOffsetMs;
+    std::snprintf(lines[count++], kModLineBytes, "OFFSET %+d ms", playOptions.songOffsetMs);
+    std::snprintf(lines[count++], kModLineBytes, "(ALL %+d ms)", total);
+  }
+  if (Options.scrollMs != 0) {
+    std::snprintf(lines[count++], kModLineBytes, "SCROLL %d ms", Options.scrollMs);
+  }
+  if (playOptions.ratePercent != kPlainRatePercent) {
+    char rate[16] = {};
+    FormatRate(playOptions.ratePercent, rate, sizeof rate);
+    std::snprintf(lines[count++], kModLineBytes, "速さ %s", rate);
+  }
+  char mods[kModLines][kModLineBytes] = {};
+  const int modCount = DescribeMods(playOptions, true, mods);
+  for (int i = 0; i < modCount && count < kMostMarks; i++) {
+    std::memcpy(lines[count++], mods[i], kModLineBytes);
+  }
+  return count;
 }
 
 }  // namespace
@@ -243,36 +281,17 @@ void TakeIntroKeys() {
 }
 
 void DrawPlayMarks() {
-  int y = kMarksTop;
-  if (playState.frame < offsetShownUntil) {
-    char text[48] = {};
-    const int total = Options.audioOffsetMs + playOptions.songOffsetMs;
-    std::snprintf(text, sizeof text, "OFFSET %+d ms", playOptions.songOffsetMs);
-    kit::DrawText(kMarksLeft, y, text, kMarkColour, MarksFont());
-    y += kMarksPitch;
-    std::snprintf(text, sizeof text, "(ALL %+d ms)", total);
-    kit::DrawText(kMarksLeft, y, text, kMarkColour, MarksFont());
-    y += kMarksPitch;
+  char lines[kMostMarks][kModLineBytes] = {};
+  const int count = CollectMarks(lines);
+  if (count == 0) return;
+  int top = kMarksTop, pitch = kMarksPitch, font = MarksFont();
+  if (kMarksTop + count * kMarksPitch > kMarksBottom) {
+    top = kCloseMarksTop;
+    pitch = (kMarksBottom - kCloseMarksTop) / count;
+    font = CloseMarksFont();
   }
-  if (Options.scrollMs != 0) {
-    char text[32] = {};
-    std::snprintf(text, sizeof text, "SCROLL %d ms", Options.scrollMs);
-    kit::DrawText(kMarksLeft, y, text, kMarkColour, MarksFont());
-    y += kMarksPitch;
-  }
-  if (playOptions.ratePercent != kPlainRatePercent) {
-    char text[32] = {};
-    char rate[16] = {};
-    FormatRate(playOptions.ratePercent, rate, sizeof rate);
-    std::snprintf(text, sizeof text, "速さ %s", rate);
-    kit::DrawText(kMarksLeft, y, text, kMarkColour, MarksFont());
-    y += kMarksPitch;
-  }
-  char lines[kModLines][kModLineBytes] = {};
-  const int count = DescribeMods(playOptions, true, lines);
-  for (int i = 0; i < count; i++, y += kMarksPitch) {
-    kit::DrawText(kMarksLeft, y, lines[i], kMarkColour, MarksFont());
-  }
+  for (int i = 0; i < count; i++)
+    kit::DrawText(kMarksLeft, top + i * pitch, lines[i], kMarkColour, font);
 }
 
 void RestartBot() {

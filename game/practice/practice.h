@@ -65,7 +65,8 @@ bool PracticeTakesEscape();
 
 //---------------------------------------------------------------- practiceplay.cpp
 
-// The load's part for a practice play: keeps only the section's records, puts the music a
+// The load's part for a practice play: keeps only the section's records (the notes whose heads
+// lie in it, and the long notes held into it from a head in the count-in), puts the music a
 // count-in before the section and shortens the intro. Called by the play's load.
 void PreparePracticePlay();
 // Each play frame of a practice play: Backspace ends it, the section's end loops or ends it.
@@ -78,6 +79,7 @@ struct PracticePlay {
   std::int32_t missCount = 0;
   int ownRate = 0;
   std::int32_t fromTick = 0;  // where each pass begins: the count-in before the section
+  std::int32_t toTick = 0;    // where it ends: the section's end or its last long note's tail
 };
 extern PracticePlay practicePlay;
 // The section's notes the clock has passed (beyond every window) without a hit.

@@ -1,4 +1,7 @@
-// buttons.cpp -- samples the five bound play keys once a frame and answers the button questions.
+// buttons.cpp -- samples the five play buttons (bound keys and pad inputs) once a frame and answers
+// the button questions.
+#include <algorithm>
+
 #include "shell/shell.h"
 
 ButtonHold ButtonState[kButtonCount];
@@ -31,11 +34,30 @@ bool AskButtonOf(const ButtonHold state[kButtonCount], int query) {
   }
 }
 
+namespace {
+// kit::ClockSeconds() at the poll before the latest one: a down after it belongs to this poll.
+double previousPoll = -1.0;
+double latestPoll = -1.0;
+}  // namespace
+
 int PollButtons() {
   bool down[kButtonCount] = {};
-  for (int b = 0; b < kButtonCount; ++b) down[b] = kit::CheckKey(Options.keys[b]) == 1;
+  for (int b = 0; b < kButtonCount; ++b) {
+    down[b] = kit::CheckKey(Options.keys[b]) == 1 ||
+              (Options.pads[b] != 0 && kit::CheckPadInput(Options.pads[b]) == 1);
+  }
   UpdateButtons(ButtonState, down);
+  previousPoll = latestPoll;
+  latestPoll = kit::ClockSeconds();
   return 0;
+}
+
+double ButtonDownMoment(int button) {
+  const double key = kit::KeyDownMoment(Options.keys[button]);
+  const double pad = Options.pads[button] != 0 ? kit::PadInputDownMoment(Options.pads[button]) : -1;
+  // Both went down since the poll before: the press began with the earlier.
+  if (key > previousPoll && pad > previousPoll) return std::min(key, pad);
+  return std::max(key, pad);
 }
 
 bool AskButton(int query) { return AskButtonOf(ButtonState, query); }

@@ -1,5 +1,5 @@
-// options.cpp -- reads and writes Options.txt: the player's offsets, play keys, judgement moment
-// the play's hit-error bar and scroll time
+// options.cpp -- reads and writes Options.txt: the player's offsets, play keys and pad inputs,
+// judgement moment, the play's hit-error bar and scroll time
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,6 +25,7 @@ constexpr const char* kJudgeName = "judge_at";
 constexpr const char* kLibraryName = "library";
 constexpr const char* kHitErrorBarName = "hit_error_bar";
 constexpr const char* kScrollName = "scroll_ms";
+constexpr const char* kPadNames[kButtonCount] = {"pad1", "pad2", "pad3", "pad4", "pad5"};
 
 // Whole milliseconds with an optional sign, within the offset bounds.
 bool ParseOffset(const std::string& value, int* out) {
@@ -69,8 +70,41 @@ enum SettingSeen : int {
   SeenLibrary,
   SeenHitErrorBar,
   SeenScroll,
-  kSettingsSeen
+  SeenPad1,
+  kSettingsSeen = SeenPad1 + kButtonCount
 };
+
+// A "padN=INPUT" line: the button's pad input, or none (and the line kept behind a '#') when
+// the input is no pad's. False for a line of another name.
+template <typename See, typename Refuse>
+bool ParsePadLine(const std::string& name, const std::string& value, const std::string& line,
+                  PlayerOptions* o, See see, Refuse refuse) {
+  for (int b = 0; b < kButtonCount; ++b) {
+    if (name != kPadNames[b]) continue;
+    see(SeenPad1 + b, name);
+    o->pads[b] = kit::PadInputFromName(value.c_str());
+    if (o->pads[b] == 0) {
+      refuse(line, name + "=" + value + " is not a pad input (a, dpup, leftx+, button3, axis1-, " +
+                       "hat0up ...), no pad input used");
+    }
+    return true;
+  }
+  return false;
+}
+
+// Two buttons cannot share a pad input: the later button loses it, its line kept behind a '#'.
+void DropSharedPads(PlayerOptions* o, std::string* kept, std::string* problems) {
+  for (int b = 1; b < kButtonCount; ++b) {
+    for (int a = 0; a < b && o->pads[b] != 0; ++a) {
+      if (o->pads[a] != o->pads[b]) continue;
+      const std::string input = kit::PadInputName(o->pads[b]);
+      *kept += std::string("# ") + kPadNames[b] + "=" + input + "\n";
+      AddProblem(problems, std::string(kPadNames[b]) + "=" + input + " is " + kPadNames[a] +
+                               "'s too, no pad input used");
+      o->pads[b] = 0;
+    }
+  }
+}
 
 }  // namespace
 
@@ -180,10 +214,12 @@ PlayerOptions ParseOptions(const std::string& bytes, std::string* kept, std::str
       }
     }
     if (isKey) continue;
+    if (ParsePadLine(name, value, line, &o, see, refuse)) continue;
     // Lines of another version of the game are kept as they are.
     *kept += line + "\n";
     AddProblem(problems, "unknown line \"" + line + "\" kept");
   }
+  DropSharedPads(&o, kept, problems);
   for (int a = 0; a < kButtonCount; ++a) {
     for (int b = a + 1; b < kButtonCount; ++b) {
       if (o.keys[a] != o.keys[b]) continue;
@@ -211,6 +247,11 @@ std::string FormatOptions(const PlayerOptions& o, const std::string& kept) {
   if (o.hitErrorBar) text += std::string(kHitErrorBarName) + "=on\n";
   // Written once set, so that a file of the song's own speed reads as it always has.
   if (o.scrollMs != 0) text += std::string(kScrollName) + "=" + std::to_string(o.scrollMs) + "\n";
+  // Pad inputs are written only for the buttons that have one: a keyboard player's file stays.
+  for (int b = 0; b < kButtonCount; ++b) {
+    const std::string pad = kit::PadInputName(o.pads[b]);
+    if (!pad.empty()) text += std::string(kPadNames[b]) + "=" + pad + "\n";
+  }
   return text + kept;
 }
 
@@ -254,6 +295,8 @@ const char* PlayKeyName(int button) {
   const char* name = kit::KeyNameOf(Options.keys[button]);
   return name ? name : "?";
 }
+
+std::string PlayPadName(int button) { return kit::PadInputName(Options.pads[button]); }
 
 bool IsPlayKeyBound(int scanCode) {
   for (int b = 0; b < kButtonCount; ++b) {

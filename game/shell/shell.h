@@ -75,6 +75,10 @@ enum ButtonQueryKind : int { ButtonShortRelease = 1, ButtonLongRelease = 2, Butt
 constexpr int kQueryAnyPress = 0;  // any button pressed this frame
 int PollButtons();
 bool AskButton(int query);  // a ButtonQuery code 0..43
+// When the button's latest press began, on kit::ClockSeconds(): the moment of whichever of its
+// key and pad input went down first since the poll before, else the later of their last downs;
+// below 0 when neither ever went down.
+double ButtonDownMoment(int button);
 // The poll on given key states: heldBefore = held for all, then held counts up or drops to 0.
 void UpdateButtons(ButtonHold state[kButtonCount], const bool down[kButtonCount]);
 // The answer to a ButtonQuery code for the given state; codes outside 0..43 are false.
@@ -99,6 +103,8 @@ struct PlayerOptions {
   // The ms from a note's first sight at the horizon to the judgement line, whatever the song's
   // speed and the rate; 0 scrolls at the song's own speed.
   int scrollMs = 0;
+  // A pad input each button also answers to (kit::PadInputCode; 0: none), besides its key.
+  int pads[kButtonCount] = {};
 };
 constexpr int kMinScrollMs = 200;
 constexpr int kMaxScrollMs = 10000;
@@ -127,6 +133,8 @@ bool IsPlayKeyBound(int scanCode);
 bool KeyRefusedForPlay(int scanCode);
 // The name of the key bound to a button ("D").
 const char* PlayKeyName(int button);
+// The pad input a button answers to ("a", "button3"); empty when none.
+std::string PlayPadName(int button);
 
 //---------------------------------------------------------------- messages.cpp
 
@@ -249,6 +257,7 @@ struct AssetTable {
   // Fonts of the Japanese serif face with an outline.
   int font32 = -1, font24 = -1;
   int font18 = -1;  // made when first needed: the select's guide of long rebound key names
+  int font14 = -1;  // made when first needed: the play's marks when many are shown
 };
 constexpr int kBurnFrameCount = 32;
 constexpr int kBurnFrameWidth = 512;

@@ -1,21 +1,35 @@
 // input.cpp -- keyboard by scan code, pointer, buttons, pads and wheel, as the drivers report them
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
 #include "internal.h"
 
 namespace kit {
 namespace {
 
-// Pads followed at once, and the buttons each may number.
+// Pads followed at once.
 constexpr int kPadSlots = 8;
-constexpr int kPadButtons = 256;
+constexpr int kPadNameBytes = 64;
+constexpr int kPressQueue = 16;
 
-// The buttons held on one plugged-in pad.
+// What one plugged-in pad holds: each input of its kind of reading, and where its axes rest.
 struct PadHeld {
   bool used = false;
-  int pad = 0;   // the system's number for it
-  int held = 0;  // how many of its buttons are down
-  char down[kPadButtons] = {};
+  int pad = 0;  // the system's number for it
+  bool standard = false;
+  char name[kPadNameBytes] = {};
+  int buttonsHeld = 0;  // how many of its buttons are down
+  char down[kPadInputCodes] = {};
+  int rest[kPadAxes] = {};
+};
+
+// A pad input gone down and not yet taken by TakePadPress.
+struct PadPress {
+  int code = 0;
+  char pad[kPadNameBytes] = {};
 };
 
 // Written by the drivers in their message steps (and by tests), read by the programs, wiped when
@@ -33,7 +47,12 @@ struct InputState {
   int buttonsLatched = 0;
   int wheel = 0;
   PadHeld pads[kPadSlots];
-  bool padLatched = false;
+  bool padLatched = false;  // a pad button went down
+  char padInputLatched[kPadInputCodes] = {};
+  double padDownAt[kPadInputCodes] = {};
+  char padStamped[kPadInputCodes] = {};
+  PadPress presses[kPressQueue];
+  int pressCount = 0;
   bool readSinceStep = false;  // the program has read keys or buttons since the step began
 };
 InputState input;
@@ -159,7 +178,7 @@ const KeyName kLetters[] = {
 };
 // clang-format on
 
-PadHeld* FindPad(int pad, bool add) {
+PadHeld* FindPad(int pad, bool add, bool standard) {
   for (PadHeld& p : input.pads) {
     if (p.used && p.pad == pad) return &p;
   }
@@ -169,35 +188,122 @@ PadHeld* FindPad(int pad, bool add) {
       p = PadHeld{};
       p.used = true;
       p.pad = pad;
+      p.standard = standard;
+      std::snprintf(p.name, sizeof p.name, "%s %d", standard ? "pad" : "joystick", pad);
       return &p;
     }
   }
   return nullptr;
 }
 
-void PadButtonEvent(int pad, int button, bool down) {
-  if (button < 0 || button >= kPadButtons) return;
-  PadHeld* p = FindPad(pad, down);
-  if (!p) return;
-  // A repeated down or a stray up (after a focus loss let go of everything) must not miscount.
-  if (p->down[button] == (down ? 1 : 0)) return;
-  p->down[button] = down ? 1 : 0;
-  p->held += down ? 1 : -1;
-  if (down) input.padLatched = true;
-}
-
-bool AnyPadButtonHeld() {
+bool HeldOnAnyPad(int code) {
   for (const PadHeld& p : input.pads) {
-    if (p.used && p.held > 0) return true;
+    if (p.used && p.down[code]) return true;
   }
   return false;
 }
 
-// The keys, buttons and pad buttons all go up; what went down before stays latched.
+void QueuePress(const PadHeld& p, int code) {
+  if (input.pressCount == kPressQueue) {
+    for (int i = 1; i < kPressQueue; ++i) input.presses[i - 1] = input.presses[i];
+    input.pressCount--;
+  }
+  PadPress& press = input.presses[input.pressCount++];
+  press.code = code;
+  std::snprintf(press.pad, sizeof press.pad, "%s", p.name);
+}
+
+// One input of the pad goes down or up; a repeat of either changes nothing. The first pad to
+// hold an input stamps its moment, as a key held down keeps its first.
+void SetPadInput(PadHeld* p, int code, bool down, double moment) {
+  if (code <= 0 || code >= kPadInputCodes || (p->down[code] != 0) == down) return;
+  const int kind = code / kPadInputIndexes;
+  const bool button = kind == PadStandardButton || kind == PadRawButton;
+  if (down) {
+    if (!HeldOnAnyPad(code)) {
+      input.padDownAt[code] = moment >= 0.0 ? moment : detail::Now();
+      input.padStamped[code] = 1;
+    }
+    input.padInputLatched[code] = 1;
+    if (button) input.padLatched = true;
+    QueuePress(*p, code);
+  }
+  p->down[code] = down ? 1 : 0;
+  if (button) p->buttonsHeld += down ? 1 : -1;
+}
+
+// A pad's event of the other kind of reading (the raw joystick under a standard pad) is not
+// one of its inputs.
+PadHeld* PadOf(const InputEvent& event, bool add) {
+  PadHeld* p = FindPad(event.pad, add, event.standard);
+  return p && p->standard == event.standard ? p : nullptr;
+}
+
+void PadButtonEvent(const InputEvent& event) {
+  if (event.code < 0 || event.code >= kPadInputIndexes) return;
+  // A pad never heard of is taken as plugged in by its first press; a stray release is not.
+  PadHeld* p = PadOf(event, event.kind == InputEvent::PadButtonDown);
+  if (!p) return;
+  const PadInputKind kind = event.standard ? PadStandardButton : PadRawButton;
+  SetPadInput(p, PadInputCode(kind, event.code), event.kind == InputEvent::PadButtonDown,
+              event.moment);
+}
+
+// The share of its travel an axis stands from rest toward `sign`'s end (0 when it has none).
+double AxisShare(int value, int rest, int sign) {
+  const double travel = sign > 0 ? 32767.0 - rest : rest + 32768.0;
+  if (travel < 1.0) return 0.0;
+  return sign * (value - rest) / travel;
+}
+
+void PadAxisEvent(const InputEvent& event) {
+  if (event.code < 0 || event.code >= kPadAxes) return;
+  PadHeld* p = PadOf(event, true);
+  if (!p) return;
+  const PadInputKind plus = event.standard ? PadStandardAxisPlus : PadRawAxisPlus;
+  const PadInputKind minus = event.standard ? PadStandardAxisMinus : PadRawAxisMinus;
+  const int value = std::clamp(event.value, -32768, 32767);
+  for (int sign : {1, -1}) {
+    const int code = PadInputCode(sign > 0 ? plus : minus, event.code);
+    const double share = AxisShare(value, p->rest[event.code], sign);
+    if (share >= kPadAxisPressShare) SetPadInput(p, code, true, event.moment);
+    if (share <= kPadAxisReleaseShare) SetPadInput(p, code, false, event.moment);
+  }
+}
+
+void PadHatEvent(const InputEvent& event) {
+  if (event.code < 0 || event.code >= kPadHats) return;
+  PadHeld* p = FindPad(event.pad, true, false);
+  if (!p || p->standard) return;
+  for (int direction = 0; direction < 4; ++direction) {
+    const int code = PadInputCode(PadRawHat, event.code * 4 + direction);
+    SetPadInput(p, code, (event.value & (1 << direction)) != 0, event.moment);
+  }
+}
+
+void PadAdded(const InputEvent& event) {
+  PadHeld* p = FindPad(event.pad, true, event.standard);
+  if (!p) return;
+  p->standard = event.standard;
+  if (event.name && event.name[0]) std::snprintf(p->name, sizeof p->name, "%s", event.name);
+}
+
+bool AnyPadButtonHeld() {
+  for (const PadHeld& p : input.pads) {
+    if (p.used && p.buttonsHeld > 0) return true;
+  }
+  return false;
+}
+
+// The keys, buttons and pad inputs all go up; what went down before stays latched. The pads
+// stay plugged in.
 void ReleaseEverything() {
   for (char& k : input.keys) k = 0;
   input.buttons = 0;
-  for (PadHeld& p : input.pads) p = PadHeld{};
+  for (PadHeld& p : input.pads) {
+    std::fill(std::begin(p.down), std::end(p.down), 0);
+    p.buttonsHeld = 0;
+  }
 }
 
 }  // namespace
@@ -337,6 +443,7 @@ void BeginInputStep() {
     for (char& k : input.keyLatched) k = 0;
     input.buttonsLatched = 0;
     input.padLatched = false;
+    std::fill(std::begin(input.padInputLatched), std::end(input.padInputLatched), 0);
   }
   input.readSinceStep = false;
 }
@@ -354,13 +461,29 @@ void ApplyInputEvent(const InputEvent& event) {
       break;
     case InputEvent::PadButtonDown:
     case InputEvent::PadButtonUp:
-      PadButtonEvent(event.pad, event.code, event.kind == InputEvent::PadButtonDown);
+      PadButtonEvent(event);
       break;
     case InputEvent::PadRemoved:
-      if (PadHeld* p = FindPad(event.pad, false)) *p = PadHeld{};
+      if (PadHeld* p = FindPad(event.pad, false, false)) *p = PadHeld{};
       break;
     case InputEvent::FocusLost:
       ReleaseEverything();
+      break;
+    case InputEvent::PadAdded:
+      PadAdded(event);
+      break;
+    case InputEvent::PadAxis:
+      PadAxisEvent(event);
+      break;
+    case InputEvent::PadHat:
+      PadHatEvent(event);
+      break;
+    case InputEvent::PadAxisRest:
+      if (PadHeld* p = FindPad(event.pad, false, false)) {
+        if (event.code >= 0 && event.code < kPadAxes) {
+          p->rest[event.code] = std::clamp(event.value, -32768, 32767);
+        }
+      }
       break;
   }
 }
@@ -391,6 +514,125 @@ const char* KeyNameOf(int scanCode) {
     if (k.code == scanCode) return k.name;
   }
   return nullptr;
+}
+
+namespace {
+
+// The name of a raw hat's directions, in the order of their bits.
+constexpr const char* kHatDirections[4] = {"up", "right", "down", "left"};
+
+// The number after a prefix ("button12" -> 12), or -1.
+int NumberAfter(const std::string& name, const char* prefix, std::size_t* end) {
+  const std::size_t length = std::char_traits<char>::length(prefix);
+  if (name.compare(0, length, prefix) != 0) return -1;
+  std::size_t i = length;
+  int number = 0;
+  while (i < name.size() && name[i] >= '0' && name[i] <= '9' && i < length + 3) {
+    number = number * 10 + (name[i] - '0');
+    ++i;
+  }
+  if (i == length) return -1;
+  *end = i;
+  return number;
+}
+
+// The standard button or axis named, or -1.
+int StandardButton(const std::string& name) {
+  const SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(name.c_str());
+  return b == SDL_CONTROLLER_BUTTON_INVALID ? -1 : static_cast<int>(b);
+}
+int StandardAxis(const std::string& name) {
+  const SDL_GameControllerAxis a = SDL_GameControllerGetAxisFromString(name.c_str());
+  return a == SDL_CONTROLLER_AXIS_INVALID ? -1 : static_cast<int>(a);
+}
+
+}  // namespace
+
+int CheckPadInput(int code) {
+  input.readSinceStep = true;
+  if (code <= 0 || code >= kPadInputCodes) return 0;
+  return input.padInputLatched[code] || HeldOnAnyPad(code) ? 1 : 0;
+}
+
+double PadInputDownMoment(int code) {
+  if (code <= 0 || code >= kPadInputCodes || input.padStamped[code] == 0) return -1.0;
+  return input.padDownAt[code];
+}
+
+int PadInputFromName(const char* text) {
+  if (!text || !text[0] || std::char_traits<char>::length(text) > 32) return 0;
+  std::string name(text);
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  std::size_t end = 0;
+  int n = NumberAfter(name, "button", &end);
+  if (n >= 0 && end == name.size() && n < kPadInputIndexes) return PadInputCode(PadRawButton, n);
+  n = NumberAfter(name, "axis", &end);
+  if (n >= 0 && end + 1 == name.size() && n < kPadAxes && (name[end] == '+' || name[end] == '-'))
+    return PadInputCode(name[end] == '+' ? PadRawAxisPlus : PadRawAxisMinus, n);
+  n = NumberAfter(name, "hat", &end);
+  if (n >= 0 && n < kPadHats) {
+    for (int d = 0; d < 4; ++d) {
+      if (name.compare(end, std::string::npos, kHatDirections[d]) == 0)
+        return PadInputCode(PadRawHat, n * 4 + d);
+    }
+    return 0;
+  }
+  const char sign = name.back();
+  if (sign == '+' || sign == '-') {
+    const int axis = StandardAxis(name.substr(0, name.size() - 1));
+    if (axis >= 0)
+      return PadInputCode(sign == '+' ? PadStandardAxisPlus : PadStandardAxisMinus, axis);
+    return 0;
+  }
+  const int button = StandardButton(name);
+  return button >= 0 ? PadInputCode(PadStandardButton, button) : 0;
+}
+
+std::string PadInputName(int code) {
+  if (code <= 0 || code >= kPadInputCodes) return "";
+  const int kind = code / kPadInputIndexes, index = code % kPadInputIndexes;
+  switch (kind) {
+    case PadStandardButton: {
+      const char* name =
+          SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(index));
+      return name ? name : "";
+    }
+    case PadStandardAxisPlus:
+    case PadStandardAxisMinus: {
+      const char* name =
+          SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(index));
+      if (!name) return "";
+      return std::string(name) + (kind == PadStandardAxisPlus ? "+" : "-");
+    }
+    case PadRawButton:
+      return "button" + std::to_string(index);
+    case PadRawAxisPlus:
+    case PadRawAxisMinus:
+      if (index >= kPadAxes) return "";
+      return "axis" + std::to_string(index) + (kind == PadRawAxisPlus ? "+" : "-");
+    case PadRawHat:
+      if (index >= kPadHats * 4) return "";
+      return "hat" + std::to_string(index / 4) + kHatDirections[index % 4];
+    default:
+      return "";
+  }
+}
+
+int TakePadPress(std::string* padName) {
+  if (input.pressCount == 0) return 0;
+  const PadPress press = input.presses[0];
+  for (int i = 1; i < input.pressCount; ++i) input.presses[i - 1] = input.presses[i];
+  input.pressCount--;
+  if (padName) *padName = press.pad;
+  return press.code;
+}
+
+int PadsPlugged() {
+  int count = 0;
+  for (const PadHeld& p : input.pads) count += p.used ? 1 : 0;
+  return count;
 }
 
 }  // namespace kit

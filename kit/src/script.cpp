@@ -53,6 +53,91 @@ int ParseButton(const std::string& word) {
   return 0;
 }
 
+// A hat's directions by name, as the bits SDL gives them.
+struct HatName {
+  const char* name;
+  int bits;
+};
+constexpr HatName kHatNames[] = {
+    {"centre", 0},  {"up", 1},        {"right", 2},     {"down", 4},   {"left", 8},
+    {"upright", 3}, {"downright", 6}, {"downleft", 12}, {"upleft", 9},
+};
+
+// An axis by name: a standard axis ("leftx") or a raw one ("axis2"), as its code's plus side.
+int ParseAxis(const std::string& word) {
+  const int code = PadInputFromName((word + "+").c_str());
+  const int kind = code / kPadInputIndexes;
+  return kind == PadStandardAxisPlus || kind == PadRawAxisPlus ? code : 0;
+}
+
+// "pad-add PAD [raw]", "pad-remove PAD", "pad-down/up PAD BUTTON", "pad-axis PAD AXIS VALUE",
+// "pad-hat PAD HAT DIRECTION".
+bool ParsePadVerb(const std::string& verb, const std::vector<std::string>& args, ScriptEvent* e,
+                  std::string* why) {
+  long pad = 0;
+  if (args.empty() || !ParseInt(args[0], &pad) || pad < 0) {
+    *why = verb + " takes a pad number 0 or more first";
+    return false;
+  }
+  e->a = static_cast<int>(pad);
+  if (verb == "pad-add") {
+    if (args.size() > 2 || (args.size() == 2 && args[1] != "raw")) {
+      *why = "pad-add takes PAD and perhaps raw";
+      return false;
+    }
+    e->verb = ScriptEvent::PadAdd;
+    e->b = args.size() == 2 ? 0 : 1;
+    return true;
+  }
+  if (verb == "pad-remove") {
+    if (args.size() != 1) {
+      *why = "pad-remove takes PAD";
+      return false;
+    }
+    e->verb = ScriptEvent::PadRemove;
+    return true;
+  }
+  if (verb == "pad-down" || verb == "pad-up") {
+    const int code = args.size() == 2 ? PadInputFromName(args[1].c_str()) : 0;
+    const int kind = code / kPadInputIndexes;
+    if (kind != PadStandardButton && kind != PadRawButton) {
+      *why = verb + " takes PAD BUTTON (a, dpup, button3 ...)";
+      return false;
+    }
+    e->verb = verb == "pad-down" ? ScriptEvent::PadDown : ScriptEvent::PadUp;
+    e->b = code;
+    return true;
+  }
+  if (verb == "pad-axis") {
+    long value = 0;
+    const int code = args.size() == 3 ? ParseAxis(args[1]) : 0;
+    if (code == 0 || !ParseInt(args[2], &value) || value < -32768 || value > 32767) {
+      *why = "pad-axis takes PAD AXIS VALUE (leftx, axis2 ...; -32768 to 32767)";
+      return false;
+    }
+    e->verb = ScriptEvent::PadAxis;
+    e->b = code;
+    e->c = static_cast<int>(value);
+    return true;
+  }
+  if (verb == "pad-hat") {
+    long hat = 0;
+    e->c = -1;
+    for (const HatName& h : kHatNames) {
+      if (args.size() == 3 && args[2] == h.name) e->c = h.bits;
+    }
+    if (args.size() != 3 || !ParseInt(args[1], &hat) || hat < 0 || hat >= kPadHats || e->c < 0) {
+      *why = "pad-hat takes PAD HAT DIRECTION (centre, up, upright, right ...)";
+      return false;
+    }
+    e->verb = ScriptEvent::PadHat;
+    e->b = static_cast<int>(hat);
+    return true;
+  }
+  *why = "unknown verb " + verb;
+  return false;
+}
+
 }  // namespace
 
 bool ParseScript(const std::string& text, std::vector<ScriptEvent>* events, std::string* error) {
@@ -89,8 +174,9 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>* events, std:
     }
     if (frame < 0) return fail("the frame must be a number 0 or more");
     if (!(words >> verb)) return fail("a verb must follow the frame");
-    if (moment >= 0.0 && verb != "down" && verb != "tap" && verb != "hold") {
-      return fail("only down, tap and hold may come between frames");
+    if (moment >= 0.0 && verb != "down" && verb != "tap" && verb != "hold" && verb != "pad-down" &&
+        verb != "pad-axis" && verb != "pad-hat") {
+      return fail("only down, tap, hold, pad-down, pad-axis and pad-hat may come between frames");
     }
     std::vector<std::string> args;
     std::string word;
@@ -119,6 +205,10 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>* events, std:
         up.frame = static_cast<int>(frame + length);
         events->push_back(up);
       }
+    } else if (verb.compare(0, 4, "pad-") == 0) {
+      std::string why;
+      if (!ParsePadVerb(verb, args, &e, &why)) return fail(why);
+      events->push_back(e);
     } else if (verb == "move") {
       long x = 0, y = 0;
       if (!need(2) || !ParseInt(args[0], &x) || !ParseInt(args[1], &y))

@@ -1,4 +1,5 @@
-// sound_envelope.cpp -- a sound's loudness envelope, worked out on a helper thread per request
+// sound_envelope.cpp -- a sound's loudness envelope or its samples, read on a helper thread per
+// request
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -23,6 +24,9 @@ constexpr int kMaxBinFrames = 1 << 24;
 struct EnvelopeJob {
   SoundData* data = nullptr;  // held until the helper ends
   int binFrames = 1;
+  bool keepSamples = false;    // the samples, channels summed, instead of the peaks
+  std::vector<float> samples;  // the helper's until done, then handed over once
+  bool taken = false;          // handed over (guarded by envelopeLock)
   std::atomic<bool> stop{false};
   std::atomic<bool> done{false};
   std::vector<float> peaks;  // the helper's until done, then read-only
@@ -56,6 +60,12 @@ void ScanFrames(const float* frames, std::int64_t begin, std::int64_t end, void*
     const std::int64_t stretchEnd = std::min(end, at + kStopCheckFrames);
     for (; at < stretchEnd; ++at) {
       const float* frame = frames + (at - begin) * scan->channels;
+      if (job->keepSamples) {
+        float sum = 0;
+        for (int c = 0; c < scan->channels; ++c) sum += frame[c];
+        job->samples.push_back(sum);
+        continue;
+      }
       for (int c = 0; c < scan->channels; ++c)
         scan->peak = std::max(scan->peak, std::fabs(frame[c]));
       if ((at + 1) % job->binFrames == 0) {
@@ -70,7 +80,11 @@ void ScanFrames(const float* frames, std::int64_t begin, std::int64_t end, void*
 void RunEnvelope(std::shared_ptr<EnvelopeJob> job) {
   const MixSource view = ViewSoundData(job->data);
   const std::int64_t bins = (view.length + job->binFrames - 1) / job->binFrames;
-  job->peaks.assign(static_cast<size_t>(std::max<std::int64_t>(bins, 0)), 0.0f);
+  if (job->keepSamples) {
+    job->samples.reserve(static_cast<size_t>(std::max<std::int64_t>(view.length, 0)));
+  } else {
+    job->peaks.assign(static_cast<size_t>(std::max<std::int64_t>(bins, 0)), 0.0f);
+  }
   EnvelopeScan scan;
   scan.job = job.get();
   scan.channels = view.channels;
@@ -98,6 +112,42 @@ EnvelopeSlot* FindSlot(int handle) {
   return nullptr;
 }
 
+int StartEnvelopeJob(int sound, int binFrames, bool keepSamples) {
+  std::lock_guard<std::mutex> guard(envelopeLock);
+  EnvelopeSlot* free = nullptr;
+  for (EnvelopeSlot& slot : slots) {
+    if (slot.handle == 0) {
+      free = &slot;
+      break;
+    }
+  }
+  if (free == nullptr) return -1;
+  SoundData* data = RetainSoundDataOf(sound);
+  if (data == nullptr) return -1;
+  auto job = std::make_shared<EnvelopeJob>();
+  job->data = data;
+  job->binFrames = binFrames;
+  job->keepSamples = keepSamples;
+  lastHandle = lastHandle >= 0x3FFFFFFF ? 1 : lastHandle + 1;
+  free->handle = lastHandle;
+  free->job = job;
+  ++helpersRunning;
+  std::thread(RunEnvelope, job).detach();
+  return free->handle;
+}
+
+// The job of a handle once its helper is done, else null.
+std::shared_ptr<EnvelopeJob> FinishedJob(int handle) {
+  std::shared_ptr<EnvelopeJob> job;
+  {
+    std::lock_guard<std::mutex> guard(envelopeLock);
+    EnvelopeSlot* slot = FindSlot(handle);
+    if (slot == nullptr) return nullptr;
+    job = slot->job;
+  }
+  return job->done.load(std::memory_order_acquire) ? job : nullptr;
+}
+
 }  // namespace
 
 void StopSoundEnvelopes() {
@@ -113,37 +163,28 @@ void StopSoundEnvelopes() {
 
 int LoadSoundEnvelope(int sound, int binFrames) {
   if (binFrames < 1 || binFrames > detail::kMaxBinFrames) return -1;
-  std::lock_guard<std::mutex> guard(detail::envelopeLock);
-  detail::EnvelopeSlot* free = nullptr;
-  for (detail::EnvelopeSlot& slot : detail::slots) {
-    if (slot.handle == 0) {
-      free = &slot;
-      break;
-    }
-  }
-  if (free == nullptr) return -1;
-  detail::SoundData* data = detail::RetainSoundDataOf(sound);
-  if (data == nullptr) return -1;
-  auto job = std::make_shared<detail::EnvelopeJob>();
-  job->data = data;
-  job->binFrames = binFrames;
-  detail::lastHandle = detail::lastHandle >= 0x3FFFFFFF ? 1 : detail::lastHandle + 1;
-  free->handle = detail::lastHandle;
-  free->job = job;
-  ++detail::helpersRunning;
-  std::thread(detail::RunEnvelope, job).detach();
-  return free->handle;
+  return detail::StartEnvelopeJob(sound, binFrames, false);
 }
 
+int LoadSoundSamples(int sound) { return detail::StartEnvelopeJob(sound, 1, true); }
+
+bool TakeSoundSamples(int samples, std::vector<float>* mono) {
+  if (mono == nullptr) return false;
+  std::shared_ptr<detail::EnvelopeJob> job = detail::FinishedJob(samples);
+  if (job == nullptr || !job->keepSamples) return false;
+  std::lock_guard<std::mutex> guard(detail::envelopeLock);
+  if (job->taken) return false;
+  job->taken = true;
+  // Moved, not copied: minutes of music are tens of megabytes.
+  *mono = std::move(job->samples);
+  return true;
+}
+
+void FreeSoundSamples(int samples) { FreeSoundEnvelope(samples); }
+
 bool GetSoundEnvelope(int envelope, std::vector<float>* peaks) {
-  std::shared_ptr<detail::EnvelopeJob> job;
-  {
-    std::lock_guard<std::mutex> guard(detail::envelopeLock);
-    detail::EnvelopeSlot* slot = detail::FindSlot(envelope);
-    if (slot == nullptr) return false;
-    job = slot->job;
-  }
-  if (!job->done.load(std::memory_order_acquire)) return false;
+  std::shared_ptr<detail::EnvelopeJob> job = detail::FinishedJob(envelope);
+  if (job == nullptr || job->keepSamples) return false;
   if (peaks) *peaks = job->peaks;
   return true;
 }

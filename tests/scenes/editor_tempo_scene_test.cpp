@@ -1,12 +1,17 @@
 // editor_tempo_scene_test.cpp -- a set's tempo map through the frame loop: load, grid, rows,
-// undo, save, and damaged or missing files
+// undo, save, and damaged or missing files; the tapped and the found tempo
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "beat.h"
 #include "chart.h"
 #include "editor.h"
 #include "kit.h"
@@ -221,4 +226,89 @@ TEST_F(EditorTempo, TapsOnTheBeatsGiveTheirMeanTempoAndShiftTTakesIt) {
   EXPECT_EQ(gridSettings.tempo->sections[1].bpm, 90.0);
   EXPECT_EQ(gridSettings.tempo->sections[0].bpm, 120.0);
   EXPECT_EQ(gridSettings.bpm, 120);
+}
+
+namespace {
+
+// Steps until the finder has the music's candidates, for up to twenty seconds of real time (it
+// works on a thread of its own, in real time).
+bool StepUntilCandidatesFound() {
+  for (int i = 0; i < 2000 && FoundTempoCandidates() == nullptr; i++) {
+    if (!EditorFrame()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return FoundTempoCandidates() != nullptr;
+}
+
+}  // namespace
+
+// The demo music beats 100 a minute from tick 100 (its lead-in); the set says 90 from 0.
+TEST_F(EditorTempo, BFindsTheMusicsTempoAndFirstBeatAndADigitTakesOneAsOneUndoableStep) {
+  WriteSet(11);
+  Load(11);
+  ASSERT_EQ(gridSettings.bpm, 90);
+  ASSERT_EQ(gridSettings.offset, 0);
+  EXPECT_FALSE(BeatFinderShown());
+  Chord({kit::Key1});
+  EXPECT_EQ(gridSettings.bpm, 90) << "a digit takes nothing while the finder is hidden";
+  kit::ClearTrace();
+  Chord({kit::KeyB});
+  ASSERT_TRUE(BeatFinderShown());
+  EXPECT_TRUE(TraceHas("text=B テンポを解析中"));
+  ASSERT_TRUE(StepUntilCandidatesFound());
+  const beat::TempoCandidates found = *FoundTempoCandidates();
+  ASSERT_EQ(found.count, beat::kTempoCandidates);
+  EXPECT_NEAR(found.list[0].bpm, 100.0, 0.1);
+  EXPECT_NEAR(found.list[0].firstBeat, 100.0, 1.0);
+  bool doubled = false, halved = false;
+  for (const beat::TempoCandidate& c : found.list) {
+    doubled = doubled || std::fabs(c.bpm - 200.0) <= 0.2;
+    halved = halved || std::fabs(c.bpm - 50.0) <= 0.05;
+  }
+  EXPECT_TRUE(doubled);
+  EXPECT_TRUE(halved);
+  kit::ClearTrace();
+  Step();
+  EXPECT_TRUE(TraceHas("text=B テンポ候補 1-3"));
+  char line[64] = {};
+  std::snprintf(line, sizeof line, "text=1 %.2f @%ld ", found.list[0].bpm,
+                std::lround(found.list[0].firstBeat));
+  EXPECT_TRUE(TraceHas(line)) << line;
+
+  const int steps = UndoStepCount();
+  Chord({kit::Key1});
+  EXPECT_EQ(gridSettings.bpm, 100);
+  EXPECT_EQ(gridSettings.offset, std::lround(found.list[0].firstBeat));
+  EXPECT_EQ(UndoStepCount(), steps + 1) << "BPM and offset are one step";
+  Chord({kit::Key3});
+  EXPECT_EQ(gridSettings.bpm, std::lround(found.list[2].bpm));
+  Chord({kit::KeyLCtrl, kit::KeyZ});
+  EXPECT_EQ(gridSettings.bpm, 100);
+  Chord({kit::KeyLCtrl, kit::KeyZ});
+  EXPECT_EQ(gridSettings.bpm, 90);
+  EXPECT_EQ(gridSettings.offset, 0);
+  EXPECT_FALSE(ChartHasUnsavedChanges());
+
+  // With a tempo map the first section takes the tempo, to a hundredth, and starts on the beat.
+  Chord({kit::KeyLCtrl, kit::KeyT});
+  ASSERT_TRUE(gridSettings.tempo);
+  Chord({kit::Key1});
+  ASSERT_EQ(gridSettings.tempo->sections.size(), 1u);
+  EXPECT_EQ(gridSettings.tempo->sections[0].bpm, std::round(found.list[0].bpm * 100) / 100);
+  EXPECT_EQ(gridSettings.tempo->sections[0].tick, std::lround(found.list[0].firstBeat));
+  EXPECT_EQ(gridSettings.bpm, 90) << "the single tempo stays beside the map";
+
+  // B hides the list; a load of new music forgets the candidates.
+  Chord({kit::KeyB});
+  EXPECT_FALSE(BeatFinderShown());
+  kit::ClearTrace();
+  Step();
+  EXPECT_FALSE(TraceHas("text=B テンポ"));
+  Chord({kit::KeyB});
+  EXPECT_NE(FoundTempoCandidates(), nullptr) << "kept for the same music";
+  Chord({kit::KeyLCtrl, kit::KeyZ});
+  Chord({kit::KeyLCtrl, kit::KeyZ});
+  EXPECT_FALSE(gridSettings.tempo);
+  Load(11);
+  EXPECT_EQ(FoundTempoCandidates(), nullptr);
 }

@@ -213,3 +213,62 @@ TEST(PracticeDensity, NotesFallInTheirBinsAcrossTheLevel) {
 }
 
 }  // namespace
+
+// A long note held into the section from a head the count-in plays is the section's, with its
+// tail; one whose head comes before the music is left out whole, as are the taps around the
+// section; a long note of the section keeps its whole tail past the end, the pass running on.
+TEST_F(Practice, LongNotesReachingIntoTheSectionKeepTheirHeadsAndTails) {
+  // The count-in, 200 ticks at 100 a second, is 108 of these ticks: the music starts at 892.
+  struct Record {
+    int time, lane, length;
+    bool kept;
+  };
+  const Record records[] = {
+      {700, 2, 400, false},  // held into the section from before the music
+      {950, 1, 200, true},   // held into it from the count-in
+      {960, 5, 0, false},    // a tap in the count-in
+      {1200, 3, 0, true},    // in the section
+      {1400, 4, 300, true},  // in the section, its tail past the end
+      {1600, 5, 0, false},   // after the end
+  };
+  std::string level;
+  for (const Record& r : records) {
+    level += std::to_string(r.time) + "\t," + std::to_string(r.lane) + "\t," +
+             std::to_string(r.length) + "\t\r\n";
+  }
+  // Music long enough for the last tail (the fixture's ends at tick 1632).
+  WriteSong(level, scenetest::ToneOgg(40, kRate, 0.0f));
+  SetUpSection(false);
+  Tap(kit::KeyReturn);
+  ASSERT_EQ(SceneCode, ScenePlay);
+  std::vector<int> kept;
+  for (int k = 0; k < chart.lineCount; k++) {
+    if (chart.notes[k].lane > 0) kept.push_back(chart.notes[k].time);
+  }
+  EXPECT_EQ(kept, (std::vector<int>{950, 1200, 1400}));
+  // Every kept note pressed on its head and held to its tail's end.
+  const double ticksPerFrame = kRate / 60.0 / 441.0;
+  int scoreAtEnd = -1;
+  float lastClock = 0;
+  for (int frames = 0; SceneCode == ScenePlay && frames < 20000; frames++) {
+    bool down[kButtonCount] = {};
+    if (playState.musicWaiting == 0) {
+      const double clock = kit::GetSoundPosition(MusicHandle) / 441.0;
+      for (const Record& r : records) {
+        if (r.kept && clock > r.time - ticksPerFrame / 2 && clock <= r.time + r.length + 1)
+          down[r.lane - 1] = true;
+      }
+    }
+    for (int b = 0; b < kButtonCount; b++) kit::ScriptSetKey(Options.keys[b], down[b]);
+    ASSERT_TRUE(RunFrame());
+    if (playState.playTime <= kSectionEnd + kSectionTailTicks) scoreAtEnd = playResult.score;
+    lastClock = std::max(lastClock, playState.playTime);
+  }
+  ASSERT_TRUE(RunFrame());
+  EXPECT_EQ(practiceState.passes, 1);
+  EXPECT_EQ(practiceState.gradeCount[0], 3);
+  EXPECT_EQ(practiceState.missCount, 0);
+  EXPECT_GT(lastClock, 1700.0f) << "the pass ran on to the last tail's end";
+  // The tail past the section's end still earned its ticks, about 200 of them.
+  EXPECT_GT(playResult.score - scoreAtEnd, 180);
+}

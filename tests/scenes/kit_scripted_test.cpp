@@ -72,6 +72,48 @@ TEST(ScriptedDriver, ADownBetweenFramesKeepsItsMoment) {
   EXPECT_NEAR(log.spaceAge[6], 1.0, 1e-6);
 }
 
+// A scripted pad is heard as the live driver's: its press between frames keeps its moment, an
+// axis presses past half its travel, and pulling the pad out lets go of what it held.
+TEST(ScriptedDriver, PadEventsReachTheirFramesWithTheirMoments) {
+  kit::ScriptedOptions options;
+  std::string error;
+  ASSERT_TRUE(
+      kit::ParseScript("1 pad-add 0\n"
+                       "2.25 pad-down 0 a\n"
+                       "3 pad-up 0 a\n"
+                       "4 pad-axis 0 leftx 20000\n"
+                       "5 pad-axis 0 leftx 0\n"
+                       "6 pad-down 0 a\n"
+                       "7 pad-remove 0\n"
+                       "9 quit\n",
+                       &options.events, &error))
+      << error;
+  kit::UseScriptedDriver(options);
+  kit::SetScreenSize(64, 48);
+  kit::SetMultisample(0);
+  ASSERT_TRUE(kit::Init());
+  const int a = kit::PadInputFromName("a"), right = kit::PadInputFromName("leftx+");
+  std::vector<int> held, axis, plugged;
+  std::vector<double> age;
+  kit::Present();
+  while (kit::ProcessMessages() == 0) {
+    held.push_back(kit::CheckPadInput(a));
+    axis.push_back(kit::CheckPadInput(right));
+    plugged.push_back(kit::PadsPlugged());
+    const double down = kit::PadInputDownMoment(a);
+    age.push_back(down < 0 ? -1.0 : (kit::ClockSeconds() - down) * 60.0);
+    kit::Present();
+  }
+  kit::Shutdown();
+  // The events of frame N reach the Nth read (from 0); a down and up in one step is seen once.
+  EXPECT_EQ(held, (std::vector<int>{0, 0, 0, 1, 0, 0, 1, 0, 0}));
+  EXPECT_EQ(axis, (std::vector<int>{0, 0, 0, 0, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(plugged, (std::vector<int>{0, 1, 1, 1, 1, 1, 1, 0, 0}));
+  ASSERT_EQ(age.size(), 9u);
+  EXPECT_NEAR(age[3], 0.75, 1e-6);
+  EXPECT_NEAR(age[6], 0.0, 1e-6);
+}
+
 TEST(ScriptedDriver, AKeyDownAndUpInOneFrameIsHeldInThatFrameOnly) {
   LoopLog log = RunLoop("2 down Space\n2 up Space\n4 quit\n", -1);
   const std::vector<int> space = {0, 0, 1, 0};

@@ -736,6 +736,24 @@ INSTANTIATE_TEST_SUITE_P(
                   return OsuWith(d, std::string("osu file format v14\n\0\0\0\x01\x02", 26));
                 },
                 songtool::kExitProblem, "a.osu: not a text file"},
+        // A chart that does not parse is named with why, as the reason nothing was made.
+        BadCase{"osu_not_a_beatmap",
+                [](const fs::path& d) { return OsuWith(d, "[General]\nMode: 3\n"); },
+                songtool::kExitProblem, "a.osu: not an osu! beatmap (no \"osu file format\" line)"},
+        BadCase{"bms_without_notes",
+                [](const fs::path& d) {
+                  fs::create_directories(d / "bms");
+                  WriteFile(d / "bms" / "a.bms", "#TITLE Empty\n#BPM 120\n#WAV01 kick.wav\n");
+                  return d / "bms";
+                },
+                songtool::kExitProblem, "a.bms: holds no notes"},
+        BadCase{"bmson_not_json",
+                [](const fs::path& d) {
+                  fs::create_directories(d / "bmson");
+                  WriteFile(d / "bmson" / "a.bmson", "{\"info\": {\"title\": \"cut off");
+                  return d / "bmson";
+                },
+                songtool::kExitProblem, "a.bmson: not a bmson file (not JSON)"},
         BadCase{"audio_missing", [](const fs::path& d) { return OsuWith(d, kOsu4k); },
                 songtool::kExitProblem, "the audio file"},
         BadCase{"audio_damaged",
@@ -764,6 +782,42 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"missing_source", [](const fs::path& d) { return d / "nothing-here"; },
                 songtool::kExitUnreadable, "cannot read"}),
     [](const testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
+
+// The reading of a folder's charts of one format: each file that cannot be used is a notice, and
+// the last of them is why none could be read; with no file at all the reason is said as such.
+TEST_F(SongConvert, ChartFilesNoneOfWhichReadsSayWhy) {
+  const fs::path dir = source / "osu";
+  fs::create_directories(dir);
+  WriteFile(dir / "a.osu", "[General]\nMode: 3\n");
+  WriteFile(dir / "b.osu", std::string("osu file format v14\n\0\0", 22));
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+    std::string error;
+    std::size_t notices;
+  };
+  const Case cases[] = {
+      {"no file", {}, dir.string() + ": no .osu chart could be read", 0},
+      {"one that does not parse",
+       {(dir / "a.osu").string()},
+       "a.osu: not an osu! beatmap (no \"osu file format\" line)",
+       1},
+      {"the last one's reason",
+       {(dir / "a.osu").string(), (dir / "b.osu").string()},
+       (dir / "b.osu").string() + ": not a text file, so no chart",
+       2},
+  };
+  for (const Case& c : cases) {
+    songtool::SourceSong song;
+    std::string error;
+    EXPECT_FALSE(songtool::ReadChartFiles(dir.string(), c.files, songtool::ParseOsuChart, ".osu",
+                                          &song, &error))
+        << c.name;
+    EXPECT_EQ(error, c.error) << c.name;
+    EXPECT_EQ(song.notices.size(), c.notices) << c.name;
+    EXPECT_TRUE(song.charts.empty()) << c.name;
+  }
+}
 
 TEST_F(SongConvert, AFolderThatExistsIsLeftAsItIs) {
   WriteOsuSong(source / "osu");

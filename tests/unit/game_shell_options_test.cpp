@@ -177,6 +177,59 @@ TEST(OptionsText, TheScrollTimeIsReadWithinItsBoundsAndWrittenOnceSet) {
   EXPECT_NE(FormatOptions(o, "").find("judge_at=frame\nscroll_ms=1250\n"), std::string::npos);
 }
 
+// A button's pad input is a padN line, written only for the buttons that have one; one the game
+// cannot read is named, kept behind a '#' and leaves the button without a pad input.
+TEST(OptionsText, PadInputsAreReadWrittenOnlyWhenSetAndDamagedOnesSetAside) {
+  struct Case {
+    const char* text;
+    const char* pads[kButtonCount];  // the names read back, "" for none
+    const char* problem;             // a part of the problem said, "" for none
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"pad1=a\npad5=dpup\n", {"a", "", "", "", "dpup"}, "", ""},
+      {"PAD2 = LeftX+\r\npad3=righttrigger+\n", {"", "leftx+", "righttrigger+", "", ""}, "", ""},
+      {"pad1=button3\npad2=axis1-\npad4=hat0left\n",
+       {"button3", "axis1-", "", "hat0left", ""},
+       "",
+       ""},
+      {"pad2=banana\n", {"", "", "", "", ""}, "pad2=banana is not a pad input", "# pad2=banana\n"},
+      {"pad3=button999\npad4=axis1\npad5=hat0sideways\n",
+       {"", "", "", "", ""},
+       "pad3=button999 is not a pad input",
+       "# pad3=button999\n# pad4=axis1\n# pad5=hat0sideways\n"},
+      {"pad1=\n", {"", "", "", "", ""}, "pad1= is not", "# pad1=\n"},
+      {"pad1=a\npad2=a\n", {"a", "", "", "", ""}, "pad2=a is pad1's too", "# pad2=a\n"},
+      {"pad1=x\npad1=y\n", {"y", "", "", "", ""}, "pad1 is given twice", ""},
+  };
+  for (const Case& c : cases) {
+    std::string kept, problems;
+    const PlayerOptions o = ParseOptions(c.text, &kept, &problems);
+    for (int b = 0; b < kButtonCount; ++b) {
+      EXPECT_EQ(kit::PadInputName(o.pads[b]), c.pads[b]) << c.text << " button " << b;
+    }
+    if (c.problem[0] == '\0') {
+      EXPECT_EQ(problems, "") << c.text;
+    } else {
+      EXPECT_NE(problems.find(c.problem), std::string::npos) << c.text << ": " << problems;
+    }
+    EXPECT_EQ(kept, c.kept) << c.text;
+    for (int b = 0; b < kButtonCount; ++b) EXPECT_EQ(o.keys[b], kDefaultPlayKeys[b]) << c.text;
+  }
+  // A file without pads is written as it always was; with them, each set one follows the rest.
+  PlayerOptions o;
+  EXPECT_EQ(FormatOptions(o, "").find("pad"), std::string::npos);
+  o.pads[1] = kit::PadInputFromName("b");
+  o.pads[3] = kit::PadInputFromName("hat0down");
+  const std::string text = FormatOptions(o, "future=1\n");
+  EXPECT_NE(text.find("judge_at=frame\npad2=b\npad4=hat0down\nfuture=1\n"), std::string::npos)
+      << text;
+  std::string kept, problems;
+  const PlayerOptions back = ParseOptions(text, &kept, &problems);
+  for (int b = 0; b < kButtonCount; ++b) EXPECT_EQ(back.pads[b], o.pads[b]) << b;
+  EXPECT_EQ(kept, "future=1\n");
+}
+
 TEST(OptionsKeys, EveryNamedKeyButTheGamesOwnCanBeBound) {
   for (int code = 1; code < kit::kKeyCount; ++code) {
     const char* name = kit::KeyNameOf(code);

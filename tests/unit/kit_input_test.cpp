@@ -1,7 +1,10 @@
 // kit_input_test.cpp -- the live driver's input handling fed by hand: which scan code each key
-// reaches, short taps between two reads, and what focus loss and unplugged pads let go of
+// reaches, short taps between two reads, what focus loss and unplugged pads let go of, and the
+// pads' buttons, axes and hats with their names
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
 #include <vector>
 
 #include "kit.h"
@@ -177,6 +180,164 @@ TEST_F(LiveInput, FocusLossAndUnpluggingLetGoOfWhatTheyHold) {
        Probe::KeyD,
        {{{down, kFocusLost}, 1}, {{}, 0}}},
   });
+}
+
+Event PadEvent(Event::Kind kind, int pad, int code, int value, bool standard, double moment = -1) {
+  Event e{kind, code, pad, moment};
+  e.value = value;
+  e.standard = standard;
+  return e;
+}
+Event Axis(int pad, int axis, int value, bool standard = true) {
+  return PadEvent(Event::PadAxis, pad, axis, value, standard);
+}
+Event Standard(bool down, int pad, int button, double moment = -1) {
+  return PadEvent(down ? Event::PadButtonDown : Event::PadButtonUp, pad, button, 0, true, moment);
+}
+Event Plug(int pad, bool standard) { return PadEvent(Event::PadAdded, pad, 0, 0, standard); }
+int Code(const char* name) { return kit::PadInputFromName(name); }
+
+// Each step's events, then whether the input reads as held.
+struct PadStep {
+  std::vector<Event> events;
+  int held;
+};
+struct PadCase {
+  const char* name;
+  const char* input;
+  std::vector<PadStep> steps;
+};
+
+TEST_F(LiveInput, PadInputsPressAndLetGoAsTheirPadsReportThem) {
+  const int leftTrigger = 4, leftX = 0;  // SDL's standard axes
+  const PadCase cases[] = {
+      {"a standard button",
+       "a",
+       {{{Plug(1, true), Standard(true, 1, 0)}, 1}, {{Standard(false, 1, 0)}, 0}}},
+      {"a raw button of a standard pad is not its input",
+       "button0",
+       {{{Plug(1, true), Pad(true, 1, 0)}, 0}}},
+      {"a standard button of a raw pad is not its input",
+       "a",
+       {{{Plug(1, false), Standard(true, 1, 0)}, 0}}},
+      {"an axis presses past half its travel and lets go back within 30 %",
+       "lefttrigger+",
+       {{{Plug(1, true), Axis(1, leftTrigger, 16000)}, 0},
+        {{Axis(1, leftTrigger, 16500)}, 1},
+        {{Axis(1, leftTrigger, 10500)}, 1},
+        {{Axis(1, leftTrigger, 9500)}, 0},
+        {{Axis(1, leftTrigger, 15000)}, 0},
+        {{Axis(1, leftTrigger, 32767)}, 1}}},
+      {"an axis swung across lets go of one side and presses the other",
+       "leftx-",
+       {{{Plug(1, true), Axis(1, leftX, 30000)}, 0},
+        {{Axis(1, leftX, -30000)}, 1},
+        {{Axis(1, leftX, 0)}, 0}}},
+      {"a raw trigger resting at one end presses from there",
+       "axis2+",
+       {{{Plug(1, false), PadEvent(Event::PadAxisRest, 1, 2, -32768, false),
+          Axis(1, 2, -32768, false)},
+         0},
+        {{Axis(1, 2, 0, false)}, 1},
+        {{Axis(1, 2, -20000, false)}, 0}}},
+      {"a raw trigger at rest presses no direction",
+       "axis2-",
+       {{{Plug(1, false), PadEvent(Event::PadAxisRest, 1, 2, -32768, false),
+          Axis(1, 2, -32768, false)},
+         0}}},
+      {"a hat's diagonal holds both its directions",
+       "hat1right",
+       {{{Plug(1, false), PadEvent(Event::PadHat, 1, 1, 3, false)}, 1},
+        {{PadEvent(Event::PadHat, 1, 1, 1, false)}, 0}}},
+      {"unplugging lets go", "b", {{{Plug(1, true), Standard(true, 1, 1)}, 1}, {{Unplug(1)}, 0}}},
+      {"a pad plugged in again is heard again",
+       "b",
+       {{{Plug(1, true), Standard(true, 1, 1), Unplug(1)}, 1},
+        {{}, 0},
+        {{Plug(2, true), Standard(true, 2, 1)}, 1}}},
+      {"one pad's release keeps another's hold",
+       "b",
+       {{{Plug(1, true), Plug(2, true), Standard(true, 1, 1), Standard(true, 2, 1)}, 1},
+        {{Standard(false, 1, 1)}, 1},
+        {{Standard(false, 2, 1)}, 0}}},
+      {"a tap within one step", "x", {{{Standard(true, 1, 2), Standard(false, 1, 2)}, 1}, {{}, 0}}},
+      {"focus loss lets go of an axis",
+       "leftx+",
+       {{{Plug(1, true), Axis(1, leftX, 30000)}, 1}, {{kFocusLost}, 0}}},
+  };
+  for (const PadCase& c : cases) {
+    LetGoOfEverything();
+    for (int pad = 1; pad <= 2; ++pad) kit::ApplyInputEvent(Unplug(pad));
+    const int code = Code(c.input);
+    ASSERT_NE(code, 0) << c.input;
+    for (size_t s = 0; s < c.steps.size(); ++s) {
+      kit::BeginInputStep();
+      for (const Event& e : c.steps[s].events) kit::ApplyInputEvent(e);
+      EXPECT_EQ(kit::CheckPadInput(code), c.steps[s].held) << c.name << ", step " << s;
+    }
+  }
+  for (int pad = 1; pad <= 2; ++pad) kit::ApplyInputEvent(Unplug(pad));
+}
+
+TEST_F(LiveInput, APadPressKeepsItsOwnMomentAndIsTakenOnceForBinding) {
+  const int plugged = kit::PadsPlugged();
+  kit::ApplyInputEvent(Plug(40, true));
+  while (kit::TakePadPress(nullptr) != 0) {
+  }
+  kit::ApplyInputEvent(Standard(true, 40, 0, 12.25));
+  // The second pad's press of a held input is no new moment.
+  kit::ApplyInputEvent(Plug(41, true));
+  kit::ApplyInputEvent(Standard(true, 41, 0, 12.5));
+  EXPECT_DOUBLE_EQ(kit::PadInputDownMoment(Code("a")), 12.25);
+  kit::ApplyInputEvent(Axis(40, 1, -32768));
+  std::string pad;
+  EXPECT_EQ(kit::TakePadPress(&pad), Code("a"));
+  EXPECT_EQ(pad, "pad 40");
+  EXPECT_EQ(kit::TakePadPress(&pad), Code("a"));
+  EXPECT_EQ(pad, "pad 41");
+  EXPECT_EQ(kit::TakePadPress(&pad), Code("lefty-"));
+  EXPECT_EQ(kit::TakePadPress(&pad), 0);
+  EXPECT_EQ(kit::PadsPlugged(), plugged + 2);
+  kit::ApplyInputEvent(Unplug(40));
+  kit::ApplyInputEvent(Unplug(41));
+  EXPECT_EQ(kit::PadsPlugged(), plugged);
+  EXPECT_EQ(kit::PadInputDownMoment(Code("hat3up")), -1.0);
+}
+
+TEST(PadInputNames, EachNameReadsBackAsItsInput) {
+  const struct {
+    const char* name;
+    kit::PadInputKind kind;
+    int index;
+  } cases[] = {
+      {"a", kit::PadStandardButton, 0},
+      {"B", kit::PadStandardButton, 1},
+      {"dpup", kit::PadStandardButton, 11},
+      {"leftshoulder", kit::PadStandardButton, 9},
+      {"leftx+", kit::PadStandardAxisPlus, 0},
+      {"lefty-", kit::PadStandardAxisMinus, 1},
+      {"righttrigger+", kit::PadStandardAxisPlus, 5},
+      {"button0", kit::PadRawButton, 0},
+      {"button255", kit::PadRawButton, 255},
+      {"axis31+", kit::PadRawAxisPlus, 31},
+      {"axis0-", kit::PadRawAxisMinus, 0},
+      {"hat0up", kit::PadRawHat, 0},
+      {"hat7left", kit::PadRawHat, 31},
+      {"hat2down", kit::PadRawHat, 10},
+  };
+  for (const auto& c : cases) {
+    const int code = kit::PadInputFromName(c.name);
+    EXPECT_EQ(code, kit::PadInputCode(c.kind, c.index)) << c.name;
+    std::string lower = c.name;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(kit::PadInputName(code), lower) << c.name;
+  }
+  for (const char* bad : {"", "banana", "button256", "button", "axis32+", "axis1", "hat8up", "hat0",
+                          "leftx", "a+", "buttonx", "button1x", "hat0upx"}) {
+    EXPECT_EQ(kit::PadInputFromName(bad), 0) << bad;
+  }
+  EXPECT_EQ(kit::PadInputName(0), "");
+  EXPECT_EQ(kit::PadInputName(kit::kPadInputCodes), "");
 }
 
 TEST(ScanCodeFromName, TheKeysBeyondTheUsBoardHaveNames) {

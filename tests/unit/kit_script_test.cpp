@@ -102,6 +102,74 @@ TEST(ParseScript, MistakesAreReportedWithTheirLine) {
   }
 }
 
+// Pads are plugged, pressed, moved and pulled out by script; their downs, axes and hats may come
+// between frames.
+TEST(ParseScript, PadVerbsBecomeTheirEvents) {
+  std::vector<kit::ScriptEvent> events;
+  std::string error;
+  ASSERT_TRUE(
+      kit::ParseScript("0 pad-add 0\n"
+                       "0 pad-add 2 raw\n"
+                       "3.5 pad-down 0 a\n"
+                       "4 pad-up 0 A\n"
+                       "5 pad-down 2 button7\n"
+                       "6.25 pad-axis 0 lefttrigger 32767\n"
+                       "7 pad-axis 2 axis3 -32768\n"
+                       "8.75 pad-hat 2 1 upleft\n"
+                       "9 pad-hat 2 0 centre\n"
+                       "10 pad-remove 2\n",
+                       &events, &error))
+      << error;
+  using V = kit::ScriptEvent;
+  struct Want {
+    int frame;
+    double moment;
+    V::Verb verb;
+    int a, b, c;
+  };
+  const Want want[] = {
+      {0, -1, V::PadAdd, 0, 1, 0},
+      {0, -1, V::PadAdd, 2, 0, 0},
+      {4, 3.5, V::PadDown, 0, kit::PadInputFromName("a"), 0},
+      {4, -1, V::PadUp, 0, kit::PadInputFromName("a"), 0},
+      {5, -1, V::PadDown, 2, kit::PadInputFromName("button7"), 0},
+      {7, 6.25, V::PadAxis, 0, kit::PadInputFromName("lefttrigger+"), 32767},
+      {7, -1, V::PadAxis, 2, kit::PadInputFromName("axis3+"), -32768},
+      {9, 8.75, V::PadHat, 2, 1, 9},
+      {9, -1, V::PadHat, 2, 0, 0},
+      {10, -1, V::PadRemove, 2, 0, 0},
+  };
+  ASSERT_EQ(events.size(), std::size(want));
+  for (size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(events[i].frame, want[i].frame) << i;
+    EXPECT_EQ(events[i].moment, want[i].moment) << i;
+    EXPECT_EQ(events[i].verb, want[i].verb) << i;
+    EXPECT_EQ(events[i].a, want[i].a) << i;
+    EXPECT_EQ(events[i].b, want[i].b) << i;
+    EXPECT_EQ(events[i].c, want[i].c) << i;
+  }
+  const char* bad[] = {"1 pad-add",
+                       "1 pad-add x",
+                       "1 pad-add 0 cooked",
+                       "1 pad-add -1",
+                       "1 pad-down 0",
+                       "1 pad-down 0 leftx+",
+                       "1 pad-down 0 jump",
+                       "1 pad-axis 0 leftx",
+                       "1 pad-axis 0 leftx 40000",
+                       "1 pad-axis 0 a 100",
+                       "1 pad-hat 0 0 sideways",
+                       "1 pad-hat 0 8 up",
+                       "1 pad-remove",
+                       "1.5 pad-up 0 a",
+                       "1.5 pad-add 0",
+                       "1 pad-fly 0"};
+  for (const char* text : bad) {
+    EXPECT_FALSE(kit::ParseScript(std::string("0 tap D\n") + text, &events, &error)) << text;
+    EXPECT_EQ(error.rfind("line 2:", 0), 0u) << error;
+  }
+}
+
 TEST(ParseScript, TheLargestFrameIsTakenAndOneMoreIsNamed) {
   std::vector<kit::ScriptEvent> events;
   std::string error;

@@ -1,4 +1,5 @@
-// kit_sound_envelope_test.cpp -- a sound's loudness envelope, worked out on a helper thread
+// kit_sound_envelope_test.cpp -- a sound's loudness envelope and its samples, read on a helper
+// thread
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -118,6 +119,39 @@ TEST_F(SoundEnvelope, BadHandlesAndBinsGiveNoEnvelope) {
   EXPECT_FALSE(kit::GetSoundEnvelope(-1, &peaks));
   EXPECT_EQ(peaks.size(), 1u);
   kit::FreeSoundEnvelope(-1);
+}
+
+// The samples a beat finder reads: every frame once, its two channels summed.
+TEST_F(SoundEnvelope, TheSamplesAreEveryFrameWithItsChannelsSummed) {
+  const int sound = kit::LoadSound(PartsOgg().c_str(), 1);
+  ASSERT_NE(sound, -1);
+  const int samples = kit::LoadSoundSamples(sound);
+  ASSERT_NE(samples, -1);
+  std::vector<float> mono;
+  bool ready = false;
+  for (int i = 0; i < 5000 && !ready; ++i) {
+    ready = kit::TakeSoundSamples(samples, &mono);
+    if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(ready);
+  ASSERT_EQ(static_cast<long>(mono.size()), kit::GetSoundLength(sound));
+  EXPECT_FALSE(kit::GetSoundEnvelope(samples, nullptr)) << "samples are no envelope";
+  const long perPart = static_cast<long>(kPartSeconds) * kRate;
+  for (int p = 0; p < 3; ++p) {
+    // The loudest sample of a part's middle: the sum of both channels' tones.
+    float loudest = 0;
+    for (long i = p * perPart + kRate / 2; i < (p + 1) * perPart - kRate / 2; ++i)
+      loudest = std::max(loudest, std::fabs(mono[i]));
+    EXPECT_NEAR(loudest, kParts[p].left + kParts[p].right,
+                0.03 + 0.1 * (kParts[p].left + kParts[p].right))
+        << "part " << p;
+  }
+  std::vector<float> again;
+  EXPECT_FALSE(kit::TakeSoundSamples(samples, &again)) << "handed over once";
+  EXPECT_TRUE(again.empty());
+  kit::FreeSoundSamples(samples);
+  EXPECT_FALSE(kit::TakeSoundSamples(samples, &again)) << "freed samples are gone";
+  EXPECT_EQ(kit::LoadSoundSamples(-1), -1);
 }
 
 }  // namespace

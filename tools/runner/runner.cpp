@@ -49,6 +49,12 @@ SCRIPT has one event per line, "FRAME VERB ARGS"; '#' starts a comment:
   shot FILE.png (relative to the folder you run from) | quit
   close (the window's close box) | answer yes|no|cancel (how every later question is answered;
   until the first "answer", questions are answered no)
+  pad-add PAD [raw] (a pad plugged in: a game controller, or raw) | pad-remove PAD
+  pad-down PAD BUTTON | pad-up PAD BUTTON (a, b, dpup, leftshoulder ..., raw: button3)
+  pad-axis PAD AXIS VALUE (leftx, lefttrigger ..., raw: axis2; -32768 to 32767)
+  pad-hat PAD HAT centre|up|upright|right|downright|down|downleft|left|upleft (raw pads)
+A down, tap, hold, pad-down, pad-axis or pad-hat may come between frames ("1203.5 down D"):
+it is applied by the next frame's message step and stamped half a frame before it.
 KEY: A..Z, 0..9, Escape, F1..F24, Space, Delete, Left, Right, Up, Down, LCtrl, LShift, LAlt,
 RCtrl, RShift, RAlt, Enter, Tab, Back, Home, End, PageUp, PageDown, Insert, Menu, LSuper,
 RSuper, Oem102 (the ISO <> key), NumPadEquals, Kana, Ro, Yen, Henkan, Muhenkan, or a scan

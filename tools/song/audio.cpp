@@ -1,14 +1,14 @@
 // audio.cpp -- reads sound files (libsndfile), resamples them (libsoxr), encodes Ogg Vorbis
-// (libvorbisenc) and estimates a song's tempo and beats from its onsets
+// (libvorbisenc) and hands their samples to the beat finder
 #include <sndfile.h>
 #include <soxr.h>
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstring>
 
+#include "beat.h"
 #include "song.h"
 
 namespace songtool {
@@ -20,92 +20,6 @@ constexpr int kMaxOutputChannels = 2;
 constexpr sf_count_t kReadChunk = 4096;
 constexpr int kEncodeChunk = 4096;
 constexpr int kOggSerial = 0x4B53;
-// Onsets: a window of this many samples (a power of two) around each tick.
-constexpr int kWindow = 1024;
-// Tempo search range and the comb's length in beats.
-constexpr double kSlowestBpm = 60.0;
-constexpr double kFastestBpm = 200.0;
-constexpr double kBpmStep = 0.05;
-constexpr int kCombBeats = 8;
-// Tempi near this are the likelier reading of an ambiguous beat (half or double).
-constexpr double kLikelyBpm = 120.0;
-constexpr double kOctaveSpread = 0.9;
-// How many whole-BPM neighbours of the comb's answer the phase alignment tries.
-constexpr int kRefineBpm = 3;
-constexpr double kPhaseStep = 0.25;
-constexpr double kPi = 3.14159265358979323846;
-
-void Fft(std::vector<std::complex<float>>* data) {
-  std::vector<std::complex<float>>& a = *data;
-  const std::size_t n = a.size();
-  for (std::size_t i = 1, j = 0; i < n; i++) {
-    std::size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (std::size_t len = 2; len <= n; len <<= 1) {
-    double angle = -2.0 * kPi / static_cast<double>(len);
-    std::complex<float> step(static_cast<float>(std::cos(angle)),
-                             static_cast<float>(std::sin(angle)));
-    for (std::size_t i = 0; i < n; i += len) {
-      std::complex<float> w(1.0f, 0.0f);
-      for (std::size_t k = 0; k < len / 2; k++) {
-        std::complex<float> u = a[i + k], v = a[i + k + len / 2] * w;
-        a[i + k] = u + v;
-        a[i + k + len / 2] = u - v;
-        w *= step;
-      }
-    }
-  }
-}
-
-// The onsets' value at a fractional position, 0 outside.
-float At(const std::vector<float>& o, double x) {
-  if (x < 0) return 0.0f;
-  std::size_t i = static_cast<std::size_t>(x);
-  if (i + 1 >= o.size()) return i < o.size() ? o[i] : 0.0f;
-  float f = static_cast<float>(x - static_cast<double>(i));
-  return o[i] * (1.0f - f) + o[i + 1] * f;
-}
-
-// The autocorrelation of the onsets at whole lags 0..maxLag.
-std::vector<double> Autocorrelation(const std::vector<float>& o, int maxLag) {
-  std::vector<double> ac(maxLag + 1, 0.0);
-  for (int lag = 0; lag <= maxLag; lag++) {
-    double sum = 0;
-    for (std::size_t n = 0; n + lag < o.size(); n++) sum += static_cast<double>(o[n]) * o[n + lag];
-    ac[lag] = sum;
-  }
-  return ac;
-}
-
-double Interpolate(const std::vector<double>& v, double x) {
-  std::size_t i = static_cast<std::size_t>(x);
-  if (i + 1 >= v.size()) return i < v.size() ? v[i] : 0.0;
-  double f = x - static_cast<double>(i);
-  return v[i] * (1 - f) + v[i + 1] * f;
-}
-
-// How strongly the onsets fall on a grid of beats `beat` ticks apart, at its best phase.
-double AlignedStrength(const std::vector<float>& o, double beat, double* phase) {
-  double best = -1;
-  *phase = 0;
-  for (double p = 0; p < beat; p += kPhaseStep) {
-    double sum = 0;
-    int count = 0;
-    for (double x = p; x < static_cast<double>(o.size()); x += beat) {
-      sum += At(o, x);
-      count++;
-    }
-    double mean = count > 0 ? sum / count : 0;
-    if (mean > best) {
-      best = mean;
-      *phase = p;
-    }
-  }
-  return best;
-}
 
 void Downmix(const float* in, int channels, int outChannels, sf_count_t frames, float* out) {
   for (sf_count_t f = 0; f < frames; f++) {
@@ -301,90 +215,7 @@ bool EncodeOgg(const Audio& audio, std::int64_t first, std::int64_t count, doubl
 }
 
 std::vector<float> OnsetEnvelope(const Audio& audio, double topHz) {
-  std::int64_t ticks = audio.frames / kTickFrames;
-  std::vector<float> flux(static_cast<std::size_t>(std::max<std::int64_t>(ticks, 0)), 0.0f);
-  std::vector<float> hann(kWindow);
-  for (int i = 0; i < kWindow; i++) {
-    hann[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * kPi * i / kWindow));
-  }
-  std::vector<float> previous(kWindow / 2, 0.0f);
-  std::vector<std::complex<float>> spectrum(kWindow);
-  int topBin = kWindow / 2;
-  if (topHz > 0)
-    topBin = std::clamp(static_cast<int>(topHz * kWindow / audio.rate) + 1, 2, kWindow / 2);
-  for (std::int64_t t = 0; t < ticks; t++) {
-    std::int64_t centre = t * kTickFrames;
-    for (int i = 0; i < kWindow; i++) {
-      std::int64_t f = centre - kWindow / 2 + i;
-      float v = 0;
-      if (f >= 0 && f < audio.frames) {
-        for (int c = 0; c < audio.channels; c++) v += audio.samples[f * audio.channels + c];
-      }
-      spectrum[i] = std::complex<float>(v * hann[i], 0.0f);
-    }
-    Fft(&spectrum);
-    float sum = 0;
-    for (int k = 1; k < topBin; k++) {
-      float magnitude = std::log1p(100.0f * std::abs(spectrum[k]));
-      sum += std::max(0.0f, magnitude - previous[k]);
-      previous[k] = magnitude;
-    }
-    flux[t] = sum;
-  }
-  // Only the rises above the local level are onsets.
-  constexpr int kLocal = 8;
-  std::vector<float> onsets(flux.size(), 0.0f);
-  for (std::size_t t = 0; t < flux.size(); t++) {
-    std::size_t from = t >= kLocal ? t - kLocal : 0, to = std::min(flux.size(), t + kLocal + 1);
-    float mean = 0;
-    for (std::size_t k = from; k < to; k++) mean += flux[k];
-    mean /= static_cast<float>(to - from);
-    onsets[t] = std::max(0.0f, flux[t] - mean);
-  }
-  return onsets;
-}
-
-TempoEstimate EstimateTempo(const std::vector<float>& onsets, int rate) {
-  TempoEstimate estimate;
-  double ticksPerMinute = 60.0 * rate / kTickFrames;
-  int maxLag = static_cast<int>(ticksPerMinute / kSlowestBpm * kCombBeats) + 2;
-  if (rate <= 0 || static_cast<int>(onsets.size()) < maxLag * 2) return estimate;
-  std::vector<double> ac = Autocorrelation(onsets, maxLag);
-  if (ac[0] <= 0) return estimate;
-  double bestScore = -1, bestBpm = 0;
-  for (double bpm = kSlowestBpm; bpm <= kFastestBpm; bpm += kBpmStep) {
-    double beat = ticksPerMinute / bpm;
-    double comb = 0;
-    for (int j = 1; j <= kCombBeats; j++) comb += Interpolate(ac, beat * j);
-    double octaves = std::log2(bpm / kLikelyBpm) / kOctaveSpread;
-    double score = comb / ac[0] * std::exp(-0.5 * octaves * octaves);
-    if (score > bestScore) {
-      bestScore = score;
-      bestBpm = bpm;
-    }
-  }
-  // The whole-number tempo whose beats line up with the onsets over the whole song.
-  double bestAligned = -1;
-  for (int bpm = static_cast<int>(std::lround(bestBpm)) - kRefineBpm;
-       bpm <= static_cast<int>(std::lround(bestBpm)) + kRefineBpm; bpm++) {
-    double phase = 0;
-    double strength = AlignedStrength(onsets, ticksPerMinute / bpm, &phase);
-    if (strength > bestAligned) {
-      bestAligned = strength;
-      estimate.bpm = bpm;
-      estimate.beatTicks = ticksPerMinute / bpm;
-      estimate.firstBeat = phase;
-    }
-  }
-  // A comb that catches a tenth of the onsets' energy is a beat; noise catches far less.
-  estimate.found = bestScore > 0.1 * kCombBeats / 8.0;
-  return estimate;
-}
-
-double EstimateBeatPhase(const std::vector<float>& onsets, double beatTicks) {
-  double phase = 0;
-  if (beatTicks > 0) AlignedStrength(onsets, beatTicks, &phase);
-  return phase;
+  return beat::OnsetStrength(audio.samples.data(), audio.frames, audio.channels, audio.rate, topHz);
 }
 
 }  // namespace songtool

@@ -24,8 +24,6 @@ constexpr float kMusicQuality = 0.5f;
 constexpr float kIntroQuality = 0.3f;
 constexpr int kFallbackBpm = 120;
 constexpr int kFastestBpmOption = 999;  // the largest --bpm
-// A beat whose onset is this share of the beats' mean strength is sounded.
-constexpr double kSoundedBeat = 0.25;
 constexpr int kMaxEditorNumber = 99999;
 // The editor's grid: beats per measure, lines per beat (eighths), finer lines per line.
 constexpr int kGridBeats = 4, kGridDivision = 2, kGridSubdivision = 1;
@@ -301,33 +299,6 @@ int LoadSong(const std::string& game, const std::string& folder, SongFiles* song
     return Fail(kExitProblem, song->musicPath + " cannot be used: " + error);
   }
   return kExitOk;
-}
-
-// The strongest onset within a tick of x. The first tick is left out: with nothing before it to
-// rise from, every music has an onset there, beat or not.
-float OnsetNear(const std::vector<float>& onsets, double x) {
-  float best = 0;
-  for (long i = std::lround(x) - 1; i <= std::lround(x) + 1; i++) {
-    if (i >= 1 && i < static_cast<long>(onsets.size())) best = std::max(best, onsets[i]);
-  }
-  return best;
-}
-
-// The first beat of the given phase that the music sounds (at least a quarter as strong as its
-// beats on average; the first ones of a song are often softer): a lead-in of silence is no
-// measure.
-double FirstSoundedBeat(const std::vector<float>& onsets, double beat, double phase) {
-  double sum = 0;
-  int count = 0;
-  for (double x = phase; x < static_cast<double>(onsets.size()); x += beat) {
-    sum += OnsetNear(onsets, x);
-    count++;
-  }
-  const double mean = count > 0 ? sum / count : 0;
-  for (double x = phase; mean > 0 && x < static_cast<double>(onsets.size()); x += beat) {
-    if (OnsetNear(onsets, x) >= kSoundedBeat * mean) return x;
-  }
-  return phase;
 }
 
 // The editor's grid for the song: its tempo, and where its measures fall in the music.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "beat.h"
 #include "chart.h"
 
 namespace songtool {
@@ -230,17 +231,12 @@ bool EncodeOgg(const Audio& audio, std::int64_t first, std::int64_t count, doubl
                double fadeOut, float quality, std::string* bytes, std::string* error);
 // The onset strength of the music, one value per tick, from frequencies up to topHz (0 = all).
 std::vector<float> OnsetEnvelope(const Audio& audio, double topHz = 0);
-// The band where kick drums and bass mark the beats rather than the off-beats.
-constexpr double kBeatBandHz = 250.0;
-struct TempoEstimate {
-  double bpm = 0;        // beats per minute of the music
-  double beatTicks = 0;  // one beat in ticks
-  double firstBeat = 0;  // where the beats fall, ticks from the start, 0 <= firstBeat < beat
-  bool found = false;
-};
-TempoEstimate EstimateTempo(const std::vector<float>& onsets, int rate);
-// Where the beats of a given tempo fall (best from the beat band's onsets).
-double EstimateBeatPhase(const std::vector<float>& onsets, double beatTicks);
+// The tempo and the beats of the onsets (beat/beat.h).
+using beat::EstimateBeatPhase;
+using beat::EstimateTempo;
+using beat::FirstSoundedBeat;
+using beat::kBeatBandHz;
+using beat::TempoEstimate;
 
 //---------------------------------------------------------------- credit.cpp
 

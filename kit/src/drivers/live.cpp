@@ -19,12 +19,19 @@ constexpr int kMaxPads = 8;
 // The kit's key events carry USB HID usages, which SDL's scancodes are.
 static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_F13 == 0x68 && SDL_SCANCODE_RGUI == 0xE7);
 
+// A plugged-in pad: read as a game controller when the mapping database knows it, else raw.
+struct LivePad {
+  SDL_Joystick* joystick = nullptr;
+  SDL_GameController* controller = nullptr;  // owns the joystick when set
+  SDL_JoystickID id = -1;
+};
+
 // Made by LiveCreateWindow, released by LiveShutdown.
 struct LiveState {
   bool closed = false;
   bool vsync = false;
   FramePacer pacer;
-  SDL_Joystick* pads[kMaxPads] = {};
+  LivePad pads[kMaxPads];
   // KESTRUNE_FRAME_LOG: one line per present with its moment, for the frame rate measurements.
   std::FILE* frameLog = nullptr;
   bool frameLogHeaded = false;
@@ -95,22 +102,74 @@ int ButtonBit(Uint8 button) {
   }
 }
 
-void OpenPad(int deviceIndex) {
-  for (SDL_Joystick*& pad : live.pads) {
-    if (!pad) {
-      pad = SDL_JoystickOpen(deviceIndex);
+void ClosePadSlot(LivePad* pad) {
+  if (pad->controller) {
+    SDL_GameControllerClose(pad->controller);
+  } else if (pad->joystick) {
+    SDL_JoystickClose(pad->joystick);
+  }
+  *pad = LivePad{};
+}
+
+// The moment of an SDL event stamped `timestamp`: SDL stamps each event with its tick count, in
+// whole milliseconds, as it takes it from the system (for a pad, when a pump reads the device).
+double EventMoment(Uint32 timestamp) {
+  return Now() - static_cast<double>(SDL_GetTicks() - timestamp) / 1000.0;
+}
+
+// Opens the pad and tells the input state how it is read and where its raw axes rest.
+void OpenPad(int deviceIndex, Uint32 timestamp) {
+  LivePad* slot = nullptr;
+  for (LivePad& pad : live.pads) {
+    if (!pad.joystick) {
+      slot = &pad;
+      break;
+    }
+  }
+  if (!slot) return;
+  if (SDL_IsGameController(deviceIndex)) {
+    slot->controller = SDL_GameControllerOpen(deviceIndex);
+    if (slot->controller) slot->joystick = SDL_GameControllerGetJoystick(slot->controller);
+  }
+  if (!slot->joystick) slot->joystick = SDL_JoystickOpen(deviceIndex);
+  if (!slot->joystick) {
+    *slot = LivePad{};
+    return;
+  }
+  slot->id = SDL_JoystickInstanceID(slot->joystick);
+  for (const LivePad& other : live.pads) {
+    // SDL hands over a pad plugged in at the start twice (its own scan and the added event).
+    if (&other != slot && other.joystick && other.id == slot->id) {
+      ClosePadSlot(slot);
       return;
     }
+  }
+  InputEvent added;
+  added.kind = InputEvent::PadAdded;
+  added.pad = slot->id;
+  added.standard = slot->controller != nullptr;
+  added.name = slot->controller ? SDL_GameControllerName(slot->controller)
+                                : SDL_JoystickName(slot->joystick);
+  added.moment = EventMoment(timestamp);
+  ApplyInputEvent(added);
+  if (slot->controller) return;
+  const int axes = std::min(SDL_JoystickNumAxes(slot->joystick), kPadAxes);
+  for (int axis = 0; axis < axes; ++axis) {
+    Sint16 rest = 0;
+    if (!SDL_JoystickGetAxisInitialState(slot->joystick, axis, &rest)) continue;
+    InputEvent resting;
+    resting.kind = InputEvent::PadAxisRest;
+    resting.pad = slot->id;
+    resting.code = axis;
+    resting.value = rest;
+    ApplyInputEvent(resting);
   }
 }
 
 // Frees the slot, so that a pad plugged in and out again and again keeps being heard.
 void ClosePad(SDL_JoystickID id) {
-  for (SDL_Joystick*& pad : live.pads) {
-    if (pad && SDL_JoystickInstanceID(pad) == id) {
-      SDL_JoystickClose(pad);
-      pad = nullptr;
-    }
+  for (LivePad& pad : live.pads) {
+    if (pad.joystick && pad.id == id) ClosePadSlot(&pad);
   }
 }
 
@@ -156,7 +215,55 @@ double KeyMoment(const SDL_Event& event) {
   }
   // SDL stamps the event in whole milliseconds of its own tick count when the system hands it
   // over; the press happened that long before now.
-  return Now() - static_cast<double>(SDL_GetTicks() - event.key.timestamp) / 1000.0;
+  return EventMoment(event.key.timestamp);
+}
+
+// The pad events SDL makes: a standard pad's as a game controller, a raw one's as a joystick
+// (a standard pad sends both; the input state keeps only the standard ones of it).
+bool ToPadEvent(const SDL_Event& event, InputEvent* out) {
+  out->moment = EventMoment(event.common.timestamp);
+  switch (event.type) {
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      out->kind = event.type == SDL_CONTROLLERBUTTONDOWN ? InputEvent::PadButtonDown
+                                                         : InputEvent::PadButtonUp;
+      out->code = event.cbutton.button;
+      out->pad = event.cbutton.which;
+      out->standard = true;
+      return true;
+    case SDL_CONTROLLERAXISMOTION:
+      out->kind = InputEvent::PadAxis;
+      out->code = event.caxis.axis;
+      out->value = event.caxis.value;
+      out->pad = event.caxis.which;
+      out->standard = true;
+      return true;
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+      out->kind =
+          event.type == SDL_JOYBUTTONDOWN ? InputEvent::PadButtonDown : InputEvent::PadButtonUp;
+      out->code = event.jbutton.button;
+      out->pad = event.jbutton.which;
+      return true;
+    case SDL_JOYAXISMOTION:
+      out->kind = InputEvent::PadAxis;
+      out->code = event.jaxis.axis;
+      out->value = event.jaxis.value;
+      out->pad = event.jaxis.which;
+      return true;
+    case SDL_JOYHATMOTION:
+      out->kind = InputEvent::PadHat;
+      out->code = event.jhat.hat;
+      out->value = event.jhat.value;
+      out->pad = event.jhat.which;
+      return true;
+    case SDL_JOYDEVICEREMOVED:
+      out->kind = InputEvent::PadRemoved;
+      out->pad = event.jdevice.which;
+      return true;
+    default:
+      return false;
+  }
 }
 
 // The kit's input event for an SDL event; false for events that hold no key or button.
@@ -173,23 +280,12 @@ bool ToInputEvent(const SDL_Event& event, InputEvent* out) {
       out->kind = event.type == SDL_MOUSEBUTTONDOWN ? InputEvent::ButtonDown : InputEvent::ButtonUp;
       out->code = ButtonBit(event.button.button);
       return true;
-    case SDL_JOYBUTTONDOWN:
-    case SDL_JOYBUTTONUP:
-      out->kind =
-          event.type == SDL_JOYBUTTONDOWN ? InputEvent::PadButtonDown : InputEvent::PadButtonUp;
-      out->code = event.jbutton.button;
-      out->pad = event.jbutton.which;
-      return true;
-    case SDL_JOYDEVICEREMOVED:
-      out->kind = InputEvent::PadRemoved;
-      out->pad = event.jdevice.which;
-      return true;
     case SDL_WINDOWEVENT:
       // Keys and pad buttons released while another window has the focus report nothing here.
       out->kind = InputEvent::FocusLost;
       return event.window.event == SDL_WINDOWEVENT_FOCUS_LOST;
     default:
-      return false;
+      return ToPadEvent(event, out);
   }
 }
 
@@ -217,10 +313,7 @@ void HandleWindowEvent(const SDL_Event& event) {
       AddTextInput(event.text.text);
       break;
     case SDL_JOYDEVICEADDED:
-      OpenPad(event.jdevice.which);
-      break;
-    case SDL_JOYDEVICEREMOVED:
-      ClosePad(event.jdevice.which);
+      OpenPad(event.jdevice.which, event.jdevice.timestamp);
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) ChooseSwapInterval();
@@ -326,6 +419,7 @@ int LiveProcessMessages() {
       }
       ApplyInputEvent(input);
     }
+    if (event.type == SDL_JOYDEVICEREMOVED) ClosePad(event.jdevice.which);
     live.serverTimeFresh = false;
   }
   return live.closed ? 1 : 0;
@@ -387,10 +481,7 @@ Answer LiveAskYesNoCancel(const std::string& textUtf8, const std::string& captio
 
 void LiveShutdown() {
   if (live.frameLog) std::fclose(live.frameLog);
-  for (SDL_Joystick*& pad : live.pads) {
-    if (pad) SDL_JoystickClose(pad);
-    pad = nullptr;
-  }
+  for (LivePad& pad : live.pads) ClosePadSlot(&pad);
   live = LiveState{};
 }
 

@@ -28,8 +28,49 @@ double EventMoment(const ScriptEvent& e) {
   return detail::Now() - (e.frame - e.moment) / 60.0;
 }
 
+// A pad verb as the event the live driver would hand over.
+void ApplyPadEvent(const ScriptEvent& e) {
+  InputEvent pad;
+  pad.pad = e.a;
+  pad.moment = EventMoment(e);
+  switch (e.verb) {
+    case ScriptEvent::PadAdd:
+      pad.kind = InputEvent::PadAdded;
+      pad.standard = e.b != 0;
+      break;
+    case ScriptEvent::PadRemove:
+      pad.kind = InputEvent::PadRemoved;
+      break;
+    case ScriptEvent::PadDown:
+    case ScriptEvent::PadUp:
+      pad.kind =
+          e.verb == ScriptEvent::PadDown ? InputEvent::PadButtonDown : InputEvent::PadButtonUp;
+      pad.code = e.b % kPadInputIndexes;
+      pad.standard = e.b / kPadInputIndexes == PadStandardButton;
+      break;
+    case ScriptEvent::PadAxis:
+    case ScriptEvent::PadHat:
+      pad.kind = e.verb == ScriptEvent::PadAxis ? InputEvent::PadAxis : InputEvent::PadHat;
+      pad.code = e.b % kPadInputIndexes;
+      pad.standard = e.b / kPadInputIndexes == PadStandardAxisPlus;
+      pad.value = e.c;
+      break;
+    default:
+      return;
+  }
+  ApplyInputEvent(pad);
+}
+
 void ApplyEvent(const ScriptEvent& e) {
   switch (e.verb) {
+    case ScriptEvent::PadAdd:
+    case ScriptEvent::PadRemove:
+    case ScriptEvent::PadDown:
+    case ScriptEvent::PadUp:
+    case ScriptEvent::PadAxis:
+    case ScriptEvent::PadHat:
+      ApplyPadEvent(e);
+      break;
     case ScriptEvent::Down:
       detail::KeyEvent(e.a, true, EventMoment(e));
       break;
@@ -134,16 +175,21 @@ void ScriptedShutdown() { StopTrace(); }
 
 }  // namespace detail
 
+namespace {
+// By frame, and within a frame in the order the events happened: downs between frames first.
+void SortEvents(std::vector<ScriptEvent>::iterator from, std::vector<ScriptEvent>::iterator to) {
+  auto when = [](const ScriptEvent& e) { return e.moment >= 0.0 ? e.moment : e.frame; };
+  std::stable_sort(from, to, [&](const ScriptEvent& a, const ScriptEvent& b) {
+    return a.frame != b.frame ? a.frame < b.frame : when(a) < when(b);
+  });
+}
+}  // namespace
+
 void UseScriptedDriver(const ScriptedOptions& options) {
   scripted = ScriptedState{};
   scripted.on = true;
   scripted.options = options;
-  // By frame, and within a frame in the order the events happened: downs between frames first.
-  auto when = [](const ScriptEvent& e) { return e.moment >= 0.0 ? e.moment : e.frame; };
-  std::stable_sort(scripted.options.events.begin(), scripted.options.events.end(),
-                   [&](const ScriptEvent& a, const ScriptEvent& b) {
-                     return a.frame != b.frame ? a.frame < b.frame : when(a) < when(b);
-                   });
+  SortEvents(scripted.options.events.begin(), scripted.options.events.end());
   detail::ClearInput();
   detail::StartTrace(options.trace, options.tracePath);
 }
@@ -154,6 +200,12 @@ long ScriptFramesRun() { return scripted.step; }
 void ScriptSetKey(int scanCode, bool down) { detail::SetKeyState(scanCode, down); }
 void ScriptKeyDownBefore(int scanCode, double frames) {
   detail::KeyEvent(scanCode, true, detail::Now() - frames / 60.0);
+}
+void ScriptQueue(const std::vector<ScriptEvent>& events) {
+  std::vector<ScriptEvent>& all = scripted.options.events;
+  all.insert(all.end(), events.begin(), events.end());
+  // Only the events still to come are put in order again.
+  SortEvents(all.begin() + static_cast<long>(scripted.nextEvent), all.end());
 }
 void ScriptSetMouse(int x, int y) { detail::SetMouseTarget(x, y); }
 void ScriptSetMouseButton(int button, bool down) { detail::SetMouseButton(button, down); }
