@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 
 #include "kit.h"
 #include "play/play.h"
@@ -23,6 +24,8 @@ bool EnterPlay() {
   if (chdir(KESTRUNE_GAME_DIR) != 0) return false;
   kit::UseScriptedDriver(kit::ScriptedOptions{});
   kit::Init();
+  // The kit's helper threads are joined before the program's statics go.
+  std::atexit(kit::Shutdown);
   Boot();
   // The select reads the song library.
   SceneCode = SceneSelectInit;

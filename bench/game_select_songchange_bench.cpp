@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 
 #include "kit.h"
 #include "scenes.h"
@@ -20,6 +21,8 @@ void EnterSelect() {
   if (chdir(KESTRUNE_GAME_DIR) != 0) return;
   kit::UseScriptedDriver(kit::ScriptedOptions{});
   kit::Init();
+  // The kit's helper threads are joined before the program's statics go.
+  std::atexit(kit::Shutdown);
   Boot();
   SceneCode = SceneSelectInit;
   RunFrame();

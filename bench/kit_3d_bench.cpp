@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
@@ -62,6 +63,8 @@ Bench3D& Setup() {
   kit::SetScreenSize(kScreenW, kScreenH);
   kit::SetMultisample(4);
   kit::Init();
+  // The kit's helper threads are joined before the program's statics go.
+  std::atexit(kit::Shutdown);
   kit::ResetDrawTarget();
   kit::SetDepthTest(true);
   kit::SetDepthWrite(true);

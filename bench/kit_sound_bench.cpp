@@ -1,5 +1,6 @@
-// kit_sound_bench.cpp -- how fast a long song loads, what mixing costs, how smooth the clock is,
-// the peak memory of a three-minute and a thirty-minute song, and the read of its samples
+// kit_sound_bench.cpp -- how fast a long song loads, what mixing costs (at other rates too, the
+// pitch following or kept), how smooth the clock is, the peak memory of a three-minute and a
+// thirty-minute song, and the read of its samples
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <vorbis/vorbisenc.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "../kit/src/internal.h"
+#include "bench_runs.h"
 #include "kit.h"
 
 namespace {
@@ -212,14 +214,61 @@ void BM_MixEightVoicesOneSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_MixEightVoicesOneSecond)->Unit(benchmark::kMillisecond);
 
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+// The audio thread's work for one second of the song's music at rate state.range(0) %, its pitch
+// following (range(1) 0) or kept (1): the mix of the 48 kHz blocks that play it, in this thread's
+// CPU time (the decoder's worker, the same for both, not counted). Each run starts a new play a
+// minute in and mixes ten seconds of music after a first second; the time is per second.
+void BM_MixOneSecondOfMusicAtARate(benchmark::State& state) {
+  const int percent = static_cast<int>(state.range(0));
+  const bool kept = state.range(1) != 0;
+  kit::detail::InitSound(true);
+  const int song = kit::LoadSound(SongPath().c_str(), 3);
+  kit::SetSoundRate(song, kSongRate * percent / 100);
+  kit::SetSoundPitchKept(song, kept);
+  constexpr int kBlock = 512;  // the device's block
+  constexpr int kMusicSeconds = 10;
+  const long blocks = 48000L * 100 / percent / kBlock;  // a second of music
+  std::vector<float> out(2 * kBlock);
+  for (auto _ : state) {
+    kit::SetSoundPosition(song, 60L * kSongRate);
+    kit::PlaySound(song, kit::PlayOnce, false);
+    for (long b = 0; b < blocks; ++b) kit::RenderAudio(out.data(), kBlock);
+    const double t0 = ThreadSeconds();
+    for (long b = 0; b < blocks * kMusicSeconds; ++b) kit::RenderAudio(out.data(), kBlock);
+    state.SetIterationTime((ThreadSeconds() - t0) / kMusicSeconds);
+    benchmark::DoNotOptimize(out.data());
+    kit::StopSound(song);
+  }
+  kit::FreeSound(song);
+  kit::detail::ShutdownSound();
+  state.SetLabel(kept ? "pitch kept" : "pitch follows");
+}
+BENCHMARK(BM_MixOneSecondOfMusicAtARate)
+    ->ArgsProduct({{50, 100, 150}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(SeparateRuns<7>);
+
 // The position read once per 1/60 s frame on the live driver, as a game reads it. Reported in
 // milliseconds: the spread of the frame-to-frame steps about their mean and against the ideal
 // 735 frames, and the jitter against the real time that passed between the reads (the reader's
-// own lateness taken out). The dummy device runs at its own pace, not exactly 48 kHz.
+// own lateness taken out). The dummy device runs at its own pace, not exactly 48 kHz. The song
+// plays at rate state.range(0) %, its pitch kept when range(1) is 1 (the steps then scale by the
+// rate: 735 x rate).
 void BM_ClockSmoothnessLive(benchmark::State& state) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   kit::detail::InitSound(false);
   const int song = kit::LoadSound(SongPath().c_str(), 3);
+  const double playRate = static_cast<double>(state.range(0)) / 100.0;
+  kit::SetSoundRate(song, static_cast<int>(kSongRate * playRate));
+  kit::SetSoundPitchKept(song, state.range(1) != 0);
+  const double ideal = 735.0 * playRate;
   constexpr int kReads = 1200;
   std::vector<double> steps, elapsed;
   int backwards = 0;
@@ -250,26 +299,32 @@ void BM_ClockSmoothnessLive(benchmark::State& state) {
   }
   const double mean = sumSteps / n;
   const double rate = sumSteps / sumTime;
-  double spread = 0, ideal = 0, jitter = 0, worstJitter = 0, worstIdeal = 0;
+  double spread = 0, idealSpread = 0, jitter = 0, worstJitter = 0, worstIdeal = 0;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const double toMs = 1000.0 / kSongRate;
     spread += (steps[i] - mean) * (steps[i] - mean) * toMs * toMs;
-    ideal += (steps[i] - 735.0) * (steps[i] - 735.0) * toMs * toMs;
-    worstIdeal = std::max(worstIdeal, std::fabs(steps[i] - 735.0) * toMs);
+    idealSpread += (steps[i] - ideal) * (steps[i] - ideal) * toMs * toMs;
+    worstIdeal = std::max(worstIdeal, std::fabs(steps[i] - ideal) * toMs);
     const double j = (steps[i] - elapsed[i] * rate) * toMs;
     jitter += j * j;
     worstJitter = std::max(worstJitter, std::fabs(j));
   }
   state.counters["mean_step"] = mean;
   state.counters["sd_about_mean_ms"] = std::sqrt(spread / n);
-  state.counters["rms_vs_735_ms"] = std::sqrt(ideal / n);
-  state.counters["worst_vs_735_ms"] = worstIdeal;
+  state.counters["rms_vs_ideal_ms"] = std::sqrt(idealSpread / n);
+  state.counters["worst_vs_ideal_ms"] = worstIdeal;
   state.counters["jitter_rms_ms"] = std::sqrt(jitter / n);
   state.counters["jitter_worst_ms"] = worstJitter;
   state.counters["backward_steps"] = backwards;
   kit::detail::ShutdownSound();
 }
-BENCHMARK(BM_ClockSmoothnessLive)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ClockSmoothnessLive)
+    ->Args({100, 0})
+    ->Args({50, 0})
+    ->Args({50, 1})
+    ->Args({150, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The process's peak resident memory in MiB since the last reset.
 double PeakMiB() {

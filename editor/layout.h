@@ -82,6 +82,8 @@ constexpr int kRateReadoutX = 392;
 // The timeline's zoom, under the rate, when it is not 1 pixel a tick.
 constexpr int kZoomReadoutX = 392;
 constexpr int kZoomReadoutY = 449;
+// The kind of rate (the pitch kept), over the rate, from the readout's top.
+constexpr int kRateKindY = -15;
 // The tapped tempo, in the BPM row's frame right of its value, while taps are being made.
 constexpr int kTapReadoutX = 470;
 constexpr EditorRect kPlayButton = {449, 433, 479, 463};

@@ -5,6 +5,7 @@
 #include "options/options.h"
 #include "play/play.h"
 #include "practice/practice.h"
+#include "replay/replay.h"
 #include "result/result.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
@@ -92,6 +93,14 @@ void RunScene() {
     case ScenePractice:
       PracticeStep();
       break;
+    case SceneReplaysInit:
+      ReplaysInit();
+      SceneCode = SceneReplays;
+      ReplaysStep();
+      break;
+    case SceneReplays:
+      ReplaysStep();
+      break;
     case ScenePlayLoad:
       // The load takes its whole frame and hands over itself: to the play, or to the notice.
       PlayInit();
@@ -133,6 +142,7 @@ bool RunFrame() {
   const bool escape = kit::CheckKey(kit::KeyEscape) == 1;
   if (escape && SceneCode == SceneOptions && OptionsTakesEscape()) escapeTaken = true;
   if (escape && PracticeTakesEscape()) escapeTaken = true;
+  if (escape && ReplayTakesEscape()) escapeTaken = true;
   if (!escape) escapeTaken = false;
   if (escape && !escapeTaken) return false;
   // F12 takes effect in this same frame: the title set-up runs below. In the boot's frame the
@@ -140,6 +150,7 @@ bool RunFrame() {
   if (kit::CheckKey(kit::KeyF12) == 1) {
     if (SceneCode != SceneBoot) SceneCode = SceneTitleInit;
     StopSoundsForTitle();
+    StopWatchingReplay();
   }
   RunScene();
   DrawSaveReport();
@@ -163,6 +174,8 @@ int KestruneMain() {
   StopBootWork();
   // A scan under way stops and keeps what it read in the cache, written whole.
   StopLibraryScan();
+  // A watch left by closing the window: the player's own options are the ones written.
+  StopWatchingReplay();
   // The window is still there: a save that fails now is said in a box as well.
   std::string failed;
   if (!WriteSettings()) failed += std::string(saveReport.line) + "\n";

@@ -431,8 +431,15 @@ void StopSound(int sound);
 int IsSoundPlaying(int sound);               // 1, 0, or -1 for a bad handle
 void SetSoundVolume(int sound, int volume);  // 0..255, logarithmic; 255 = unchanged
 void SetSoundRate(int sound, int hz);        // playback rate in samples per second
-int GetSoundRate(int sound);                 // the file's own rate, or -1
-long GetSoundPosition(int sound);            // sample frames of the sound's own rate, or -1
+// How a rate other than the sound's own plays: pitch following it (resampled, the default) or
+// pitch kept (time-stretched by Rubber Band in real time, a block at a time). Positions stay
+// the sound's own frames either way, the stretcher's delay taken off, and PlaySoundWith still
+// meets its frame; at its own rate a sound plays as it is. A change while it plays goes on from
+// where it is heard.
+void SetSoundPitchKept(int sound, bool kept);
+bool GetSoundPitchKept(int sound);
+int GetSoundRate(int sound);       // the file's own rate, or -1
+long GetSoundPosition(int sound);  // sample frames of the sound's own rate, or -1
 void SetSoundPosition(int sound, long frames);
 long GetSoundLength(int sound);  // sample frames, or -1
 // Bytes of decoded frames the sound's data keeps now, or -1: a short sound's whole decode; a long

@@ -35,6 +35,7 @@ seed game_settings_fuzz "$build"/game/Setting.txt tests/fixtures/*Setting*.txt
 seed game_song_settings_fuzz "$build"/game/Musics/*/Setting.txt
 seed game_ranking_fuzz "$build"/game/Musics/*/rankdate.rnk
 seed game_timing_fuzz tests/fixtures/timing1.txt
+seed game_replay_fuzz tests/fixtures/replay1-000001.txt
 seed editor_config_fuzz "$build"/editor/config*.txt
 seed editor_level_fuzz "$build"/editor/Level*.txt "$build"/game/Musics/*/level*.txt
 seed kit_text_fuzz "$build"/game/Musics/*/Setting.txt

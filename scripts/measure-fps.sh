@@ -27,13 +27,18 @@
 # demo music at 50 % (R twice) with the waveform shown (Ctrl+W), zoomed out to 0.25 pixels a tick
 # (Ctrl+- twice) and a chart of 4096 notes, two a tick, about 1800 ticks of them (some 3600
 # notes) in view (scene "editor_heavy").
+# With SCENES = pitch, each run measures the 1024x768 yardstick and the play of level 4 of
+# YozoraCanon five times: as written ("play"), at rates 0.50 and 1.50 with the pitch following
+# ("play_x0.50", "play_x1.50") and with it kept (pitch=kept in Options.txt; "play_x0.50_kept",
+# "play_x1.50_kept"); the intro's arrow keys set the rate. Its CPU is the whole game's, the audio
+# thread's stretching included.
 set -euo pipefail
-usage="usage: $0 BUILD [RUNS] [SECONDS] [all|worst|library|editor]"
+usage="usage: $0 BUILD [RUNS] [SECONDS] [all|worst|library|editor|pitch]"
 build=$(cd "${1:?$usage}" && pwd)
 runs=${2:-3}
 seconds=${3:-6}
 scenes=${4:-all}
-case $scenes in all|worst|library|editor) ;; *) echo "$usage" >&2; exit 2 ;; esac
+case $scenes in all|worst|library|editor|pitch) ;; *) echo "$usage" >&2; exit 2 ;; esac
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tests/e2e/xlib.sh"
 require_x_tools
@@ -157,6 +162,29 @@ measure_title_select_play() {
   frames_pass "$log" 290
   sleep 25
   measure "$PROGRAM_PID" "$log" "$run" play
+  end_process "$PROGRAM_PID"
+  PROGRAM_PID=""
+}
+
+# The play of level 4 of YozoraCanon for run $1 as scene $2, its rate stepped $3 times by the
+# intro's key $4 (Left slower, Right faster), the pitch kept when $5 is 1.
+measure_rate_play() {
+  local run=$1 scene=$2 steps=$3 key=$4 kept=$5 log="$work/pitch/$2$1.log"
+  cd "$work/pitch"
+  rm -f Setting.txt Options.txt
+  if [ "$kept" = 1 ]; then printf 'pitch=kept\n' >Options.txt; fi
+  KESTRUNE_FRAME_LOG=$log start_program Kestrune
+  wait_frames "$log"
+  frames_pass "$log" 120
+  tap_key space
+  frames_pass "$log" 130
+  ask_for_yozora_level4 "$log"
+  # The hand-over (275 frames) and the load; the rate keys in the intro, before the music.
+  frames_pass "$log" 280
+  local i
+  for i in $(seq "$steps"); do tap_key "$key" 0.05; done
+  sleep 25
+  measure "$PROGRAM_PID" "$log" "$run" "$scene"
   end_process "$PROGRAM_PID"
   PROGRAM_PID=""
 }
@@ -434,6 +462,9 @@ if [ "$scenes" = worst ]; then
   copy_program "$build/game" "$work/worst"
   make_worst_chart "$work/worst/Musics/YozoraCanon"
   listed="yardstick worst"
+elif [ "$scenes" = pitch ]; then
+  copy_program "$build/game" "$work/pitch"
+  listed="yardstick play play_x0.50 play_x0.50_kept play_x1.50 play_x1.50_kept"
 elif [ "$scenes" = editor ]; then
   copy_program "$build/editor" "$work/heavy"
   make_dense_editor_chart "$work/heavy"
@@ -459,6 +490,14 @@ for run in $(seq "$runs"); do
   measure_yardstick "$run" 1024x768 yardstick
   if [ "$scenes" = worst ]; then
     measure_worst_play "$run"
+    continue
+  fi
+  if [ "$scenes" = pitch ]; then
+    measure_rate_play "$run" play 0 Left 0
+    measure_rate_play "$run" play_x0.50 10 Left 0
+    measure_rate_play "$run" play_x0.50_kept 10 Left 1
+    measure_rate_play "$run" play_x1.50 10 Right 0
+    measure_rate_play "$run" play_x1.50_kept 10 Right 1
     continue
   fi
   measure_title_select_play "$run"

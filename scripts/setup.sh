@@ -13,6 +13,8 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-ipafont-mincho fonts-ipafont-gothic fonts-dejavu-core
   # shaping, and faces for the scripts the Japanese ones lack (Korean, Chinese)
   libharfbuzz-dev fonts-noto-cjk
+  # pitch-kept rates: time-stretching in real time
+  librubberband-dev
   libcairo2-dev libglm-dev
   libgtest-dev libbenchmark-dev
   xvfb xfonts-base xdotool x11-apps x11-utils imagemagick

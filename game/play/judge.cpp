@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "play/play.h"
+#include "replay/replay.h"
 #include "replay/timing.h"
 #include "shell/shell.h"
 
@@ -131,9 +132,9 @@ void JudgeHold(int lane) {
 }
 
 float PressClock(int button) {
-  const double down = ButtonDownMoment(button);
-  if (down < 0.0) return playState.playTime;
-  const double age = std::clamp(playState.clockMoment - down, 0.0, kLongestPressAge);
+  double age = 0.0;
+  if (!PressAge(button, &age)) return playState.playTime;
+  age = std::clamp(age, 0.0, kLongestPressAge);
   return static_cast<float>(playState.playTime - age * playState.ticksPerSecond);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "play/play.h"
+#include "replay/replay.h"
 #include "replay/timing.h"
 #include "shell/shell.h"
 
@@ -50,6 +51,7 @@ void ResetPlayState(std::int32_t speed, std::int32_t clearRate) {
   playState = PlayState{.playSpeed = speed == 0 ? 1 : speed, .playClearRate = clearRate};
   playResult = PlayResult{};
   ResetPlayTiming();
+  StopReplayRecording();
   hitErrorBar = HitErrorBar{};
 }
 
@@ -109,7 +111,8 @@ void PlayInit() {
   }
   if (song != nullptr && LoadChartFile(path, song->chartOffset)) {
     RememberChartLanes();
-    if (playOptions.random) playOptions.randomSeed = FreshRandomSeed();
+    // A watched replay keeps the seed it was played with.
+    if (playOptions.random && !WatchingReplay()) playOptions.randomSeed = FreshRandomSeed();
     ApplyLaneMods();
     std::snprintf(path, sizeof path, "Musics\\%s\\music.ogg", song->folder);
     MusicHandle = kit::LoadSound(path, 3);
@@ -118,14 +121,20 @@ void PlayInit() {
       MusicHandle = kit::LoadSound(path, 3);
     }
     kit::SetSoundVolume(MusicHandle, Settings.volume);
-    playOptions.songOffsetMs = SongOffsetMs(song->folder);
+    if (!WatchingReplay()) playOptions.songOffsetMs = SongOffsetMs(song->folder);
     const int ownRate = kit::GetSoundRate(MusicHandle);
     if (playOptions.ratePercent != kPlainRatePercent) {
       kit::SetSoundRate(MusicHandle, PlaybackRate(ownRate, playOptions.ratePercent));
     }
+    kit::SetSoundPitchKept(MusicHandle, Options.pitchKept);
     SetPlayOffsets(ownRate);
     BeginIntroKeys();
     if (playOptions.practice && MusicHandle != -1) PreparePracticePlay();
+    // A play as the player plays it is recorded; a practice or a watched replay is not.
+    if (!playOptions.practice && !WatchingReplay()) {
+      std::snprintf(path, sizeof path, "Musics\\%s\\level%d.txt", song->folder, level + 1);
+      BeginReplayRecording(path, *song, level, ownRate);
+    }
     // The reset above set every toneVolume to 0.
     for (int i = 0; i < kLaneCount; i++) {
       // Silent from the first sample: the play raises the volume at a press.

@@ -108,8 +108,9 @@ double HorizonTicks(double speed);
 double PassTicks(std::int32_t speed);
 // Sets each lane sound's volume from its button's hold count.
 void UpdateLaneSounds();
-// The clock sample of this frame: the music position in ticks, or -1.0 while the music waits.
-float SamplePlayClock();
+// The clock sample of this frame: the music position in ticks, or -1.0 while the music waits;
+// the position read in sample frames goes to musicFrames when given.
+float SamplePlayClock(long* musicFrames = nullptr);
 // Moves horizonEnd and firstLive for the current playTime.
 void MovePlayWindow();
 // Ticks of a music at `rate` sample frames a second in `ms` milliseconds (44.1 kHz: 0.1 a ms).

@@ -37,7 +37,8 @@ constexpr int kMarksBottom = 574;
 // cap ends at 448).
 constexpr int kCloseMarksTop = 452;
 constexpr int kCloseMarksSize = 13;
-constexpr int kMostMarks = 4 + kModLines;  // the offset's two lines, the scroll, the rate
+// The offset's two lines, the scroll, the rate and its kind.
+constexpr int kMostMarks = 5 + kModLines;
 const unsigned kMarkColour = kit::Colour(236, 200, 110);
 
 // A key that a play button has is the button's, never an intro key.
@@ -81,6 +82,7 @@ int CollectMarks(char lines[kMostMarks][kModLineBytes]) {
     FormatRate(playOptions.ratePercent, rate, sizeof rate);
     std::snprintf(lines[count++], kModLineBytes, "速さ %s", rate);
   }
+  if (Options.pitchKept) std::snprintf(lines[count++], kModLineBytes, "PITCH KEPT");
   char mods[kModLines][kModLineBytes] = {};
   const int modCount = DescribeMods(playOptions, true, mods);
   for (int i = 0; i < modCount && count < kMostMarks; i++) {
@@ -229,6 +231,12 @@ void TakeIntroKeys() {
     const int ownRate = kit::GetSoundRate(MusicHandle);
     kit::SetSoundRate(MusicHandle, PlaybackRate(ownRate, playOptions.ratePercent));
     SetPlayOffsets(ownRate);
+  }
+  // The kind of rate, a player option: P keeps the pitch or lets it follow the rate again.
+  if (waiting && IntroEdge(now, kit::KeyP)) {
+    Options.pitchKept = !Options.pitchKept;
+    OptionsToSave = true;
+    kit::SetSoundPitchKept(MusicHandle, Options.pitchKept);
   }
   // The scroll time: Up shorter (faster), Down longer, Home the song's own speed again.
   const int scrollSteps =

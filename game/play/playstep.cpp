@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "play/play.h"
+#include "replay/replay.h"
 #include "replay/timing.h"
 #include "shell/shell.h"
 
@@ -57,11 +58,13 @@ void UpdateLaneSounds() {
   }
 }
 
-float SamplePlayClock() {
+float SamplePlayClock(long* musicFrames) {
   // Presses judged at their moment are placed back from this moment on the music.
   playState.clockMoment = kit::ClockSeconds();
   if (playState.musicWaiting != 0) return -1.0f;
-  return static_cast<float>(static_cast<double>(kit::GetSoundPosition(MusicHandle)) / kTickFrames);
+  const long frames = kit::GetSoundPosition(MusicHandle);
+  if (musicFrames != nullptr) *musicFrames = frames;
+  return static_cast<float>(static_cast<double>(frames) / kTickFrames);
 }
 
 void MovePlayWindow() {
@@ -93,7 +96,7 @@ void AdvancePlay(float clockSample, void (*drawFrame)()) {
   if (drawFrame != nullptr) drawFrame();
   if (playState.frame > kIntroFrames) {
     playState.playTime = clockSample - playState.audioOffsetTicks;
-    if (kit::IsSoundPlaying(MusicHandle) == 0) EndPlay();
+    if (PlayMusicEnded()) EndPlay();
   }
   if (playState.playTime != 0.0f) {
     JudgeInput();
@@ -107,14 +110,21 @@ void AdvancePlay(float clockSample, void (*drawFrame)()) {
 
 void PlayStep() {
   DrawPlayBackground();
-  if (playState.frame <= kIntroFrames) TakeIntroKeys();
+  const bool watching = WatchingReplay();
+  if (playState.frame <= kIntroFrames && !watching) TakeIntroKeys();
   if (playState.frame == kIntroFrames && playState.musicWaiting != 0) {
     // A practice play's music starts where its count-in is.
     kit::PlaySound(MusicHandle, kit::PlayOnce, !playOptions.practice);
     playState.musicWaiting = 0;
   }
-  if (playOptions.autoPlay) TakeBotButtons();
+  // A watched replay's buttons are the recorded ones, the bot's included.
+  if (watching) {
+    TakeReplayButtons();
+  } else if (playOptions.autoPlay) {
+    TakeBotButtons();
+  }
   UpdateLaneSounds();
-  AdvancePlay(SamplePlayClock(), DrawPlayFrame);
+  AdvancePlay(TakePlayClock(), DrawPlayFrame);
   if (playOptions.practice) StepPracticePlay();
+  if (watching) StepWatchedPlay();
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "kit.h"
 #include "play/play.h"
@@ -152,6 +153,9 @@ void RowValue(int row, char* text, int size) {
       return;
     case RowRate:
       FormatRate(o.ratePercent, text, size);
+      if (Options.pitchKept)
+        std::snprintf(text + std::strlen(text), size - std::strlen(text),
+                      "  ピッチ維持 pitch kept (P)");
       return;
     case RowMirror:
       std::snprintf(text, size, "%s", o.mirror ? "on" : "off");
@@ -300,6 +304,11 @@ void PracticeStep() {
              : 0;
     if (by != 0) ChangeRow(by);
     if (Edge(now, kit::KeyReturn) && s.loaded) StartPracticePlay();
+    // The kind of rate, the same player option as the play's intro key.
+    if (Edge(now, kit::KeyP)) {
+      Options.pitchKept = !Options.pitchKept;
+      OptionsToSave = true;
+    }
   }
   std::copy(now, now + kit::kKeyCount, s.keysBefore);
 

@@ -11,6 +11,7 @@
 #include "kit.h"
 #include "play/playoptions.h"
 #include "play/playresult.h"
+#include "replay/replay.h"
 #include "replay/timing.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
@@ -160,7 +161,7 @@ void DrawPlayedMarks() {
     char rate[16] = {};
     FormatRate(playOptions.ratePercent, rate, sizeof rate);
     char text[64] = {};
-    std::snprintf(text, sizeof text, "速さ %s", rate);
+    std::snprintf(text, sizeof text, "速さ %s%s", rate, Options.pitchKept ? "  ピッチ維持" : "");
     kit::DrawText(kLeft, y, text, gold, Assets.font24);
     y += kPitch;
     // The windows are the chart's ticks, so a faster rate judges tighter in real time.
@@ -177,6 +178,24 @@ void DrawPlayedMarks() {
                 Assets.font24);
   kit::DrawText(kLeft, y + kPitch, HasMods(playOptions) ? "not ranked" : "best three at this rate",
                 dim, Assets.font24);
+}
+
+// Under the marks: that this was a replay, and whether it reached the score it keeps.
+void DrawWatchedMarks() {
+  const ReplayResult& kept = replayWatch.replay.result;
+  bool same = kept.score == playResult.score && kept.missCount == playResult.missCount &&
+              kept.maxCombo == playResult.maxCombo;
+  for (int g = 0; g < 4; g++) same = same && kept.gradeCount[g] == playResult.gradeCount[g];
+  constexpr int kLeft = 690;
+  kit::DrawText(kLeft, 690, "リプレイ REPLAY", kit::Colour(236, 200, 110), Assets.font24);
+  char text[96] = {};
+  if (same) {
+    std::snprintf(text, sizeof text, "記録と一致 the kept score");
+  } else {
+    std::snprintf(text, sizeof text, "記録と違います kept: %d", kept.score);
+  }
+  kit::DrawText(kLeft, 718, text, same ? kit::Colour(190, 196, 230) : kit::Colour(255, 110, 110),
+                Assets.font24);
 }
 
 void DrawRanking(int t) {
@@ -240,6 +259,14 @@ void ResultInit() {
 
 void ResultStep() {
   const int t = resultState.frame;
+  // A watched replay's result is left with Escape too, back to its list.
+  if (WatchingReplay() && kit::CheckKey(kit::KeyEscape) == 1) {
+    FreePlayScreenshot();
+    kit::StopSound(Assets.soundResult);
+    kit::StopSound(Assets.soundFanfare);
+    SceneCode = SceneReplaysInit;
+    return;
+  }
   // The timing page stands over the complete result, which waits for it.
   if (TimingPageOpens(t >= kSkipBefore) || timingPage.open) {
     TimingPageStep();
@@ -283,10 +310,14 @@ void ResultStep() {
   if (t == 568 && resultState.cleared) kit::PlaySound(Assets.soundFanfare, kit::PlayOnce, true);
   if (t >= 580) DrawLabels(t);
   if (t >= 700) DrawFigures(t);
-  if (t == 0 && resultState.playedSong != nullptr) {
+  // A watched replay enters nothing: it shows the level's three best as they are.
+  if (t == 0 && resultState.playedSong != nullptr && WatchingReplay()) {
+    ShowRanking(*resultState.playedSong, resultState.playedLevel);
+  } else if (t == 0 && resultState.playedSong != nullptr) {
     // The timing first: when both fail, the line over the result names the scores.
     SavePlayTiming(*resultState.playedSong, resultState.playedLevel,
                    CurrentTimingPlay(playResult.score));
+    SaveRecordedReplay(*resultState.playedSong, resultState.playedLevel);
     EnterPlayRanking();
     // The whole library keeps each play beside the ranking; the first 16 keep the ranking alone.
     if (LibraryMode())
@@ -295,6 +326,7 @@ void ResultStep() {
   }
   if (t >= 824) DrawRanking(t);
   if (t >= 580) DrawPlayedMarks();
+  if (t >= 580 && WatchingReplay()) DrawWatchedMarks();
   if (t < 180) DrawOpeningFade(t);
 
   if (AskButton(kQueryAnyPress) && t > kButtonsFrom) {
@@ -307,7 +339,8 @@ void ResultStep() {
   }
   if (resultState.frame == kEndFrame) {
     FreePlayScreenshot();
-    SceneCode = SceneTitleInit;
+    // A watched replay goes back to its list.
+    SceneCode = WatchingReplay() ? SceneReplaysInit : SceneTitleInit;
     kit::StopSound(Assets.soundResult);
     kit::StopSound(Assets.soundFanfare);
   }

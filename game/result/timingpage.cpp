@@ -7,6 +7,7 @@
 
 #include "kit.h"
 #include "play/play.h"
+#include "replay/replay.h"
 #include "replay/timing.h"
 #include "result/result.h"
 #include "shell/shell.h"
@@ -191,6 +192,8 @@ bool TimingPageOpens(bool complete) {
   timingPage.enterWasDown = EnterDown();
   timingPage.play = CurrentTimingPlay(0);
   timingPage.summary = SummarizeTiming(timingPage.play);
+  // A watched replay's offsets were another play's: nothing is proposed from it.
+  if (WatchingReplay()) timingPage.summary.proposes = false;
   timingPage.lastMs = 1.0;
   for (const TimingEvent& e : timingPage.play.events) {
     timingPage.lastMs = std::max(timingPage.lastMs, static_cast<double>(e.songMs));

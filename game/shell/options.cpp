@@ -1,5 +1,5 @@
 // options.cpp -- reads and writes Options.txt: the player's offsets, play keys and pad inputs,
-// judgement moment, the play's hit-error bar and scroll time
+// judgement moment, the play's hit-error bar, scroll time and the kind of rate
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,6 +25,7 @@ constexpr const char* kJudgeName = "judge_at";
 constexpr const char* kLibraryName = "library";
 constexpr const char* kHitErrorBarName = "hit_error_bar";
 constexpr const char* kScrollName = "scroll_ms";
+constexpr const char* kPitchName = "pitch";
 constexpr const char* kPadNames[kButtonCount] = {"pad1", "pad2", "pad3", "pad4", "pad5"};
 
 // Whole milliseconds with an optional sign, within the offset bounds.
@@ -70,6 +71,7 @@ enum SettingSeen : int {
   SeenLibrary,
   SeenHitErrorBar,
   SeenScroll,
+  SeenPitch,
   SeenPad1,
   kSettingsSeen = SeenPad1 + kButtonCount
 };
@@ -199,6 +201,15 @@ PlayerOptions ParseOptions(const std::string& bytes, std::string* kept, std::str
       }
       continue;
     }
+    if (name == kPitchName) {
+      see(SeenPitch, name);
+      const std::string word = Lowered(value);
+      o.pitchKept = word == "kept";
+      if (word != "kept" && word != "rate") {
+        refuse(line, name + "=" + value + " is neither rate nor kept, rate used");
+      }
+      continue;
+    }
     bool isKey = false;
     for (int b = 0; b < kButtonCount; ++b) {
       if (name != kKeyNames[b]) continue;
@@ -247,6 +258,7 @@ std::string FormatOptions(const PlayerOptions& o, const std::string& kept) {
   if (o.hitErrorBar) text += std::string(kHitErrorBarName) + "=on\n";
   // Written once set, so that a file of the song's own speed reads as it always has.
   if (o.scrollMs != 0) text += std::string(kScrollName) + "=" + std::to_string(o.scrollMs) + "\n";
+  if (o.pitchKept) text += std::string(kPitchName) + "=kept\n";
   // Pad inputs are written only for the buttons that have one: a keyboard player's file stays.
   for (int b = 0; b < kButtonCount; ++b) {
     const std::string pad = kit::PadInputName(o.pads[b]);

@@ -24,6 +24,8 @@ enum SceneCodes : int {
   SceneOptions = 23,
   ScenePracticeInit = 24,
   ScenePractice = 25,
+  SceneReplaysInit = 26,
+  SceneReplays = 27,
   ScenePlayLoad = 30,
   ScenePlay = 31,
   SceneResultInit = 40,
@@ -103,6 +105,8 @@ struct PlayerOptions {
   // The ms from a note's first sight at the horizon to the judgement line, whatever the song's
   // speed and the rate; 0 scrolls at the song's own speed.
   int scrollMs = 0;
+  // A rate other than 1.00 keeps the music's pitch (time-stretched) instead of letting it follow.
+  bool pitchKept = false;
   // A pad input each button also answers to (kit::PadInputCode; 0: none), besides its key.
   int pads[kButtonCount] = {};
 };

@@ -456,6 +456,17 @@ void SelectStep() {
     SceneCode = ScenePracticeInit;
     return;
   }
+  // R opens the chosen level's replays, on the same terms as P.
+  static bool replaysWasDown = false;
+  const bool replaysKey = kit::CheckKey(kit::KeyR) == 1;
+  const bool openReplays = replaysKey && !replaysWasDown && selectState.ConfirmCounter == 0 &&
+                           SongCount > 0 && !IsPlayKeyBound(kit::KeyR) &&
+                           !(LibraryMode() && LibraryTyping());
+  replaysWasDown = replaysKey;
+  if (openReplays) {
+    SceneCode = SceneReplaysInit;
+    return;
+  }
   if (selectState.ConfirmCounter != 0) {
     Confirm();
   } else {

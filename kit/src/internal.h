@@ -312,6 +312,25 @@ MixResult MixVoiceInto(const MixSource& source, bool loop, std::int64_t step, fl
 // nothing).
 bool StreamFramesReady(const float* const* blocks, std::int64_t length, std::int64_t first,
                        std::int64_t last, bool loop);
+// A sound played at another rate with its pitch kept (stretch.cpp): Rubber Band in real time,
+// fed from the sound's frames, its output queued and then resampled by the mixer as the sound's
+// own frames. Made and freed outside the audio callback (they allocate).
+struct Stretch;
+Stretch* CreateStretch(int ownRate, int channels);
+void FreeStretch(Stretch* stretch);
+// Starts over at source frame `from`, at `playRate` source frames a second of stretched output.
+void RestartStretch(Stretch* stretch, std::int64_t from, int playRate, float gain);
+// The next source frame the stretcher takes (loops unwrapped): where the decoded data must be.
+std::int64_t StretchFeedFrame(const Stretch* stretch);
+// Where the mixer reads now, in 32.32 source frames: the stretcher's delay is taken off at the
+// start, so a stretched frame stands for its source frame exactly.
+std::int64_t StretchPosition(const Stretch* stretch);
+// Mixes `frames` output frames of the stretched sound, stepping `step` (32.32) stretched frames
+// each (the sound's own rate over the output's), and sets `position` (32.32 source frames, loops
+// wrapped). The result's advance is in source frames. Where the source is not decoded yet, the
+// voice stands still.
+MixResult MixStretched(Stretch* stretch, const MixSource& source, bool loop, std::int64_t step,
+                       float gainTarget, std::int64_t* position, float* stereo, int frames);
 float VolumeGain(int volume);                 // 0..255 to a linear gain
 void LimitStereo(float* stereo, int frames);  // bends peaks above 0.9 so that nothing clips
 

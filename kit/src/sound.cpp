@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "internal.h"
 
@@ -39,6 +40,8 @@ constexpr double kClockBandwidthHz = 0.5;
 constexpr double kClockRestartSeconds = 0.2;
 // Frames the offline mixer may read ahead of a voice's position (the kernel's reach).
 constexpr std::int64_t kKernelReach = 80;
+// Source frames a stretcher may take past its feed position to make a piece: its window and hop.
+constexpr std::int64_t kStretchReach = 8192;
 // The offline mixer mixes this many output frames at a time.
 constexpr int kRenderPieceFrames = 1024;
 
@@ -59,6 +62,10 @@ struct Voice {
   std::int64_t reported = 0;      // the furthest progress reported: positions never go back
   std::int64_t audibleUntil = 0;  // device frame at which a finished play falls silent
   std::int64_t delayFrames = 0;   // output frames of silence before it starts (PlaySoundWith)
+  // Played through the sound's stretcher of this voice (pitch kept at another rate); stale when
+  // the timer moved it on without mixing, so that the stretcher starts again where it is.
+  bool stretched = false;
+  bool stretchStale = false;
 };
 
 struct Sound {
@@ -71,7 +78,9 @@ struct Sound {
   float gain = 1.0f;
   int buffers = 1;
   int nextVoice = 0;
-  int currentVoice = -1;    // the voice of the latest play
+  int currentVoice = -1;   // the voice of the latest play
+  bool pitchKept = false;  // another rate is time-stretched rather than resampled
+  detail::Stretch* stretches[kMaxBuffers] = {};  // each voice's, made on its first such play
   std::int64_t cursor = 0;  // frames: where a play from the current position starts
   Voice voices[kMaxBuffers];
   // Loaded in the background and not there yet: a play asked for meanwhile starts once it is.
@@ -144,6 +153,27 @@ std::int64_t LengthOf(const Sound& s) {
 // Rounded up, so that a whole number of seconds lands on its exact frame and never one short.
 std::int64_t StepOf(const Sound& s) {
   return ((static_cast<std::int64_t>(s.playRate) << kPositionShift) + outputRate - 1) / outputRate;
+}
+
+// The step through a stretched sound's output, which is at the sound's own rate.
+std::int64_t OwnStepOf(const Sound& s) {
+  return ((static_cast<std::int64_t>(s.ownRate) << kPositionShift) + outputRate - 1) / outputRate;
+}
+
+// Whether a play of the sound now goes through a stretcher: at its own rate it plays as it is.
+bool WantsStretch(const Sound& s) {
+  return s.pitchKept && s.data != nullptr && s.ownRate > 0 && s.playRate != s.ownRate;
+}
+
+// Readies a fresh play (or seek) of voice `index` from its position: stretched or not.
+void BeginStretch(Sound& s, int index) {
+  Voice& v = s.voices[index];
+  v.stretched = WantsStretch(s);
+  v.stretchStale = false;
+  if (!v.stretched) return;
+  detail::Stretch*& st = s.stretches[index];
+  if (st == nullptr) st = detail::CreateStretch(s.ownRate, detail::ViewSoundData(s.data).channels);
+  detail::RestartStretch(st, v.mix.position >> kPositionShift, s.playRate, s.gain);
 }
 
 // Where the device's output stands at `now`, in device frames heard so far.
@@ -243,7 +273,11 @@ int ReadersOf(int first, detail::StreamReader* readers) {
       if (!v.active) continue;
       playing = true;
       if (count < detail::kMaxStreamReaders) {
-        const std::int64_t frame = v.mix.position >> kPositionShift;
+        std::int64_t frame = v.mix.position >> kPositionShift;
+        // A stretcher reads the source only where it feeds from, a little ahead of the position.
+        if (v.stretched && !v.stretchStale && LengthOf(s) > 0) {
+          frame = detail::StretchFeedFrame(s.stretches[k]) % LengthOf(s);
+        }
         readers[count++] = {frame >> detail::kStreamBlockShift, v.loop, true};
       }
     }
@@ -287,6 +321,7 @@ void AdvanceVoice(Sound& s, int index, std::int64_t delta, std::int64_t frames) 
   const std::int64_t end = LengthOf(s) << kPositionShift;
   v.mix.position += delta;
   v.progress += delta;
+  v.stretchStale = v.stretched;
   v.mix.gain = s.gain;
   if (end <= 0) {
     EndVoice(s, index, deviceFrames);
@@ -336,10 +371,20 @@ void MixBlock(float* stereo, int frames) {
       v.anchorFrame = blockStart + skip;
       v.anchorProgress = v.progress;
       v.anchorStep = step;
+      float* out = stereo + 2 * static_cast<std::size_t>(skip);
       detail::LockSoundData(s.data);
-      const detail::MixResult r =
-          detail::MixVoiceInto(source, v.loop, step, s.gain, &v.mix,
-                               stereo + 2 * static_cast<std::size_t>(skip), frames - skip);
+      detail::MixResult r;
+      if (v.stretched) {
+        detail::Stretch* st = s.stretches[k];
+        if (v.stretchStale) {
+          detail::RestartStretch(st, v.mix.position >> kPositionShift, s.playRate, s.gain);
+          v.stretchStale = false;
+        }
+        r = detail::MixStretched(st, source, v.loop, OwnStepOf(s), s.gain, &v.mix.position, out,
+                                 frames - skip);
+      } else {
+        r = detail::MixVoiceInto(source, v.loop, step, s.gain, &v.mix, out, frames - skip);
+      }
       detail::UnlockSoundData(s.data);
       v.progress += r.advanced;
       if (r.endFrame >= 0) EndVoice(s, k, blockStart + skip + r.endFrame);
@@ -382,6 +427,11 @@ void WaitForPiece(int frames) {
     for (int k = 0; k < s.buffers; ++k) {
       const Voice& v = s.voices[k];
       if (!v.active) continue;
+      if (v.stretched && !v.stretchStale) {
+        const std::int64_t feed = detail::StretchFeedFrame(s.stretches[k]);
+        detail::WaitForSoundData(s.data, feed, feed + reach + kStretchReach, v.loop);
+        continue;
+      }
       const std::int64_t at = v.mix.position >> kPositionShift;
       detail::WaitForSoundData(s.data, at - kKernelReach, at + reach, v.loop);
     }
@@ -401,6 +451,7 @@ void MoveCurrentVoice(Sound& s, std::int64_t at) {
   v.mix.position = at << kPositionShift;
   v.mix.gain = s.gain;
   v.startPosition = v.mix.position;
+  BeginStretch(s, s.currentVoice);
 }
 
 // A play from `start` (from the beginning when nothing is left after it) on the next voice.
@@ -418,6 +469,39 @@ void StartVoice(Sound& s, bool loop, std::int64_t start) {
   v.startPosition = v.mix.position;
   s.currentVoice = index;
   s.cursor = start;
+  BeginStretch(s, index);
+}
+
+// The latest play goes on from where it is heard, through a stretcher or not as the sound's
+// rate and pitch now ask.
+void RestartCurrentVoice(Sound& s) {
+  if (s.currentVoice < 0 || !s.voices[s.currentVoice].active) return;
+  MoveCurrentVoice(s, CurrentPosition(s));
+  PublishReaders();
+}
+
+// Mixes a stretched voice `frames` output frames on into nothing (the scripted clock), so that
+// its position is the stretcher's as it would be heard.
+void MixStretchedSilently(Sound& s, int index, int frames) {
+  constexpr int kPieceFrames = 1024;
+  static float scratch[2 * kPieceFrames];
+  Voice& v = s.voices[index];
+  int left = static_cast<int>(FramesAfterDelay(v, frames));
+  const std::int64_t reach = ((StepOf(s) * kPieceFrames) >> kPositionShift) + kStretchReach;
+  while (left > 0 && v.active) {
+    const int piece = std::min(left, kPieceFrames);
+    const std::int64_t feed = detail::StretchFeedFrame(s.stretches[index]);
+    detail::WaitForSoundData(s.data, feed, feed + reach, v.loop);
+    std::fill(scratch, scratch + 2 * piece, 0.0f);
+    detail::LockSoundData(s.data);
+    const detail::MixResult r =
+        detail::MixStretched(s.stretches[index], detail::ViewSoundData(s.data), v.loop,
+                             OwnStepOf(s), s.gain, &v.mix.position, scratch, piece);
+    detail::UnlockSoundData(s.data);
+    v.progress += r.advanced;
+    if (r.endFrame >= 0) EndVoice(s, index, deviceFrames);
+    left -= piece;
+  }
 }
 
 // Hands a background load's data to its sound, or lets it go when the sound was freed meanwhile.
@@ -516,17 +600,20 @@ int CopySound(int sound) {
   s.volume = original->volume;
   s.gain = original->gain;
   s.buffers = original->buffers;
+  s.pitchKept = original->pitchKept;
   PublishReaders();
   return HandleOf(slot);
 }
 
 void FreeSound(int sound) {
   detail::SoundData* data = nullptr;
+  detail::Stretch* stretches[kMaxBuffers] = {};
   {
     std::lock_guard<std::mutex> guard(soundLock);
     Sound* s = Find(sound);
     if (s == nullptr) return;
     data = s->data;
+    std::copy(s->stretches, s->stretches + kMaxBuffers, stretches);
     const int generation = s->generation;
     *s = Sound{};
     s->generation = generation;
@@ -534,6 +621,7 @@ void FreeSound(int sound) {
   }
   // Outside the lock: the last release may free a whole song's samples.
   detail::ReleaseSoundData(data);
+  for (detail::Stretch* st : stretches) detail::FreeStretch(st);
 }
 
 void PlaySound(int sound, PlayMode mode, bool fromStart) {
@@ -626,7 +714,29 @@ void SetSoundRate(int sound, int hz) {
   FollowTimer();
   Sound* s = Find(sound);
   if (s == nullptr) return;
+  const int before = s->playRate;
+  const bool stretchedBefore = WantsStretch(*s);
   s->playRate = std::clamp(hz, kMinPlayRate, kMaxPlayRate);
+  // A stretched play starts its stretcher again at the new rate from where it is heard.
+  if (stretchedBefore || WantsStretch(*s)) {
+    if (before != s->playRate) RestartCurrentVoice(*s);
+  }
+}
+
+void SetSoundPitchKept(int sound, bool kept) {
+  std::lock_guard<std::mutex> guard(soundLock);
+  FollowTimer();
+  Sound* s = Find(sound);
+  if (s == nullptr || s->pitchKept == kept) return;
+  const bool stretchedBefore = WantsStretch(*s);
+  s->pitchKept = kept;
+  if (stretchedBefore != WantsStretch(*s)) RestartCurrentVoice(*s);
+}
+
+bool GetSoundPitchKept(int sound) {
+  std::lock_guard<std::mutex> guard(soundLock);
+  const Sound* s = Find(sound);
+  return s != nullptr && s->pitchKept;
 }
 
 int GetSoundRate(int sound) {
@@ -739,12 +849,16 @@ void ShutdownSound() {
   // Closing waits for a running callback, which takes the lock: close before taking it.
   CloseDevice();
   detail::SoundData* released[kMaxSounds] = {};
+  std::vector<detail::Stretch*> stretches;
   int count = 0;
   {
     std::lock_guard<std::mutex> guard(soundLock);
     for (int i = 0; i < slotsInUse; ++i) {
       Sound& s = sounds[i];
       if (!s.used) continue;
+      for (detail::Stretch* st : s.stretches) {
+        if (st != nullptr) stretches.push_back(st);
+      }
       released[count++] = s.data;
       const int generation = s.generation;
       s = Sound{};
@@ -754,6 +868,7 @@ void ShutdownSound() {
     outputRate = kOfflineRate;
   }
   for (int i = 0; i < count; ++i) detail::ReleaseSoundData(released[i]);
+  for (detail::Stretch* st : stretches) detail::FreeStretch(st);
   detail::WaitForSoundDecoders();
 }
 
@@ -776,7 +891,13 @@ void AdvanceSoundFrame() {
         ((static_cast<std::int64_t>(s.playRate) << kPositionShift) + kFramesPerSecond - 1) /
         kFramesPerSecond;
     for (int k = 0; k < s.buffers; ++k) {
-      if (s.voices[k].active) AdvanceVoice(s, k, delta, outputRate / kFramesPerSecond);
+      Voice& v = s.voices[k];
+      if (!v.active) continue;
+      if (v.stretched && !v.stretchStale) {
+        MixStretchedSilently(s, k, outputRate / kFramesPerSecond);
+      } else {
+        AdvanceVoice(s, k, delta, outputRate / kFramesPerSecond);
+      }
     }
   }
   PublishReaders();

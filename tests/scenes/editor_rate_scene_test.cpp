@@ -1,5 +1,6 @@
-// editor_rate_scene_test.cpp -- R slows the music to 75, 50 and 25 %: the cursor and the
-// metronome follow the music at every rate, and the rate is shown only when it is not 100 %
+// editor_rate_scene_test.cpp -- R slows the music to 75, 50 and 25 % with its pitch kept: the
+// cursor and the metronome follow the stretched music at every rate, and the rate and its kind
+// are shown only when it is not 100 %
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -55,6 +56,8 @@ TEST_F(EditorRate, RStepsTheRateAndShiftRStepsBack) {
   kit::ClearTrace();
   Step();
   EXPECT_TRUE(TraceHas("text=25%"));
+  EXPECT_TRUE(TraceHas("text=音程維持")) << "the panel says the pitch is kept";
+  EXPECT_TRUE(kit::GetSoundPitchKept(editorAssets.music));
   // A load keeps the rate and gives it to the new music.
   Chord({kit::KeyLCtrl, kit::KeyO});
   EXPECT_EQ(PlaybackRatePercent(), 25);
@@ -76,6 +79,7 @@ TEST_F(EditorRate, TheCursorAndTheMetronomeFollowTheMusicAtEveryRate) {
     kit::ScriptSetKey(kit::KeyLCtrl, false);
     ASSERT_TRUE(playing);
     ASSERT_EQ(NextClickTime, 100);
+    EXPECT_EQ(kit::GetSoundPitchKept(editorAssets.music), percent != 100);
     // 300 frames of 735 sample frames a frame at the full rate are 500 ticks.
     int frames = 1;
     bool clicked = false;
@@ -104,7 +108,7 @@ TEST_F(EditorRate, AtTheFullRateNothingIsShown) {
   kit::ClearTrace();
   Step();
   EXPECT_TRUE(TraceHas("text="));
-  for (const char* shown : {"text=100%", "text=75%", "text=50%", "text=25%"}) {
+  for (const char* shown : {"text=100%", "text=75%", "text=50%", "text=25%", "text=音程維持"}) {
     EXPECT_FALSE(TraceHas(shown)) << shown;
   }
 }

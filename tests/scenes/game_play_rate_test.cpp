@@ -1,6 +1,7 @@
 // game_play_rate_test.cpp -- plays at other rates: three minutes of music with a bot pressing on
-// every note at its moment, judged on the note at 0.5, 1.0, 1.5 and 1.7 with no drift; the intro's
-// rate keys; and the rankings a play at another rate enters
+// every note at its moment, judged on the note at 0.5, 1.0, 1.5 and 1.7 with no drift, the pitch
+// following the rate or kept; the intro's rate and pitch keys; and the rankings a play at another
+// rate enters
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -52,12 +53,14 @@ class PlayRate : public scenetest::PlaySceneTest {
 
   // Plays the song at the rate with every note pressed as a player `latencyMs` behind the sound
   // hears it, each press between frames at its moment; the player's offset is playerMs.
-  Run PlayOnTheNotes(int ratePercent, int playerMs, int latencyMs) {
+  Run PlayOnTheNotes(int ratePercent, int playerMs, int latencyMs, bool pitchKept = false) {
     Options.judgeAtPress = true;
+    Options.pitchKept = pitchKept;
     Options.audioOffsetMs = playerMs;
     playOptions.ratePercent = ratePercent;
     SceneCode = ScenePlayLoad;
     EXPECT_TRUE(RunFrame());
+    EXPECT_EQ(kit::GetSoundPitchKept(MusicHandle), pitchKept);
     const double rate = ratePercent / 100.0;
     // The music's ticks in a frame and in the player's latency, at this rate.
     const double ticksPerFrame = kRate * rate / 60.0 / 441.0;
@@ -96,13 +99,16 @@ TEST_F(PlayRate, EveryNoteIsJudgedOnItsTickAtEveryRateOverThreeMinutes) {
   struct Case {
     int ratePercent;
     int latencyMs;
+    bool pitchKept;  // time-stretched: the clock comes through the stretcher
   };
-  const Case cases[] = {{50, 40}, {100, 0}, {150, -30}, {170, 40}};
+  const Case cases[] = {{50, 40, false}, {100, 0, false}, {150, -30, false}, {170, 40, false},
+                        {50, 40, true},  {100, 0, true},  {170, 40, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.ratePercent);
-    const Run run = PlayOnTheNotes(c.ratePercent, c.latencyMs, c.latencyMs);
-    std::printf("rate %.2f: %d frames of music, mean judged distance %+.4f ticks, drift %+.4f\n",
-                c.ratePercent / 100.0, run.frames, run.meanTicks, run.driftTicks);
+    SCOPED_TRACE(testing::Message() << c.ratePercent << (c.pitchKept ? " pitch kept" : ""));
+    const Run run = PlayOnTheNotes(c.ratePercent, c.latencyMs, c.latencyMs, c.pitchKept);
+    std::printf("rate %.2f%s: %d frames of music, mean judged distance %+.4f ticks, drift %+.4f\n",
+                c.ratePercent / 100.0, c.pitchKept ? " pitch kept" : "", run.frames, run.meanTicks,
+                run.driftTicks);
     EXPECT_LT(std::fabs(run.meanTicks), 0.01);
     EXPECT_EQ(playResult.gradeCount[0], kNotes) << "every press on its note is the best grade";
     EXPECT_LT(std::fabs(run.driftTicks), 0.01);
@@ -156,6 +162,42 @@ TEST_F(PlayRate, TheIntrosArrowsStepTheRateBeforeTheMusicOnly) {
   ASSERT_TRUE(RunFrame());
   EXPECT_EQ(playOptions.ratePercent, 105) << "the music runs: the rate stays";
   kit::ScriptSetKey(kit::KeyRight, false);
+}
+
+// P in the intro keeps the pitch or lets it follow the rate again: a player option, saved, given
+// to the music at once and shown beside the gauge; once the music runs it stays.
+class PlayRateShown : public PlayRate {
+ protected:
+  void SetUp() override {
+    StartUndrawnKit("rate-shown", true);
+    ChoosePlaySong();
+    WriteSong(scenetest::EvenLevel(40, kFirstNote, kNoteGap),
+              scenetest::ToneOgg(20.0, kRate, 0.0f));
+  }
+};
+
+TEST_F(PlayRateShown, TheIntrosPTurnsThePitchKeptBeforeTheMusicOnly) {
+  playOptions.ratePercent = 75;
+  SceneCode = ScenePlayLoad;
+  ASSERT_TRUE(RunFrame());
+  EXPECT_FALSE(kit::GetSoundPitchKept(MusicHandle));
+  for (bool kept : {true, false, true}) {
+    kit::ScriptSetKey(kit::KeyP, true);
+    ASSERT_TRUE(RunFrame());
+    kit::ScriptSetKey(kit::KeyP, false);
+    kit::ClearTrace();
+    ASSERT_TRUE(RunFrame());
+    EXPECT_EQ(Options.pitchKept, kept);
+    EXPECT_EQ(kit::GetSoundPitchKept(MusicHandle), kept);
+    EXPECT_EQ(scenetest::TraceHas("text=PITCH KEPT"), kept);
+    EXPECT_TRUE(OptionsToSave);
+  }
+  while (playState.musicWaiting != 0) ASSERT_TRUE(RunFrame());
+  kit::ScriptSetKey(kit::KeyP, true);
+  ASSERT_TRUE(RunFrame());
+  kit::ScriptSetKey(kit::KeyP, false);
+  EXPECT_TRUE(Options.pitchKept) << "the music runs: the kind stays";
+  EXPECT_TRUE(kit::GetSoundPitchKept(MusicHandle));
 }
 
 TEST(RateSteps, RatesStepByFiveHundredthsWithinHalfAndDouble) {

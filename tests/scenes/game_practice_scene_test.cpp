@@ -68,6 +68,7 @@ class Practice : public scenetest::PlaySceneTest {
     int judgedBefore = 0;    // presses judged before the section's start
     double firstClock = -1;  // the music's position (ticks) at the first frame it runs
     int passes = 0;
+    bool pitchKept = false;  // the music's, as it played
   };
   // Starts the practice play and presses every note exactly at its moment; Backspace once
   // `passes` passes are done (or the play ends by itself).
@@ -83,7 +84,10 @@ class Practice : public scenetest::PlaySceneTest {
       kit::ScriptSetKey(kit::KeyBack, false);
       if (playState.musicWaiting == 0) {
         const double clock = kit::GetSoundPosition(MusicHandle) / 441.0;
-        if (run.firstClock < 0) run.firstClock = clock;
+        if (run.firstClock < 0) {
+          run.firstClock = clock;
+          run.pitchKept = kit::GetSoundPitchKept(MusicHandle);
+        }
         for (int n = 0; n < kNotes; n++) {
           const double t = kFirstNote + n * kNoteGap;
           if (t <= clock - ticksPerFrame || t > clock) continue;
@@ -103,11 +107,18 @@ class Practice : public scenetest::PlaySceneTest {
 };
 
 TEST_F(Practice, ASectionStartsAfterItsCountInLoopsAndEndsWhereAskedAtEveryRate) {
-  for (int rate : {50, 150}) {
-    SCOPED_TRACE(rate);
-    playOptions.ratePercent = rate;
+  struct Case {
+    int rate;
+    bool pitchKept;  // turned on by the set-up's P
+  };
+  for (const Case c : {Case{50, false}, Case{150, false}, Case{50, true}, Case{150, true}}) {
+    SCOPED_TRACE(testing::Message() << c.rate << (c.pitchKept ? " pitch kept" : ""));
+    playOptions.ratePercent = c.rate;
     SetUpSection(true);
+    if (c.pitchKept != Options.pitchKept) Tap(kit::KeyP);
+    EXPECT_EQ(Options.pitchKept, c.pitchKept);
     const Run run = PlaySection(2);
+    EXPECT_EQ(run.pitchKept, c.pitchKept);
     EXPECT_EQ(SceneCode, ScenePracticeInit) << "Backspace ends it back to the set-up";
     ASSERT_TRUE(RunFrame());
     EXPECT_EQ(SceneCode, ScenePractice);

@@ -37,8 +37,9 @@ inline std::string EvenLevel(int count, int first, int gap) {
 
 class PlaySceneTest : public ScriptedSceneTest {
  protected:
-  // A fresh folder marked `name` with the scripted kit started at 1024x768, nothing drawn.
-  void StartUndrawnKit(const char* name) {
+  // A fresh folder marked `name` with the scripted kit started at 1024x768, nothing drawn (the
+  // draw calls kept in the trace when `traced`).
+  void StartUndrawnKit(const char* name, bool traced = false) {
     std::string pattern = testing::TempDir() + "kestrune-" + name + "-XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root = pattern;
@@ -46,6 +47,7 @@ class PlaySceneTest : public ScriptedSceneTest {
     fs::current_path(root);
     kit::ScriptedOptions options;
     options.skipDrawing = true;
+    options.trace = traced;
     kit::UseScriptedDriver(options);
     kit::SetScreenSize(1024, 768);
     ASSERT_TRUE(kit::Init());

@@ -125,6 +125,30 @@ TEST(OptionsText, HitErrorBarIsOnOnlyWhenSaid) {
   }
 }
 
+// The kind of rate: the pitch follows the rate unless the file says kept; another word is refused
+// and kept behind "# ". Written only when kept, so that a default file stays as it was.
+TEST(OptionsText, ThePitchIsKeptOnlyWhenSaid) {
+  struct Case {
+    const char* bytes;
+    bool kept;
+    bool problem;
+  };
+  for (const Case c : {Case{"", false, false}, Case{"pitch=kept\n", true, false},
+                       Case{" Pitch = KEPT\r\n", true, false}, Case{"pitch=rate\n", false, false},
+                       Case{"pitch=high\n", false, true}, Case{"pitch=\n", false, true}}) {
+    std::string kept, problems;
+    const PlayerOptions o = ParseOptions(c.bytes, &kept, &problems);
+    EXPECT_EQ(o.pitchKept, c.kept) << c.bytes;
+    EXPECT_EQ(!problems.empty(), c.problem) << c.bytes << problems;
+    EXPECT_EQ(kept.rfind("# pitch", 0) == 0, c.problem) << c.bytes;
+    const std::string text = FormatOptions(o, "");
+    EXPECT_EQ(text.find("pitch=kept\n") != std::string::npos, c.kept) << c.bytes;
+    EXPECT_EQ(text.find("pitch=rate"), std::string::npos) << c.bytes;
+    std::string keptBack, problemsBack;
+    EXPECT_EQ(ParseOptions(text, &keptBack, &problemsBack).pitchKept, c.kept) << c.bytes;
+  }
+}
+
 TEST(OptionsText, DefaultsAreWrittenInAFixedOrder) {
   EXPECT_EQ(FormatOptions(PlayerOptions{}, ""),
             "audio_offset_ms=0\nvisual_offset_ms=0\nkey1=D\nkey2=F\nkey3=J\nkey4=K\nkey5=L\n"

@@ -48,6 +48,15 @@ const char* kUsage = R"(usage: kestrune-song COMMAND ...
     columns onto lanes (0 leaves a column out); --scratch: the lane of the BMS scratch (default
     none); --charts: the chart numbers of the report to take, in level order.
 
+  replay FILE [--game DIR]
+    Plays a replay file (a game's Musics/SONG/replayN-NNNNNN.txt) headless through the game's
+    own play code, as the game watches it, and prints its options, the score and grades it
+    keeps and those the play reached, and the play's timing (presses, misses, mean and spread
+    of the distances, early and late, each lane's mean). The song is the folder the file lies
+    in, or the one the replay names under DIR's Musics/. Exit status 0 when the play reaches
+    the stored score and grades exactly; 1 when it does not, or the file is damaged, or the
+    chart, the song's offset or speed or the music's rate changed since.
+
   check PATH [--json] [--no-play]
     Checks a song folder, a Musics folder or a game folder (one holding Musics/): every level
     as the game reads it, then played headless by a perfect bot through the game's own play
@@ -286,6 +295,16 @@ int RunCheck(int argc, char** argv) {
 }
 
 // "7=1233455": the lanes of the columns of a 7-column chart.
+int RunReplay(int argc, char** argv) {
+  Args args;
+  std::string error;
+  if (!SplitArgs(argc, argv, 2, {"game"}, {}, &args, &error)) return Usage(error);
+  if (args.positional.size() != 1) return Usage("replay takes one FILE");
+  std::string game;
+  if (!FolderOption(args, "--game", &game, &error)) return Usage(error);
+  return ReplayCommand(args.positional[0], game, Option(args, "--game") != nullptr);
+}
+
 bool ParseKeyMap(const std::string& text, ConvertOptions* o) {
   std::size_t eq = text.find('=');
   int columns = 0;
@@ -376,6 +395,7 @@ int SongToolMain(int argc, char** argv) {
   if (command == "edit") return RunEdit(argc, argv);
   if (command == "import") return RunImport(argc, argv);
   if (command == "check") return RunCheck(argc, argv);
+  if (command == "replay") return RunReplay(argc, argv);
   if (command == "convert") return RunConvert(argc, argv);
   return Usage("unknown command " + command);
 }

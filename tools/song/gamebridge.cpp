@@ -10,6 +10,8 @@
 #include "chart.h"
 #include "kit.h"
 #include "play/play.h"
+#include "replay/replay.h"
+#include "result/result.h"
 #include "scenes.h"
 #include "shell/shell.h"
 #include "song.h"
@@ -215,6 +217,120 @@ BotResult PlayLevelWithBot(const std::string& folder, const std::string& setting
     if (GradeOfDistance(static_cast<std::int32_t>(d)) > 0) result.offBest.push_back(k);
   }
   return result;
+}
+
+std::string ReplaySongFolder(const std::string& bytes) {
+  std::string why;
+  if (!ParseReplay(bytes, &replayWatch.replay, &why)) return "";
+  return replayWatch.replay.folder;
+}
+
+namespace {
+
+// More than any song's Setting.txt holds; the game reads no more of it either.
+constexpr std::size_t kSettingFileBytes = 64 * 1024;
+
+ReplayFigures FiguresOf(const ReplayResult& r) {
+  ReplayFigures f{.score = r.score, .missCount = r.missCount, .maxCombo = r.maxCombo};
+  for (int g = 0; g < 4; g++) f.gradeCount[g] = r.gradeCount[g];
+  return f;
+}
+
+std::string DescribeReplayOptions(const ReplayOptions& o) {
+  char rate[16] = {};
+  FormatRate(o.ratePercent, rate, sizeof rate);
+  char text[320] = {};
+  std::snprintf(text, sizeof text,
+                "rate %s, audio offset %+d ms (song's own %+d ms), visual offset %+d ms, "
+                "judge_at=%s, scroll_ms=%d%s%s%s%s",
+                rate, o.audioOffsetMs, o.songOffsetMs, o.visualOffsetMs,
+                o.judgeAtPress ? "press" : "frame", o.scrollMs, o.mirror ? ", mirror" : "",
+                o.random ? ", random" : "", o.noFail ? ", no-fail" : "",
+                o.autoPlay ? ", auto" : "");
+  std::string out = text;
+  if (o.random) {
+    int lanes[kModLanes] = {};
+    RandomLanes(o.randomSeed, lanes);
+    std::snprintf(text, sizeof text, " (seed %05u: lanes %d%d%d%d%d)", o.randomSeed, lanes[0],
+                  lanes[1], lanes[2], lanes[3], lanes[4]);
+    out += text;
+  }
+  return out;
+}
+
+}  // namespace
+
+ReplayReport PlayReplayHeadless(const std::string& bytes, const std::string& folder) {
+  ReplayReport report;
+  std::string why;
+  Replay& replay = replayWatch.replay;
+  if (!ParseReplay(bytes, &replay, &why)) {
+    report.refused = "the file is damaged: " + why;
+    return report;
+  }
+  report.songFolder = folder;
+  report.level = replay.level + 1;
+  report.options = DescribeReplayOptions(replay.options);
+  report.stored = FiguresOf(replay.result);
+
+  for (SongEntry& e : SongList) e = SongEntry{};
+  SongEntry& song = SongList[0];
+  std::string settingBytes;
+  const std::string settingPath = "Musics\\" + folder + "\\Setting.txt";
+  if (!kit::ReadFileHead(settingPath.c_str(), kSettingFileBytes, &settingBytes)) {
+    report.refused = "the song's Setting.txt cannot be read in Musics/" + folder;
+    return report;
+  }
+  ReadSongSettings(settingBytes, &song);
+  std::snprintf(song.folder, sizeof song.folder, "%s", folder.c_str());
+  SongCount = 1;
+  CurrentSong = 0;
+  CurrentLevel = replay.level;
+  report.refused = ReplayChartProblem(replay, song);
+  if (!report.refused.empty()) return report;
+
+  MusicHandle = -1;
+  for (ButtonHold& b : ButtonState) b = ButtonHold{};
+  ReleaseKeys();
+  StartWatchingReplay();
+  // The load, the play to the replay's end frame and the result's set-up, which counts the misses.
+  const long bound = static_cast<long>(replay.endFrame) + 8;
+  long frames = 0;
+  while ((SceneCode == ScenePlayLoad || SceneCode == ScenePlay || SceneCode == SceneResultInit) &&
+         frames < bound) {
+    RunFrame();
+    frames++;
+  }
+  if (SceneCode != SceneResult) {
+    report.refused = "the play did not reach its result";
+    StopWatchingReplay();
+    return report;
+  }
+  report.played = ReplayFigures{.score = playResult.score,
+                                .missCount = playResult.missCount,
+                                .maxCombo = playResult.maxCombo};
+  for (int g = 0; g < 4; g++) report.played.gradeCount[g] = playResult.gradeCount[g];
+  const ReplayFigures& a = report.stored;
+  const ReplayFigures& b = report.played;
+  report.reproduces = a.score == b.score && a.missCount == b.missCount &&
+                      a.maxCombo == b.maxCombo &&
+                      std::equal(a.gradeCount, a.gradeCount + 4, b.gradeCount);
+  const TimingSummary s = SummarizeTiming(CurrentTimingPlay(playResult.score));
+  report.presses = s.presses;
+  report.misses = s.misses;
+  report.meanMs = s.meanMs;
+  report.sdMs = s.sdMs;
+  report.early = s.early;
+  report.late = s.late;
+  for (int l = 0; l < kPlayLanes; l++) {
+    report.laneMeanMs[l] = s.laneMeanMs[l];
+    report.laneCount[l] = s.laneCount[l];
+  }
+  StopWatchingReplay();
+  if (PlayScreenshot != 0) kit::FreeImage(PlayScreenshot);
+  PlayScreenshot = 0;
+  SceneCode = SceneTitleInit;
+  return report;
 }
 
 }  // namespace songtool

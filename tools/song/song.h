@@ -98,6 +98,42 @@ struct BotResult {
 // with a bot that presses every note in the frame where it is judged best and holds long notes.
 BotResult PlayLevelWithBot(const std::string& folder, const std::string& settingBytes, int level);
 
+// A replay file's play, run headless through the game's load and play steps as the game watches
+// it, beside what the file keeps.
+struct ReplayFigures {
+  int score = 0;
+  int gradeCount[4] = {};
+  int missCount = 0;
+  int maxCombo = 0;
+};
+struct ReplayReport {
+  std::string refused;  // why the replay was not played (damaged, another chart ...)
+  std::string songFolder;
+  int level = 0;  // 1..4
+  std::string options;
+  ReplayFigures stored;
+  ReplayFigures played;
+  bool reproduces = false;
+  // The play's timing: presses, misses, mean and spread of the hits' distances in ms (late
+  // positive), early and late counts, each lane's mean and count.
+  int presses = 0;
+  int misses = 0;
+  double meanMs = 0.0;
+  double sdMs = 0.0;
+  int early = 0;
+  int late = 0;
+  double laneMeanMs[kPlayLanes] = {};
+  int laneCount[kPlayLanes] = {};
+};
+// The replay's folder name as the file keeps it (empty when the file is not a replay's).
+std::string ReplaySongFolder(const std::string& bytes);
+// Plays the replay of `bytes` on ./Musics/<folder> (the game folder is the working folder);
+// with the headless game started. Nothing is written.
+ReplayReport PlayReplayHeadless(const std::string& bytes, const std::string& folder);
+// kestrune-song replay FILE [--game DIR]: prints the replay's play; 0 when it reproduces the
+// stored score, 1 when it does not or is refused, 2 when the file cannot be read.
+int ReplayCommand(const std::string& file, const std::string& game, bool gameGiven);
+
 //---------------------------------------------------------------- chartscan.cpp
 
 // What one line of a level file holds, as the game's tokeniser reads it.
