@@ -1,5 +1,6 @@
-// game_play_frame_bench.cpp -- the main thread's work in a play frame of the densest demo level:
-// the buttons and the play step with its drawing handed to the renderer, on the scripted driver
+// game_play_frame_bench.cpp -- the main thread's work in a play frame of the densest demo level
+// and of the worst chart: the buttons and the play step with its drawing handed to the renderer,
+// on the scripted driver
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -65,5 +66,38 @@ void BM_PlayStep(benchmark::State& state) {
   state.SetLabel(CurrentSongEntry()->folder);
 }
 BENCHMARK(BM_PlayStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// The same on the worst chart a song file allows: 4096 long notes, the lanes in turn every 2
+// ticks, each 9 long, at speed 1, every one of them in view and none judged yet.
+void BM_WorstPlayStep(benchmark::State& state) {
+  if (!EnterPlay()) {
+    state.SkipWithError("the densest level did not reach its play");
+    return;
+  }
+  const std::int32_t from = static_cast<std::int32_t>(playState.playTime) + 200;
+  for (int k = 0; k < kMaxNotes; k++) {
+    chart.notes[k] = Note{};
+    chart.notes[k].time = from + 2 * k;
+    chart.notes[k].lane = k % 5 + 1;
+    chart.notes[k].length = 9;
+  }
+  chart.lineCount = kMaxNotes;
+  playState.playSpeed = 1;
+  playState.firstLive = 0;
+  playState.horizonEnd = 0;
+  double inView = 0;
+  for (auto _ : state) {
+    inView += playState.horizonEnd - playState.firstLive;
+    kit::ClearScreen();
+    auto start = std::chrono::steady_clock::now();
+    PollButtons();
+    PlayStep();
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    kit::Present();
+  }
+  state.counters["records_in_view"] = inView / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_WorstPlayStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

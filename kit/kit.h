@@ -394,6 +394,11 @@ void EndBatch3D();
 // Leaves out the triangles that turn their back (counter-clockwise on the screen) to the camera
 // in DrawTriangles3D and DrawMesh, for closed or one-sided surfaces; off by default.
 void SetCullBackFaces(bool on);
+// With a gain above 0, 3D draws fold their alpha into their colour and scale it by the gain, with
+// alpha then 1: an additive draw then adds up to `gain` times its colour at a pixel, and what
+// passes white is clamped as additive blending clamps a sum. One such draw stands for many
+// additive layers of one colour. 0 (the default) turns it off.
+void SetGain3D(float gain);
 // Where a world point lands on the screen with the current camera (for tests and tools).
 Vec3 WorldToScreen(Vec3 p);
 

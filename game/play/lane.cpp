@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "play/play.h"
 #include "shell/shell.h"
@@ -253,8 +254,149 @@ struct GlowBatch {
 };
 GlowBatch glowBatch;
 
+// kMergedGlowDepth: at 8 glows the middle of the glow is white already (8 x 32 > 255); the demo
+// levels never stack that many.
+// The glow picture's rows fade in from its ends over 20 of its 128 rows, from row 0's centre.
+constexpr float kGlowFadeStart = 0.5f / 128.0f;
+constexpr float kGlowFadeEnd = 20.5f / 128.0f;
+// The merged layer steps along the lane no finer than this.
+constexpr float kMergedGlowStep = 1.0f / 64.0f;
+// Where a glow's brightness starts or stops rising or falling, or it begins or ends.
+struct GlowEdge {
+  float x = 0.0f;
+  float slope = 0.0f;  // change of the brightness's slope along the lane
+  int depth = 0;       // glows begun (+1) or ended (-1)
+};
+// One lane's glows, in the order of their notes, and the merged layers of them.
+struct GlowLane {
+  float lo[kMaxNotes] = {};
+  float hi[kMaxNotes] = {};
+  bool layered[kMaxNotes] = {};  // drawn in a merged layer
+  int count = 0;
+};
+// The layers grow only when a chart stacks its glows that deep.
+struct MergedGlows {
+  GlowLane lanes[kLaneCount];
+  std::vector<GlowEdge> edges;
+  std::vector<float> xs, sums;  // the points kept along one run and the sums there
+  std::vector<kit::Vertex3D> vertices;
+  std::vector<float> quadSums;  // each quad's sums at its far and near ends
+  int quads = 0;
+  float peak = 0.0f;  // the brightest sum of any layer, in glows
+};
+MergedGlows merged;
+
+// The edges of glows first..last-1 of a lane (spans lo - 2 to hi + 2), sorted along the lane.
+int GlowEdges(const GlowLane& lane, int first, int last) {
+  merged.edges.clear();
+  for (int g = first; g < last; g++) {
+    const float a = lane.lo[g] - 2.0f, b = lane.hi[g] + 2.0f, length = b - a;
+    const float rise = 1.0f / ((kGlowFadeEnd - kGlowFadeStart) * length);
+    merged.edges.push_back(GlowEdge{a, 0.0f, 1});
+    merged.edges.push_back(GlowEdge{a + kGlowFadeStart * length, rise, 0});
+    merged.edges.push_back(GlowEdge{a + kGlowFadeEnd * length, -rise, 0});
+    merged.edges.push_back(GlowEdge{b - kGlowFadeEnd * length, -rise, 0});
+    merged.edges.push_back(GlowEdge{b - kGlowFadeStart * length, rise, 0});
+    merged.edges.push_back(GlowEdge{b, 0.0f, -1});
+  }
+  std::sort(merged.edges.begin(), merged.edges.end(),
+            [](const GlowEdge& p, const GlowEdge& q) { return p.x < q.x; });
+  return static_cast<int>(merged.edges.size());
+}
+
+// The most glows that overlap at one point among n sorted edges.
+int GlowDepth(int n) {
+  int depth = 0, most = 0;
+  for (int i = 0; i < n; i++) {
+    depth += merged.edges[i].depth;
+    most = std::max(most, depth);
+  }
+  return most;
+}
+
+// The sum of the glows' brightness along the lane at the sorted edges, kept at steps of at least
+// kMergedGlowStep (and at the last): returns how many points were kept in merged.xs and sums.
+int GlowSums(int n) {
+  float sum = 0.0f, slope = 0.0f, at = merged.edges[0].x;
+  merged.xs.clear();
+  merged.sums.clear();
+  for (int i = 0; i < n; i++) {
+    const GlowEdge& e = merged.edges[i];
+    sum = std::max(0.0f, sum + slope * (e.x - at));
+    at = e.x;
+    slope += e.slope;
+    if (merged.xs.empty() || i == n - 1 || e.x - merged.xs.back() >= kMergedGlowStep) {
+      merged.xs.push_back(e.x);
+      merged.sums.push_back(i == n - 1 ? 0.0f : sum);
+    }
+  }
+  return static_cast<int>(merged.xs.size());
+}
+
+// The merged layer of glows first..last-1 of lane b: a strip of quads along the lane whose
+// alpha follows the sum of their brightness, scaled to the brightest sum at the draw.
+void AddMergedGlows(GlowLane& lane, int first, int last, int b) {
+  const int n = GlowEdges(lane, first, last);
+  if (GlowDepth(n) < kMergedGlowDepth) return;
+  for (int g = first; g < last; g++) lane.layered[g] = true;
+  const int points = GlowSums(n);
+  const float z = LaneZ(b + 1);
+  for (int i = 0; i + 1 < points; i++) {
+    // x1 (vertices 0, 1, 5) is the farther point, as in a glow's own quad; the middle row of the
+    // picture is the glow's full brightness across the lane.
+    kit::Vertex3D quad[kQuadVertices];
+    MakeStrip(merged.xs[i + 1], merged.xs[i], 0.02f, z + 2.0f, z - 2.0f, LaneVertexColour[b], quad);
+    for (kit::Vertex3D& v : quad) v.v = 0.5f;
+    merged.vertices.insert(merged.vertices.end(), quad, quad + kQuadVertices);
+    merged.quadSums.push_back(merged.sums[i + 1]);
+    merged.quadSums.push_back(merged.sums[i]);
+    merged.peak = std::max({merged.peak, merged.sums[i], merged.sums[i + 1]});
+    merged.quads++;
+  }
+}
+
+// Each lane's glows in runs that overlap, the deep ones merged into one layer.
+void GatherGlows() {
+  for (int b = 0; b < kLaneCount; b++) {
+    GlowLane& lane = merged.lanes[b];
+    int first = 0;
+    float reach = 0.0f;
+    for (int g = 0; g < lane.count; g++) {
+      // Glows g and on start a new run where none before reaches them.
+      if (g > first && lane.lo[g] - 2.0f > reach) {
+        AddMergedGlows(lane, first, g, b);
+        first = g;
+      }
+      reach = g == first ? lane.hi[g] + 2.0f : std::max(reach, lane.hi[g] + 2.0f);
+    }
+    if (lane.count > 0) AddMergedGlows(lane, first, lane.count, b);
+  }
+}
+
+// The merged layers in one draw, each point's alpha its sum over the brightest.
+void DrawMergedGlows() {
+  if (merged.quads == 0 || !(merged.peak > 0.0f)) return;
+  for (int q = 0; q < merged.quads; q++) {
+    for (int v = 0; v < kQuadVertices; v++) {
+      const bool far = v == 0 || v == 1 || v == 5;
+      const float share = std::min(1.0f, merged.quadSums[q * 2 + (far ? 0 : 1)] / merged.peak);
+      merged.vertices[q * kQuadVertices + v].dif.a =
+          static_cast<std::uint8_t>(std::lround(share * 255.0f));
+    }
+  }
+  kit::SetGain3D(merged.peak);
+  kit::DrawTriangles3D(merged.vertices.data(), merged.quads * kQuadVertices, Assets.longNoteGlow,
+                       true);
+  kit::SetGain3D(0.0f);
+}
+
 void DrawNoteGlows() {
   glowBatch.quads = 0;
+  merged.quads = 0;
+  merged.peak = 0.0f;
+  merged.vertices.clear();
+  merged.quadSums.clear();
+  for (GlowLane& lane : merged.lanes) lane.count = 0;
   for (int k = playState.firstLive; k < WindowEnd(); k++) {
     const Note& n = chart.notes[k];
     if (n.lane < 1 || n.lane > kLaneCount) continue;
@@ -262,9 +404,23 @@ void DrawNoteGlows() {
     if (n.length == 0) continue;
     float head = LaneX(n.time, 0, DrawClock(), LaneSpeed());
     float tail = LaneX(n.time, n.length, DrawClock(), LaneSpeed());
-    float z = LaneZ(n.lane);
-    MakeStrip(tail + 2.0f, head - 2.0f, 0.02f, z + 2.0f, z - 2.0f, LaneVertexColour[n.lane - 1],
-              glowBatch.vertices + glowBatch.quads * kQuadVertices);
+    GlowLane& lane = merged.lanes[n.lane - 1];
+    lane.lo[lane.count] = head;
+    lane.hi[lane.count] = tail;
+    lane.layered[lane.count++] = false;
+  }
+  GatherGlows();
+  // The glows left out of the layers, each its own quad, in the order of their notes.
+  int next[kLaneCount] = {};
+  for (int k = playState.firstLive; k < WindowEnd(); k++) {
+    const Note& n = chart.notes[k];
+    if (n.lane < 1 || n.lane > kLaneCount || n.length == 0) continue;
+    const int b = n.lane - 1;
+    const int g = next[b]++;
+    if (merged.lanes[b].layered[g]) continue;
+    const float z = LaneZ(n.lane);
+    MakeStrip(merged.lanes[b].hi[g] + 2.0f, merged.lanes[b].lo[g] - 2.0f, 0.02f, z + 2.0f, z - 2.0f,
+              LaneVertexColour[b], glowBatch.vertices + glowBatch.quads * kQuadVertices);
     glowBatch.counts[glowBatch.quads++] = kQuadVertices;
   }
   // The glows lie in one plane: writing depth among themselves, overlapping ones would fight
@@ -272,6 +428,7 @@ void DrawNoteGlows() {
   kit::SetDepthWrite(false);
   kit::DrawTriangleRuns3D(glowBatch.vertices, glowBatch.counts, glowBatch.quads,
                           Assets.longNoteGlow, true);
+  DrawMergedGlows();
   kit::SetDepthWrite(true);
 }
 
@@ -287,6 +444,23 @@ void DrawPopups() {
 }
 
 }  // namespace
+
+int DeepestGlowStack(float speed) {
+  for (GlowLane& lane : merged.lanes) lane.count = 0;
+  for (int k = 0; k < chart.lineCount; k++) {
+    const Note& n = chart.notes[k];
+    if (n.lane < 1 || n.lane > kLaneCount || n.length == 0) continue;
+    GlowLane& lane = merged.lanes[n.lane - 1];
+    lane.lo[lane.count] = LaneX(n.time, 0, 0.0f, speed);
+    lane.hi[lane.count++] = LaneX(n.time, n.length, 0.0f, speed);
+  }
+  int deepest = 0;
+  for (const GlowLane& lane : merged.lanes) {
+    if (lane.count > 0) deepest = std::max(deepest, GlowDepth(GlowEdges(lane, 0, lane.count)));
+  }
+  for (GlowLane& lane : merged.lanes) lane.count = 0;
+  return deepest;
+}
 
 float LaneX(std::int32_t time, std::int32_t length, float clock, float speed) {
   float ahead = clock - static_cast<float>(time) - static_cast<float>(length);

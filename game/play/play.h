@@ -155,6 +155,12 @@ float LaneZ(int lane);
 constexpr int kEffectLineY = 632;
 constexpr int EffectX(int laneIndex) { return 155 + 116 * laneIndex; }
 void DrawLane();
+// Where this many long-note glows of one lane or more overlap on the lane, they are drawn as one
+// layer whose brightness is their sum (clamped, as additive blending clamps it).
+constexpr int kMergedGlowDepth = 8;
+// The most glows of one lane of the loaded chart that overlap at one point at `speed` (their
+// places along the lane move together, so this holds for the whole play).
+int DeepestGlowStack(float speed);
 
 //---------------------------------------------------------------- hitbar.cpp
 

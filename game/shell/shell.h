@@ -396,7 +396,8 @@ void TitleStep();
 void BuildTitleTerrain();
 void FreeTitleTerrain();
 bool TitleTerrainBuilt();
-// The terrain's triangles from the height map: 6 vertices a quad, rows of z outer, x inner.
+// The terrain's triangles from the height map: 6 vertices a quad, the quads in tiles of 8 x 8
+// (rows of tiles along z outer, x inner; in a tile rows of z outer, x inner).
 void BuildTerrainVertices(const float heights[kTerrainSize][kTerrainSize],
                           kit::Vertex3D out[kTerrainVertices]);
 // The height map bilinearly interpolated at (x, z).

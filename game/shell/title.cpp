@@ -158,24 +158,45 @@ void StartIfAsked(int frame) {
 
 }  // namespace
 
-void BuildTerrainVertices(const float heights[kTerrainSize][kTerrainSize],
-                          kit::Vertex3D out[kTerrainVertices]) {
+namespace {
+
+// The quads are laid out in square tiles of this many on a side, so that each run of triangles
+// the kit boxes for skipping what is out of view is compact (8 x 8 quads: the kit's runs of 128).
+constexpr int kTerrainTile = 8;
+
+// The six vertices of quad (i, a), whose corner (0, 0) is grid point (i, a).
+void BuildTerrainQuad(const float heights[kTerrainSize][kTerrainSize], int i, int a,
+                      kit::Vertex3D out[6]) {
   // Corner offsets (dx, dz) and texture coordinates of the six vertices of a quad.
   constexpr int kCorner[6][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}, {0, 0}, {1, 1}};
   constexpr float kUv[6][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 1}, {1, 0}};
+  for (int c = 0; c < 6; ++c) {
+    const int x = i + kCorner[c][0];
+    const int z = a + kCorner[c][1];
+    kit::Vertex3D& v = out[c];
+    v.pos = {static_cast<float>(x), 25 * heights[x][z], static_cast<float>(z)};
+    v.norm = {0, 0, -1};
+    v.dif = {255, 255, 255, 255};
+    v.spc = {0, 0, 0, 0};
+    v.u = kUv[c][0];
+    v.v = kUv[c][1];
+  }
+}
+
+}  // namespace
+
+void BuildTerrainVertices(const float heights[kTerrainSize][kTerrainSize],
+                          kit::Vertex3D out[kTerrainVertices]) {
   int n = 0;
-  for (int a = 0; a < kTerrainQuads; ++a) {
-    for (int i = 0; i < kTerrainQuads; ++i) {
-      for (int c = 0; c < 6; ++c) {
-        const int x = i + kCorner[c][0];
-        const int z = a + kCorner[c][1];
-        kit::Vertex3D& v = out[n++];
-        v.pos = {static_cast<float>(x), 25 * heights[x][z], static_cast<float>(z)};
-        v.norm = {0, 0, -1};
-        v.dif = {255, 255, 255, 255};
-        v.spc = {0, 0, 0, 0};
-        v.u = kUv[c][0];
-        v.v = kUv[c][1];
+  for (int tileA = 0; tileA < kTerrainQuads; tileA += kTerrainTile) {
+    for (int tileI = 0; tileI < kTerrainQuads; tileI += kTerrainTile) {
+      const int endA = std::min(tileA + kTerrainTile, kTerrainQuads);
+      const int endI = std::min(tileI + kTerrainTile, kTerrainQuads);
+      for (int a = tileA; a < endA; ++a) {
+        for (int i = tileI; i < endI; ++i) {
+          BuildTerrainQuad(heights, i, a, out + n);
+          n += 6;
+        }
       }
     }
   }

@@ -41,6 +41,11 @@ constexpr int kMeshChunkIndices = kMeshChunkTriangles * 3;
 constexpr double kCullMargin = 1e-4;
 // The most vertices that 16-bit indices can address.
 constexpr std::size_t kShortIndexVertices = 65536;
+// With back faces culled, a kept mesh's triangles that turn their back to the eye are left out
+// before the GPU sees them, when they do by far more than this many pixels could move each of
+// their corners on the screen (the GPU snaps corners to a fraction of a pixel, and rounds its
+// float arithmetic): the GPU would cull every one of them.
+constexpr double kFacingSlackPixels = 1.0 / 16.0;
 
 // Vertex attribute slots shared by the shader and every vertex array.
 enum Attrib : GLuint {
@@ -94,6 +99,7 @@ uniform vec4 uMul;
 uniform bool uFog;
 uniform vec3 uFogRange;
 uniform vec3 uFogColour;
+uniform float uGain;
 out vec4 fragColour;
 void main() {
   vec4 t = texture(uTex, vUv);
@@ -103,7 +109,50 @@ void main() {
     float keep = clamp((uFogRange.y - vDepth) * uFogRange.z, 0.0, 1.0);
     c.rgb = mix(uFogColour, c.rgb, keep);
   }
+  if (uGain > 0.0) {
+    // Alpha folded into the colour: what passes white is clamped as the blend clamps a sum.
+    c.rgb *= c.a * uGain;
+    c.a = 1.0;
+  }
   fragColour = c;
+}
+)";
+
+// Plain spheres (untextured, without fog or gain) need neither texture coordinates nor depth for
+// the fog: their own program interpolates only the colour, which spares the rasterizer's set-up
+// of every triangle two of its three inputs. Its positions and colours are computed as in the
+// general program, and there a sphere's texture is plain white (a factor of exactly 1), so the
+// pixels are the same.
+const char* const kSphereVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNorm;
+layout(location = 2) in vec4 aDif;
+layout(location = 4) in vec4 aPlace;
+layout(location = 5) in vec4 aTint;
+uniform mat4 uView;
+uniform mat4 uProj;
+uniform bool uLighting;
+uniform vec3 uLightDir;
+out vec4 vColour;
+void main() {
+  vec4 view = uView * vec4(aPlace.xyz + aPos * aPlace.w, 1.0);
+  gl_Position = uProj * view;
+  vec4 c = aDif * aTint;
+  if (uLighting) {
+    float len = length(aNorm);
+    float lit = len > 0.0 ? max(dot(aNorm / len, -uLightDir), 0.0) : 1.0;
+    c.rgb *= min(0.25 + lit, 1.0);
+  }
+  vColour = c;
+}
+)";
+
+const char* const kSphereFragmentShader = R"(#version 330 core
+in vec4 vColour;
+uniform vec4 uMul;
+out vec4 fragColour;
+void main() {
+  fragColour = vColour * uMul;
 }
 )";
 
@@ -123,6 +172,7 @@ struct View3D {
   bool depthWrite = false;
   bool fog = false;
   bool cullBack = false;
+  float gain = 0.0f;  // SetGain3D; 0 is off
   float fogStart = 0.0f, fogEnd = 1000.0f;
   glm::vec3 fogColour{0.0f};
 };
@@ -135,6 +185,12 @@ struct MeshChunk {
   GLuint minVertex = 0, maxVertex = 0;  // the range of vertices its indices name
   glm::dvec3 lo{0.0}, hi{0.0};
   bool alwaysDrawn = false;  // a position that is not finite: no box can hold it
+  double longestEdge = 0.0;  // of its triangles
+};
+// A kept triangle's plane, n . p + d = 0 with n = (p1 - p0) x (p2 - p0).
+struct FacePlane {
+  float n[3] = {0.0f, 0.0f, 0.0f};
+  float d = 0.0f;
 };
 // A kept mesh: its distinct vertices, the triangles as indices into them in the order given,
 // and the triangles cut into chunks for skipping what lies outside the view.
@@ -145,6 +201,8 @@ struct MeshRec {
   GLenum indexType = GL_UNSIGNED_INT;
   GLsizeiptr indexSize = 4;
   std::vector<MeshChunk> chunks;
+  std::vector<FacePlane> faces;        // one a triangle, in their order
+  std::vector<unsigned char> indices;  // the element buffer's bytes, to pick triangles from
 };
 struct SphereRec {
   GLuint vao = 0, vbo = 0, ibo = 0;
@@ -168,6 +226,7 @@ struct Uniforms3D {
   glm::vec3 fogColour{0.0f};
   glm::vec4 texRect{0.0f};
   int texAlpha = 0;
+  float gain = 0.0f;
 };
 // GL objects: made by Init3D, released by Shutdown3D.
 struct Gl3D {
@@ -175,6 +234,10 @@ struct Gl3D {
   GLuint program = 0;
   GLint uView = -1, uProj = -1, uTexRect = -1, uLighting = -1, uLightDir = -1;
   GLint uTex = -1, uTexAlpha = -1, uMul = -1, uFog = -1, uFogRange = -1, uFogColour = -1;
+  GLint uGain = -1;
+  // The plain spheres' program (0 when it could not be built: they take the general one).
+  GLuint sphereProgram = 0;
+  GLint sView = -1, sProj = -1, sLighting = -1, sLightDir = -1, sMul = -1;
   GLuint white = 0;
   GLuint streamVao = 0, streamVbo = 0;
   GLsizeiptr streamSize = 0, streamUsed = 0;
@@ -186,6 +249,9 @@ struct Gl3D {
   // The runs of visible chunks of the mesh being drawn, kept between draws to spare allocations.
   std::vector<GLsizei> runCounts;
   std::vector<const void*> runOffsets;
+  // The facing triangles of a mesh drawn with back faces culled, streamed for each draw.
+  GLuint facingIbo = 0;
+  std::vector<unsigned char> facing;
   Uniforms3D sent;
   bool sentValid = false;
 };
@@ -275,9 +341,9 @@ GLuint CompileShader(GLenum kind, const char* source) {
   return shader;
 }
 
-GLuint BuildProgram() {
-  GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexShader);
-  GLuint fs = CompileShader(GL_FRAGMENT_SHADER, kFragmentShader);
+GLuint BuildProgram(const char* vertexShader, const char* fragmentShader) {
+  GLuint vs = CompileShader(GL_VERTEX_SHADER, vertexShader);
+  GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragmentShader);
   if (vs == 0 || fs == 0) {
     if (vs != 0) glDeleteShader(vs);
     if (fs != 0) glDeleteShader(fs);
@@ -400,6 +466,7 @@ void SendUniforms(const Uniforms3D& u) {
   }
   if (all || u.texRect != old.texRect) glUniform4fv(gl3d.uTexRect, 1, glm::value_ptr(u.texRect));
   if (all || u.texAlpha != old.texAlpha) glUniform1i(gl3d.uTexAlpha, u.texAlpha);
+  if (all || u.gain != old.gain) glUniform1f(gl3d.uGain, u.gain);
   gl3d.sent = u;
   gl3d.sentValid = true;
 }
@@ -440,6 +507,7 @@ void Begin3D(const detail::ImageRec* image, bool transparent) {
   float span = view3d.fogEnd - view3d.fogStart;
   u.fogRange = glm::vec3(view3d.fogStart, view3d.fogEnd, span > 1e-6f ? 1.0f / span : 1e6f);
   u.fogColour = view3d.fogColour;
+  u.gain = view3d.gain;
 
   glActiveTexture(GL_TEXTURE0);
   if (image != nullptr && image->texW > 0 && image->texH > 0) {
@@ -462,11 +530,17 @@ void Begin3D(const detail::ImageRec* image, bool transparent) {
 // The 2D renderer binds what it needs; only our vertex arrays must not be changed by it.
 void End3D() { glBindVertexArray(0); }
 
-// One trace line per 3D draw, ending like the 2D ones with the blend and the multiplier.
+// One trace line per 3D draw, ending like the 2D ones with the blend and the multiplier (and
+// the gain, when one is set).
 void TraceDraw3D(const char* op, const char* args) {
   const detail::DrawState& state = detail::CurrentDrawState();
   const char* blend =
       state.blend == BlendAlpha ? "alpha" : (state.blend == BlendAdd ? "add" : "opaque");
+  if (view3d.gain > 0.0f) {
+    detail::Trace("%s %s blend=%s:%d mul=%02x%02x%02x gain=%.3f", op, args, blend, state.blendParam,
+                  state.mulR, state.mulG, state.mulB, double(view3d.gain));
+    return;
+  }
   detail::Trace("%s %s blend=%s:%d mul=%02x%02x%02x", op, args, blend, state.blendParam, state.mulR,
                 state.mulG, state.mulB);
 }
@@ -573,6 +647,35 @@ void BuildChunks(const std::vector<Vertex3D>& unique, const std::vector<GLuint>&
   }
 }
 
+// The plane of every triangle, worked out in double precision, and each chunk's longest edge.
+void BuildFaces(const std::vector<Vertex3D>& unique, const std::vector<GLuint>& indices,
+                std::vector<MeshChunk>* chunks, std::vector<FacePlane>* faces) {
+  faces->clear();
+  faces->reserve(indices.size() / 3);
+  for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+    glm::dvec3 p[3];
+    for (int c = 0; c < 3; ++c) {
+      const Vec3& pos = unique[indices[i + std::size_t(c)]].pos;
+      p[c] = glm::dvec3(pos.x, pos.y, pos.z);
+    }
+    const glm::dvec3 n = glm::cross(p[1] - p[0], p[2] - p[0]);
+    FacePlane face;
+    face.n[0] = float(n.x);
+    face.n[1] = float(n.y);
+    face.n[2] = float(n.z);
+    face.d = float(-glm::dot(glm::dvec3(face.n[0], face.n[1], face.n[2]), p[0]));
+    faces->push_back(face);
+    MeshChunk& chunk = (*chunks)[i / std::size_t(kMeshChunkIndices)];
+    const double edge =
+        std::max({glm::length(p[1] - p[0]), glm::length(p[2] - p[1]), glm::length(p[0] - p[2])});
+    // A plane that did not come out finite is never trusted.
+    if (!std::isfinite(edge) || !std::isfinite(face.n[0] + face.n[1] + face.n[2] + face.d)) {
+      chunk.alwaysDrawn = true;
+    }
+    chunk.longestEdge = std::max(chunk.longestEdge, edge);
+  }
+}
+
 // Uploads the distinct vertices and the indices (16-bit when they reach few enough vertices)
 // into the mesh's buffers and vertex array.
 void UploadMesh(const std::vector<Vertex3D>& unique, const std::vector<GLuint>& indices,
@@ -596,11 +699,15 @@ void UploadMesh(const std::vector<Vertex3D>& unique, const std::vector<GLuint>& 
     mesh->indexSize = GLsizeiptr(sizeof(GLushort));
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(shorts.size() * sizeof(GLushort)),
                  shorts.data(), GL_STATIC_DRAW);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(shorts.data());
+    mesh->indices.assign(bytes, bytes + shorts.size() * sizeof(GLushort));
   } else {
     mesh->indexType = GL_UNSIGNED_INT;
     mesh->indexSize = GLsizeiptr(sizeof(GLuint));
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(GLuint)),
                  indices.data(), GL_STATIC_DRAW);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(indices.data());
+    mesh->indices.assign(bytes, bytes + indices.size() * sizeof(GLuint));
   }
   glBindVertexArray(GLuint(oldVao));
   glBindBuffer(GL_ARRAY_BUFFER, GLuint(oldBuffer));
@@ -685,6 +792,75 @@ int CollectVisibleRuns(const MeshRec& mesh, GLuint* minVertex, GLuint* maxVertex
   return int(gl3d.runCounts.size());
 }
 
+// The eye of the view matrix just sent to the shader, and the sign that turns a triangle's
+// n . eye + d into the sign of its area on the screen (its area is that times a constant).
+void FacingSense(glm::dvec3* eye, double* sense, double* pixelsPerUnit) {
+  const glm::dmat4 view(gl3d.sent.view);
+  const glm::dmat4 proj(gl3d.sent.proj);
+  const glm::dmat4 clip = proj * view;
+  *eye = glm::dvec3(glm::inverse(view)[3]);
+  // Any triangle before the eye shows the sign: this one in the view's own axes.
+  const glm::dmat4 toWorld = glm::inverse(view);
+  const glm::dvec3 p[3] = {glm::dvec3(toWorld * glm::dvec4(0.0, 0.0, 1.0, 1.0)),
+                           glm::dvec3(toWorld * glm::dvec4(1.0, 0.0, 1.0, 1.0)),
+                           glm::dvec3(toWorld * glm::dvec4(0.0, 1.0, 1.0, 1.0))};
+  glm::dvec3 rows[3];
+  for (int c = 0; c < 3; ++c) {
+    const glm::dvec4 q = clip * glm::dvec4(p[c], 1.0);
+    rows[c] = glm::dvec3(q.x, q.y, q.w);
+  }
+  const double screen = glm::determinant(glm::dmat3(rows[0], rows[1], rows[2]));
+  const double facing = glm::dot(glm::cross(p[1] - p[0], p[2] - p[0]), *eye - p[0]);
+  *sense = screen * facing > 0.0 ? 1.0 : -1.0;
+  // Pixels per unit of view depth along the screen's less stretched axis.
+  *pixelsPerUnit =
+      0.5 * std::min(std::fabs(proj[0][0]) * TargetW(), std::fabs(proj[1][1]) * TargetH());
+}
+
+// The triangles in the view that face the eye or may, in their order, as element bytes in
+// gl3d.facing, and the range of vertices they name; returns how many. A triangle is left out
+// when it lies in a chunk outside the view (as CollectVisibleRuns) or turns its back to the eye
+// by more than any movement of its corners by kFacingSlackPixels on the screen could turn it
+// round. With the chunk's corners at most D from the eye and its edges at most L, such a
+// movement is at most slack * D / pixelsPerUnit in the world, and changes n . eye + d (six times
+// the volume between the eye and the triangle) by at most 3 * that * L * D for the three corners.
+int CollectFacingTriangles(const MeshRec& mesh, GLuint* minVertex, GLuint* maxVertex) {
+  const ViewVolume volume = CurrentViewVolume();
+  glm::dvec3 eye;
+  double sense = 1.0, pixelsPerUnit = 1.0;
+  FacingSense(&eye, &sense, &pixelsPerUnit);
+  // The GPU culls what is counter-clockwise on the screen: its front faces are clockwise.
+  const double backSign = sense;
+  const double slack = 3.0 * kFacingSlackPixels / pixelsPerUnit;
+  const std::size_t triangleBytes = std::size_t(mesh.indexSize) * 3;
+  gl3d.facing.clear();
+  bool any = false;
+  for (const MeshChunk& chunk : mesh.chunks) {
+    if (ChunkOutside(chunk, volume)) continue;
+    if (!any) {
+      *minVertex = chunk.minVertex;
+      *maxVertex = chunk.maxVertex;
+      any = true;
+    }
+    *minVertex = std::min(*minVertex, chunk.minVertex);
+    *maxVertex = std::max(*maxVertex, chunk.maxVertex);
+    const glm::dvec3 far = glm::max(glm::abs(chunk.lo - eye), glm::abs(chunk.hi - eye));
+    const double reach = glm::length(far);
+    const double margin = chunk.alwaysDrawn ? INFINITY : slack * chunk.longestEdge * reach * reach;
+    const std::size_t first = std::size_t(chunk.firstIndex) / 3;
+    const std::size_t last = first + std::size_t(chunk.indexCount) / 3;
+    for (std::size_t t = first; t < last; ++t) {
+      const FacePlane& face = mesh.faces[t];
+      const double side = backSign * (double(face.n[0]) * eye.x + double(face.n[1]) * eye.y +
+                                      double(face.n[2]) * eye.z + double(face.d));
+      if (side > margin) continue;
+      const unsigned char* from = mesh.indices.data() + t * triangleBytes;
+      gl3d.facing.insert(gl3d.facing.end(), from, from + triangleBytes);
+    }
+  }
+  return int(gl3d.facing.size() / triangleBytes);
+}
+
 }  // namespace
 
 void SetCamera(Vec3 eye, Vec3 target, Vec3 up) {
@@ -729,6 +905,11 @@ void SetFog(bool on) {
 void SetCullBackFaces(bool on) {
   detail::Flush3DBatch();
   view3d.cullBack = on;
+}
+
+void SetGain3D(float gain) {
+  detail::Flush3DBatch();
+  view3d.gain = gain > 0.0f && std::isfinite(gain) ? gain : 0.0f;
 }
 
 void BeginBatch3D() {
@@ -839,6 +1020,7 @@ int CreateMesh(const Vertex3D* vertices, int count) {
     std::vector<GLuint> indices;
     IndexVertices(vertices, count, &unique, &indices);
     BuildChunks(unique, indices, &mesh.chunks);
+    BuildFaces(unique, indices, &mesh.chunks, &mesh.faces);
     UploadMesh(unique, indices, &mesh);
     mesh.count = count;
     mesh.used = true;
@@ -873,6 +1055,21 @@ void DrawMesh(int mesh, int image, bool transparent) {
   // The chunks wholly outside the view would be clipped away whole: leaving them out changes no
   // pixel, and the rest keep their order.
   GLuint minVertex = 0, maxVertex = 0;
+  if (view3d.cullBack) {
+    // So are the triangles the GPU would cull for their backs: leaving them out here costs far
+    // less than the GPU's taking each one to its rasterizer.
+    const int kept3 = CollectFacingTriangles(kept, &minVertex, &maxVertex);
+    if (kept3 > 0) {
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl3d.facingIbo);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(gl3d.facing.size()), gl3d.facing.data(),
+                   GL_STREAM_DRAW);
+      glDrawRangeElements(GL_TRIANGLES, minVertex, maxVertex, kept3 * 3, kept.indexType, nullptr);
+      // The mesh's vertex array keeps its own element buffer.
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, kept.ibo);
+    }
+    End3D();
+    return;
+  }
   const int runs = CollectVisibleRuns(kept, &minVertex, &maxVertex);
   if (runs == 1) {
     glDrawRangeElements(GL_TRIANGLES, minVertex, maxVertex, gl3d.runCounts[0], kept.indexType,
@@ -886,6 +1083,19 @@ void DrawMesh(int mesh, int image, bool transparent) {
 
 namespace {
 void DrawSpheresNow(const Sphere3D* spheres, int count, int divisions, bool filled, bool trace);
+
+// After Begin3D for plain spheres: their own program with the values just sent to the general
+// one, unless fog or a gain needs the general program.
+void UsePlainSphereProgram() {
+  if (gl3d.sphereProgram == 0 || view3d.fog || view3d.gain > 0.0f) return;
+  const Uniforms3D& u = gl3d.sent;
+  glUseProgram(gl3d.sphereProgram);
+  glUniformMatrix4fv(gl3d.sView, 1, GL_FALSE, glm::value_ptr(u.view));
+  glUniformMatrix4fv(gl3d.sProj, 1, GL_FALSE, glm::value_ptr(u.proj));
+  glUniform1i(gl3d.sLighting, u.lighting);
+  glUniform3fv(gl3d.sLightDir, 1, glm::value_ptr(u.lightDir));
+  glUniform4fv(gl3d.sMul, 1, glm::value_ptr(u.mul));
+}
 }  // namespace
 
 void DrawSphere3D(Vec3 centre, float radius, int divisions, unsigned colour, bool filled) {
@@ -948,6 +1158,7 @@ void DrawSpheresNow(const Sphere3D* spheres, int count, int divisions, bool fill
   }
   if (gl3d.instances.empty() || detail::DrawingSkipped()) return;
   Begin3D(nullptr, false);
+  UsePlainSphereProgram();
   SphereRec& sphere = gl3d.spheres[d];
   if (sphere.vao == 0) BuildSphere(d, &sphere);
   glBindVertexArray(sphere.vao);
@@ -1002,7 +1213,7 @@ namespace kit::detail {
 
 void Init3D() {
   if (gl3d.ready) return;
-  gl3d.program = BuildProgram();
+  gl3d.program = BuildProgram(kVertexShader, kFragmentShader);
   if (gl3d.program == 0) {
     std::fprintf(stderr, "kit: the 3D shaders could not be built; 3D drawing is off\n");
     return;
@@ -1015,6 +1226,7 @@ void Init3D() {
   gl3d.uLightDir = glGetUniformLocation(p, "uLightDir");
   gl3d.uTex = glGetUniformLocation(p, "uTex");
   gl3d.uTexAlpha = glGetUniformLocation(p, "uTexAlpha");
+  gl3d.uGain = glGetUniformLocation(p, "uGain");
   gl3d.uMul = glGetUniformLocation(p, "uMul");
   gl3d.uFog = glGetUniformLocation(p, "uFog");
   gl3d.uFogRange = glGetUniformLocation(p, "uFogRange");
@@ -1022,6 +1234,15 @@ void Init3D() {
   glUseProgram(p);
   glUniform1i(gl3d.uTex, 0);
   glUseProgram(0);
+  gl3d.sphereProgram = BuildProgram(kSphereVertexShader, kSphereFragmentShader);
+  if (gl3d.sphereProgram != 0) {
+    const GLuint s = gl3d.sphereProgram;
+    gl3d.sView = glGetUniformLocation(s, "uView");
+    gl3d.sProj = glGetUniformLocation(s, "uProj");
+    gl3d.sLighting = glGetUniformLocation(s, "uLighting");
+    gl3d.sLightDir = glGetUniformLocation(s, "uLightDir");
+    gl3d.sMul = glGetUniformLocation(s, "uMul");
+  }
 
   GLint oldVao = 0, oldBuffer = 0, oldTexture = 0;
   glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &oldVao);
@@ -1038,6 +1259,7 @@ void Init3D() {
   gl3d.streamSize = kStreamBytes;
   gl3d.streamUsed = 0;
   glGenBuffers(1, &gl3d.instanceVbo);
+  glGenBuffers(1, &gl3d.facingIbo);
   glGenVertexArrays(1, &gl3d.streamVao);
   glGenBuffers(1, &gl3d.streamVbo);
   glBindVertexArray(gl3d.streamVao);
@@ -1064,8 +1286,10 @@ void Shutdown3D() {
   glDeleteVertexArrays(1, &gl3d.streamVao);
   glDeleteBuffers(1, &gl3d.streamVbo);
   glDeleteBuffers(1, &gl3d.instanceVbo);
+  glDeleteBuffers(1, &gl3d.facingIbo);
   glDeleteTextures(1, &gl3d.white);
   glDeleteProgram(gl3d.program);
+  if (gl3d.sphereProgram != 0) glDeleteProgram(gl3d.sphereProgram);
   gl3d = Gl3D{};
   view3d = View3D{};
   batch3d = Batch3D{};

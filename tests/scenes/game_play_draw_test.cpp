@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -381,6 +383,79 @@ TEST_F(PlayDraw, HeldButtonLightsItsNotesNearTheLine) {
   ASSERT_EQ(light.size(), 1u);
   EXPECT_EQ(light[0].Num("cx"), 271);
   EXPECT_TRUE(light[0].Has("blend=add:32 mul=ff4000")) << light[0].line;
+}
+
+// Long notes in lane 2, `count` of them 2 ticks apart and 9 long: at speed 1 every glow overlaps
+// the others.
+std::vector<Note> StackedLongNotes(int count) {
+  std::vector<Note> notes;
+  for (int k = 0; k < count; k++) {
+    Note n;
+    n.time = 1010 + 2 * k;
+    n.lane = 2;
+    n.length = 9;
+    notes.push_back(n);
+  }
+  return notes;
+}
+
+// Glows stacked fewer than kMergedGlowDepth deep are drawn one quad each; from that depth on,
+// the stack is one layer drawn with the gain of its brightest sum.
+TEST_F(PlayDraw, GlowsStackedDeepAreDrawnAsOneLayer) {
+  for (int count : {kMergedGlowDepth - 1, kMergedGlowDepth, 40}) {
+    SCOPED_TRACE(count);
+    SetChart(StackedLongNotes(count), 1);
+    EXPECT_EQ(DeepestGlowStack(1.0f), count);
+    playState.playTime = 1000.0f;
+    kit::ClearTrace();
+    DrawLane();
+    const std::vector<Traced> glows =
+        CallsWith(" DrawTriangles3D " + std::to_string(Assets.longNoteGlow) + " ");
+    if (count < kMergedGlowDepth) {
+      ASSERT_EQ(glows.size(), static_cast<std::size_t>(count));
+      for (const Traced& g : glows) EXPECT_EQ(g.Num("n"), 6);
+    } else {
+      // One list of quads along the lane, with the stack's sum (over 1 at its middle) as gain.
+      ASSERT_EQ(glows.size(), 1u);
+      EXPECT_GT(glows[0].Num("n"), 6);
+      EXPECT_GE(glows[0].Num("gain"), 1.0);
+    }
+    kit::Present();
+  }
+}
+
+// Each demo level's glows, at its own speed, never stack deep enough to be merged: their play
+// pictures are those of one quad a glow. The worst chart a song file allows does.
+TEST(PlayGlows, TheDemoLevelsNeverStackGlowsDeepEnoughToMerge) {
+  namespace fs = std::filesystem;
+  int levels = 0;
+  for (const fs::directory_entry& song :
+       fs::directory_iterator(fs::path(KESTRUNE_GAME_DIR) / "Musics")) {
+    std::ifstream setting(song.path() / "Setting.txt");
+    std::string line;
+    while (std::getline(setting, line)) {
+      if (line.rfind("Speed", 0) != 0 || line.size() < 8 || line[6] != '=') continue;
+      const int level = line[5] - '0';
+      const int speed = std::atoi(line.c_str() + 7);
+      const fs::path file = song.path() / ("level" + std::to_string(level) + ".txt");
+      if (speed <= 0 || !fs::exists(file)) continue;
+      SCOPED_TRACE(file.string());
+      ResetPlayState(speed, 7000);
+      ASSERT_TRUE(LoadChartFile(file.string().c_str(), 0, nullptr));
+      EXPECT_LT(DeepestGlowStack(static_cast<float>(speed)), kMergedGlowDepth);
+      levels++;
+    }
+  }
+  EXPECT_GE(levels, 9);
+  // The worst chart: 4096 long notes, the lanes in turn every 2 ticks, 9 ticks long, speed 1.
+  ResetPlayState(1, 7000);
+  for (int k = 0; k < kMaxNotes; k++) {
+    chart.notes[k].time = 200 + 2 * k;
+    chart.notes[k].lane = k % 5 + 1;
+    chart.notes[k].length = 9;
+  }
+  chart.lineCount = kMaxNotes;
+  EXPECT_GE(DeepestGlowStack(1.0f), kMergedGlowDepth);
 }
 
 TEST_F(PlayDraw, NoteSphereShowsInItsLaneColour) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -717,4 +718,133 @@ TEST_F(Kit3D, CullingBackFacesLeavesOutOneOfTwoWindings) {
   }
   EXPECT_EQ(shown[0][0] + shown[0][1], 2);
   EXPECT_EQ(shown[1][0] + shown[1][1], 1);
+}
+
+namespace {
+
+// A bumpy sheet of 40 x 40 squares with hills steep enough to turn some faces away from a low
+// camera, a colour per square so that each triangle shows which it is.
+std::vector<kit::Vertex3D> BumpySheet() {
+  constexpr int kSquares = 40;
+  auto height = [](int x, int z) {
+    return 3.0f * std::sin(float(x) * 0.7f) * std::cos(float(z) * 0.5f);
+  };
+  std::vector<kit::Vertex3D> sheet;
+  for (int z = 0; z < kSquares; ++z) {
+    for (int x = 0; x < kSquares; ++x) {
+      const kit::Colour8 c{std::uint8_t(x * 6), std::uint8_t(z * 6), std::uint8_t(255 - x * 3),
+                           255};
+      const int corner[6][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}, {0, 0}, {1, 1}};
+      for (const auto& k : corner) {
+        const int cx = x + k[0], cz = z + k[1];
+        sheet.push_back(Vertex(float(cx), height(cx, cz), float(cz), c, 0.0f, 0.0f));
+      }
+    }
+  }
+  return sheet;
+}
+
+// The sheet from camera `view` with back faces culled: kept (DrawMesh) or streamed.
+std::vector<int> SheetPicture(const std::vector<kit::Vertex3D>& sheet, int mesh, int view,
+                              bool cull) {
+  const kit::Vec3 eyes[] = {{-5.0f, 4.0f, -5.0f}, {20.0f, 1.5f, 20.0f}, {45.0f, -9.0f, 10.0f}};
+  const kit::Vec3 targets[] = {{20.0f, 0.0f, 20.0f}, {40.0f, 0.0f, 35.0f}, {0.0f, 0.0f, 30.0f}};
+  kit::SetCameraScreenCentre(kScreenW / 2.0f, kScreenH / 2.0f);
+  kit::SetCamera(eyes[view], targets[view], {0.0f, 1.0f, 0.0f});
+  kit::ClearScreen();
+  kit::SetCullBackFaces(cull);
+  if (mesh >= 0) {
+    kit::DrawMesh(mesh, kit::kUntextured, false);
+  } else {
+    kit::DrawTriangles3D(sheet.data(), int(sheet.size()), kit::kUntextured, false);
+  }
+  kit::SetCullBackFaces(false);
+  kit::Present();
+  return ScreenSamples();
+}
+
+}  // namespace
+
+// A kept mesh leaves out the faces turned away from the camera before the GPU sees them; what
+// it draws is still exactly the picture of its triangles with the GPU culling them, from
+// cameras before, low over and under the sheet.
+TEST_F(Kit3D, AKeptMeshWithBackFacesCulledDrawsThePictureOfItsTriangles) {
+  const std::vector<kit::Vertex3D> sheet = BumpySheet();
+  const int mesh = kit::CreateMesh(sheet.data(), int(sheet.size()));
+  ASSERT_NE(mesh, -1);
+  for (int view = 0; view < 3; ++view) {
+    SCOPED_TRACE(view);
+    const std::vector<int> streamed = SheetPicture(sheet, -1, view, true);
+    const std::vector<int> kept = SheetPicture(sheet, mesh, view, true);
+    const std::vector<int> unculled = SheetPicture(sheet, mesh, view, false);
+    int lit = 0;
+    for (int colour : unculled) lit += colour != 0 ? 1 : 0;
+    EXPECT_GT(lit, 1000);
+    // Culling has back faces to leave out from each: the picture without it differs.
+    EXPECT_FALSE(unculled == streamed);
+    EXPECT_TRUE(kept == streamed);
+  }
+  kit::FreeMesh(mesh);
+}
+
+namespace {
+
+// `layers` additive squares of a soft-edged picture at alpha 32, or one square with the gain of
+// that many: across the square the sum goes from dim to past white.
+std::vector<int> GlowPicture(int image, int layers, bool gained) {
+  UseFrontCamera();
+  kit::ClearScreen();
+  kit::Vertex3D quad[kQuadVertices];
+  FacingQuad(0.0f, 0.0f, 10.0f, 3.0f, kit::Colour8{255, 128, 0, 255}, quad);
+  kit::SetDepthWrite(false);
+  kit::SetBlend(kit::BlendAdd, 32);
+  if (gained) {
+    kit::SetGain3D(float(layers));
+    kit::DrawTriangles3D(quad, kQuadVertices, image, true);
+    kit::SetGain3D(0.0f);
+  } else {
+    for (int i = 0; i < layers; i++) kit::DrawTriangles3D(quad, kQuadVertices, image, true);
+  }
+  kit::SetBlend(kit::BlendOpaque, 255);
+  kit::SetDepthWrite(true);
+  kit::Present();
+  return ScreenSamples();
+}
+
+}  // namespace
+
+// One draw with a gain of n adds what n additive draws of it add, clamped where they pass white.
+TEST_F(Kit3D, AGainedDrawAddsWhatThatManyAdditiveDrawsAdd) {
+  // Alpha falling from 255 at the left to 0 at the right, in 64 steps.
+  int pixels = kit::CreatePixels(64, 4);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 64; ++x) kit::WritePixel(pixels, x, y, 255, 255, 255, 255 - x * 4);
+  }
+  const int image = kit::MakeImageFromPixels(pixels);
+  kit::FreePixels(pixels);
+  for (int layers : {1, 5, 20}) {
+    SCOPED_TRACE(layers);
+    const std::vector<int> many = GlowPicture(image, layers, false);
+    const std::vector<int> one = GlowPicture(image, layers, true);
+    ASSERT_EQ(many.size(), one.size());
+    int worst = 0, white = 0, lit = 0;
+    for (std::size_t i = 0; i < many.size(); ++i) {
+      for (int shift : {16, 8, 0}) {
+        worst = std::max(worst, std::abs(((many[i] >> shift) & 255) - ((one[i] >> shift) & 255)));
+      }
+      white += (one[i] >> 16) == 255 ? 1 : 0;
+      lit += one[i] != 0 ? 1 : 0;
+    }
+    // Each of the n draws rounds its own share to a step of the target: a step at most each.
+    EXPECT_LE(worst, layers);
+    EXPECT_GT(lit, 1000);
+    // Twenty layers pass white over part of the square; one does not.
+    if (layers == 20) {
+      EXPECT_GT(white, 500);
+    }
+    if (layers == 1) {
+      EXPECT_EQ(white, 0);
+    }
+  }
+  kit::FreeImage(image);
 }

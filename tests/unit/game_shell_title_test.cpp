@@ -16,12 +16,8 @@ void FillHeights() {
       heights[x][z] = static_cast<float>((x * 7 + z * 13) % 100) / 100.0f;
 }
 
-TEST(TitleTerrain, QuadVerticesFollowTheCornerOrder) {
-  FillHeights();
-  std::vector<kit::Vertex3D> v(kTerrainVertices);
-  BuildTerrainVertices(heights, v.data());
-  const int i = 3, a = 5;
-  const kit::Vertex3D* q = &v[(a * kTerrainQuads + i) * 6];
+// The six vertices of quad (i, a) in the corner order, with their heights and texture corners.
+void ExpectQuad(const kit::Vertex3D* q, int i, int a) {
   const int corner[6][2] = {{i, a + 1}, {i + 1, a + 1}, {i, a}, {i + 1, a}, {i, a}, {i + 1, a + 1}};
   const float uv[6][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 1}, {1, 0}};
   for (int c = 0; c < 6; ++c) {
@@ -35,9 +31,41 @@ TEST(TitleTerrain, QuadVerticesFollowTheCornerOrder) {
     EXPECT_EQ(q[c].dif.a, 255);
     EXPECT_EQ(q[c].spc.a, 0);
   }
+}
+
+TEST(TitleTerrain, QuadVerticesFollowTheCornerOrder) {
+  FillHeights();
+  std::vector<kit::Vertex3D> v(kTerrainVertices);
+  BuildTerrainVertices(heights, v.data());
+  // Quads (i, a) and where they stand: in the first tile; in the second tile of the second row
+  // of tiles, after a full row of tiles (8 rows of 127 quads) and one tile (64); in the last one.
+  struct Case {
+    int i, a, quad;
+  };
+  const Case cases[] = {{3, 5, 5 * 8 + 3},
+                        {11, 13, 8 * kTerrainQuads + 64 + 5 * 8 + 3},
+                        {kTerrainQuads - 1, kTerrainQuads - 1, kTerrainQuads * kTerrainQuads - 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.quad);
+    ExpectQuad(&v[k.quad * 6], k.i, k.a);
+  }
   // The last quad reaches the far corner of the map.
   EXPECT_EQ(v[kTerrainVertices - 1].pos.x, 127);
   EXPECT_EQ(v[kTerrainVertices - 1].pos.z, 127);
+}
+
+TEST(TitleTerrain, EveryQuadIsBuiltOnce) {
+  FillHeights();
+  std::vector<kit::Vertex3D> v(kTerrainVertices);
+  BuildTerrainVertices(heights, v.data());
+  std::vector<int> seen(kTerrainQuads * kTerrainQuads, 0);
+  for (int q = 0; q < kTerrainQuads * kTerrainQuads; ++q) {
+    // Vertex 2 of a quad is its corner (0, 0).
+    const int i = static_cast<int>(v[q * 6 + 2].pos.x), a = static_cast<int>(v[q * 6 + 2].pos.z);
+    ASSERT_TRUE(i >= 0 && i < kTerrainQuads && a >= 0 && a < kTerrainQuads);
+    ++seen[a * kTerrainQuads + i];
+  }
+  for (int count : seen) EXPECT_EQ(count, 1);
 }
 
 TEST(TitleTerrain, GroundHeightInterpolatesBilinearly) {
