@@ -4,11 +4,11 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 
 #include "kit.h"
 #include "play/play.h"
+#include "play_frame.h"
 #include "scenes.h"
 #include "shell/shell.h"
 #include "songs/songs.h"
@@ -50,13 +50,7 @@ void BM_PlayStep(benchmark::State& state) {
   double inView = 0;
   for (auto _ : state) {
     inView += playState.horizonEnd - playState.firstLive;
-    kit::ClearScreen();
-    auto start = std::chrono::steady_clock::now();
-    PollButtons();
-    PlayStep();
-    state.SetIterationTime(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    kit::Present();
+    state.SetIterationTime(TimedPlayFrame());
     if (SceneCode != ScenePlay) {
       state.SkipWithError("the play ended during the benchmark");
       return;
@@ -88,13 +82,7 @@ void BM_WorstPlayStep(benchmark::State& state) {
   double inView = 0;
   for (auto _ : state) {
     inView += playState.horizonEnd - playState.firstLive;
-    kit::ClearScreen();
-    auto start = std::chrono::steady_clock::now();
-    PollButtons();
-    PlayStep();
-    state.SetIterationTime(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    kit::Present();
+    state.SetIterationTime(TimedPlayFrame());
   }
   state.counters["records_in_view"] = inView / static_cast<double>(state.iterations());
 }

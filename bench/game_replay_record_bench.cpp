@@ -4,11 +4,11 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 
 #include "kit.h"
 #include "play/play.h"
+#include "play_frame.h"
 #include "replay/replay.h"
 #include "scenes.h"
 #include "shell/shell.h"
@@ -63,13 +63,7 @@ void BM_PlayFrameRecording(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    kit::ClearScreen();
-    auto start = std::chrono::steady_clock::now();
-    PollButtons();
-    PlayStep();
-    state.SetIterationTime(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    kit::Present();
+    state.SetIterationTime(TimedPlayFrame());
     if (SceneCode != ScenePlay) {
       state.SkipWithError("the play ended during the benchmark");
       return;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit.h"
+#include "support/kit_folder_fixture.h"
 #include "support/ogg_fixture.h"
 
 namespace {
@@ -28,19 +29,9 @@ struct Part {
 // Silence, a loud part, a quiet part where only the right channel sounds.
 constexpr Part kParts[] = {{0.0, 0.0}, {0.5, 0.25}, {0.0, 0.1}};
 
-class SoundEnvelope : public ::testing::Test {
+class SoundEnvelope : public ScriptedKitFolder {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kit_envelope_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    kit::UseScriptedDriver(kit::ScriptedOptions{});
-    ASSERT_TRUE(kit::Init());
-  }
-  void TearDown() override {
-    kit::Shutdown();
-    std::filesystem::remove_all(folder_);
-  }
+  SoundEnvelope() : ScriptedKitFolder("kit_envelope") {}
   std::string PartsOgg() {
     std::vector<float> pcm;
     for (const Part& part : kParts) {
@@ -59,7 +50,6 @@ class SoundEnvelope : public ::testing::Test {
     std::fclose(f);
     return path;
   }
-  std::string folder_;
 };
 
 // Polls for the envelope for up to ten seconds of real time.

@@ -17,6 +17,7 @@
 
 #include "kit.h"
 #include "support/huge_file.h"
+#include "support/kit_folder_fixture.h"
 #include "support/ogg_fixture.h"
 
 namespace {
@@ -58,19 +59,9 @@ std::vector<float> Render(int frames) {
   return stereo;
 }
 
-class Sound : public ::testing::Test {
+class Sound : public ScriptedKitFolder {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kit_sound_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    kit::UseScriptedDriver(kit::ScriptedOptions{});
-    ASSERT_TRUE(kit::Init());
-  }
-  void TearDown() override {
-    kit::Shutdown();
-    std::filesystem::remove_all(folder_);
-  }
+  Sound() : ScriptedKitFolder("kit_sound") {}
   // Writes a fixture and returns its path.
   std::string Ogg(const char* name, int rate, int channels, const std::vector<float>& pcm,
                   float quality = 0.4f) {
@@ -85,7 +76,6 @@ class Sound : public ::testing::Test {
   void Frames(int n) {
     for (int i = 0; i < n; ++i) kit::Present();
   }
-  std::string folder_;
 };
 
 //---------------------------------------------------------------- The scripted clock

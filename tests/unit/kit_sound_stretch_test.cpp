@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit.h"
+#include "support/kit_folder_fixture.h"
 #include "support/ogg_fixture.h"
 
 namespace {
@@ -24,19 +25,9 @@ constexpr double kTickFrames = 441.0;
 // Source frames the clock moves in an output frame at `rate`.
 double SourcePerOutput(double rate) { return rate * kOwnRate / kRenderRate; }
 
-class Stretch : public ::testing::Test {
+class Stretch : public ScriptedKitFolder {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kit_stretch_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    kit::UseScriptedDriver(kit::ScriptedOptions{});
-    ASSERT_TRUE(kit::Init());
-  }
-  void TearDown() override {
-    kit::Shutdown();
-    std::filesystem::remove_all(folder_);
-  }
+  Stretch() : ScriptedKitFolder("kit_stretch") {}
   std::string Write(const char* name, const std::string& bytes) {
     const std::string path = folder_ + "/" + name;
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -56,7 +47,6 @@ class Stretch : public ::testing::Test {
     kit::PlaySound(sound, kit::PlayOnce, true);
     return sound;
   }
-  std::string folder_;
 };
 
 std::vector<float> Sine(double seconds, double hz, float amplitude) {
